@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "density/disk_ring_result.h"
+#include "points/point_record.h"
+
+// Sorts the rows of one point's window into the disk (distance at most the inner radius) and
+// the ring (beyond the inner, at most the outer radius) and averages them. Every named quantity
+// is computed in long double and stored as a double; comparisons are made between stored doubles.
+// Rows may be added one at a time as the window query delivers them.
+class DiskRingEstimate {
+ public:
+  DiskRingEstimate(double x, double y, double innerRadiusM, double outerRadiusM, std::int32_t minCount);
+
+  // Throws FloatingPointError "Floating point overflow" when a squared distance or a sum overflows.
+  void Add(const NeighbourRow& row);
+
+  // Zeros with the true counts when either zone holds fewer rows than the minimum count.
+  // Throws FloatingPointError for 0/0 means, a zero denominator of d, or an overflowing d.
+  DiskRingResult Finish() const;
+
+ private:
+  // ... members of the implementation
+};
+
+// The whole estimate of one point over rows in their delivered order.
+DiskRingResult EstimateDensity(double x, double y, double innerRadiusM, double outerRadiusM, std::int32_t minCount,
+                               std::span<const NeighbourRow> rows);

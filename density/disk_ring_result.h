@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+// The estimate of one point: p_ for the means of the disk, P_ for those of the ring,
+// the quotient d and the row counts n (disk) and N (ring).
+struct DiskRingResult {
+  double p_nte = 0;
+  double p_faa = 0;
+  double p_pom = 0;
+  double P_nte = 0;
+  double P_faa = 0;
+  double P_pom = 0;
+  double d = 0;
+  std::int32_t n = 0;
+  std::int32_t N = 0;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "density/disk_ring_result.h"
+#include "points/point_record.h"
+
+// A write or the close of the result file failed:
+// "Error by writing file <path>: <the operating system's text for the cause>".
+class ResultFileWriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The open result file: ASCII, CR LF line ends, numbers always with '.'. Owns its FILE*; moving
+// hands it over. The destructor closes without checking and never throws: a run that ends
+// normally calls CloseResultFile, whose failure is reported.
+class ResultFile {
+ public:
+  // ... constructors, move operations, destructor and members of the implementation
+};
+
+// Creates the file or empties an existing one (the folder must exist). Nothing when it cannot
+// be opened; errno then tells why.
+std::optional<ResultFile> OpenResultFile(const std::string& path);
+
+// The 168-character header line. Throws ResultFileWriteError.
+void WriteResultHeader(ResultFile& file);
+
+// One fixed-width line: the point's six values, the six means, d, n and N. Throws ResultFileWriteError.
+void WriteResultLine(ResultFile& file, const PointRecord& point, const DiskRingResult& result);
+
+// Writes out what is buffered and closes the file; a second call does nothing. Throws ResultFileWriteError.
+void CloseResultFile(ResultFile& file);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+// What the density run reaches of its window (or of any other host), and nothing else.
+// The run calls these at fixed points: the checks, the settings, the buttons, the progress
+// bar, message processing after every result line, and the stop flag.
+
+enum class Field { PointFile, ResultFile, InnerRadius, OuterRadius, MinCount };
+enum class Quantity { X, Y, Point, Nte, Faa, Pom };
+enum class Button { Calc, Exit, Stop };
+
+class RunHost {
+ public:
+  virtual ~RunHost() = default;
+
+  virtual std::string FieldText(Field field) const = 0;     // UTF-8, as typed
+  virtual int ColumnIndex(Quantity quantity) const = 0;     // 0..25, -1 when nothing is selected
+  virtual char DecimalSeparator() const = 0;                // of the user's locale, read afresh on each call
+
+  virtual void SetButtonEnabled(Button button, bool enabled) = 0;
+  virtual void SetProgressMax(int max) = 0;
+  virtual int ProgressPosition() const = 0;
+  virtual void SetProgressPosition(int position) = 0;
+
+  virtual void FocusField(Field field) = 0;
+  virtual void ShowMessage(const std::string& text) = 0;   // a plain message, waits for the user
+  virtual void ProcessPendingMessages() = 0;
+  virtual bool StopRequested() const = 0;
+  virtual void SetStopRequested(bool requested) = 0;
+  virtual void CloseWindow() = 0;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "points/point_record.h"
+
+// The settings of one run, taken from the window (or the command line) when the run starts.
+struct RunSettings {
+  std::string pointFilePath;   // as typed, not trimmed
+  std::string resultFilePath;  // as typed
+  double innerRadiusM = 0;
+  double outerRadiusM = 0;
+  Columns columns{};           // x, y, point, nte, faa, pom; -1 where none is chosen
+  std::int32_t minCount = 0;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "points/point_record.h"
+#include "store/sqlite_db.h"
+#include "store/sqlite_query.h"
+#include "store/sqlite_statement.h"
+
+// The table xyz of a run: a fresh ":memory:" database on `db`, keyed by (x, y), loaded in one
+// transaction through one prepared "insert or ignore" (the first line of a pair wins).
+
+// Opens the database, creates the table, begins the transaction and returns the prepared insert.
+SqliteStatement OpenPointTable(SqliteDb& db);
+
+// Binds x, y, nte, faa, pom, executes and resets the insert.
+void AddPoint(SqliteStatement& insert, const PointRecord& record);
+
+// Finalises the insert, then commits.
+void FinishLoad(SqliteDb& db, SqliteStatement& insert);
+
+// Runs the window select for x - R <= row x <= x + R and y - R <= row y <= y + R, the bounds
+// written with six decimals in the classic locale. The query stands on its first row or at its end.
+SqliteQuery QueryWindow(SqliteDb& db, double x, double y, double outerRadiusM);
+
+// The five values of the query's current row. SQLite hands them out as text (reals with at most
+// 15 significant digits); each is converted like a field of the point file, with '.' turned into ','
+// first when `decimalSeparator` is the comma. Throws ConversionError for a text that does not convert.
+NeighbourRow ReadNeighbour(SqliteQuery& query, char decimalSeparator);
+
+// Closes the database; the insert and every query must be finalised by then.
+void ClosePointTable(SqliteDb& db);

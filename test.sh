@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with warnings as errors and runs every test through ctest,
+# then does the same under AddressSanitizer and UndefinedBehaviorSanitizer.
+# TOVREL_SKIP_SANITIZE=1 skips the second build.
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/common.sh
+
+tovrel_install_missing
+tovrel_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_WERROR=ON
+QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+
+if [ "${TOVREL_SKIP_SANITIZE:-0}" != 1 ]; then
+  tovrel_build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTOVREL_WERROR=ON -DTOVREL_SANITIZE=ON
+  QT_QPA_PLATFORM=offscreen ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)"
+fi
