@@ -12,7 +12,8 @@
 // Rows may be added one at a time as the window query delivers them.
 class DiskRingEstimate {
  public:
-  DiskRingEstimate(double x, double y, double innerRadiusM, double outerRadiusM, std::int32_t minCount);
+  DiskRingEstimate(double x, double y, double innerRadiusM, double outerRadiusM,
+                   std::int32_t minCount) noexcept;
 
   // Throws FloatingPointError "Floating point overflow" when a squared distance or a sum overflows.
   void Add(const NeighbourRow& row);
@@ -22,9 +23,24 @@ class DiskRingEstimate {
   DiskRingResult Finish() const;
 
  private:
-  // ... members of the implementation
+  // The running sums of one zone. The third zone takes the rows beyond the outer radius so that
+  // Add needs no branch to drop them; it is never read, and its sums may grow without limit.
+  struct Zone {
+    double nte = 0;
+    double faa = 0;
+    double pom = 0;
+    std::uint32_t count = 0;
+  };
+  enum ZoneIndex { kDisk = 0, kRing = 1, kOutside = 2 };
+
+  double x_;
+  double y_;
+  double innerRadiusM_;
+  double outerRadiusM_;
+  std::int32_t minCount_;
+  Zone zones_[3];
 };
 
 // The whole estimate of one point over rows in their delivered order.
-DiskRingResult EstimateDensity(double x, double y, double innerRadiusM, double outerRadiusM, std::int32_t minCount,
-                               std::span<const NeighbourRow> rows);
+DiskRingResult EstimateDensity(double x, double y, double innerRadiusM, double outerRadiusM,
+                               std::int32_t minCount, std::span<const NeighbourRow> rows);

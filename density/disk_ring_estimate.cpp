@@ -1,0 +1,95 @@
+#include "density/disk_ring_estimate.h"
+
+#include <cmath>
+#include <limits>
+
+#include "density/floating_point_error.h"
+
+// A store of an extended value beyond the range of a double gives an infinity, never a trap:
+// the overflow tests below rely on it.
+static_assert(std::numeric_limits<double>::is_iec559);
+
+namespace {
+
+// Rounds an extended intermediate to the double it is stored as.
+inline double Store(long double value) { return static_cast<double>(value); }
+
+[[noreturn]] void ThrowOverflow() { throw FloatingPointError(kOverflowMessage); }
+
+// A quotient stored as a double, with the arithmetic errors a trapping floating-point unit would
+// raise: 0/0 is invalid, any other x/0 a division by zero, a result beyond a double an overflow.
+// An underflowing quotient is no error; it becomes zero or a subnormal.
+double StoredQuotient(long double numerator, long double denominator) {
+  if (denominator == 0) {
+    throw FloatingPointError(numerator == 0 ? kInvalidOperationMessage : kDivisionByZeroMessage);
+  }
+  const double quotient = Store(numerator / denominator);
+  if (std::isinf(quotient)) ThrowOverflow();
+  return quotient;
+}
+
+}  // namespace
+
+DiskRingEstimate::DiskRingEstimate(double x, double y, double innerRadiusM, double outerRadiusM,
+                                   std::int32_t minCount) noexcept
+    : x_(x), y_(y), innerRadiusM_(innerRadiusM), outerRadiusM_(outerRadiusM), minCount_(minCount) {}
+
+void DiskRingEstimate::Add(const NeighbourRow& row) {
+  const long double dx = static_cast<long double>(x_) - row.x;
+  const long double dy = static_cast<long double>(y_) - row.y;
+  // The inputs are finite, so the extended intermediates cannot overflow: only the stores can.
+  const double squaredDistance = Store(dx * dx + dy * dy);
+  if (std::isinf(squaredDistance)) [[unlikely]]
+    ThrowOverflow();
+  const double distance = Store(std::sqrt(static_cast<long double>(squaredDistance)));
+
+  // The ring takes a distance above the inner radius and at most the outer one, the disk a
+  // distance at most the inner radius. No distance passes both tests, so one choice of zone
+  // gives what the two tests give; with an inner radius at or beyond the outer one the ring
+  // stays empty.
+  const int zoneIndex = distance <= innerRadiusM_   ? kDisk
+                        : distance <= outerRadiusM_ ? kRing
+                                                    : kOutside;
+  Zone& zone = zones_[zoneIndex];
+  zone.nte = Store(static_cast<long double>(row.nte) + zone.nte);
+  zone.faa = Store(static_cast<long double>(row.faa) + zone.faa);
+  zone.pom = Store(static_cast<long double>(row.pom) + zone.pom);
+  ++zone.count;
+
+  // A sum of finite values that comes out infinite has overflowed in this very addition.
+  const bool overflowed = std::isinf(zone.nte) | std::isinf(zone.faa) | std::isinf(zone.pom);
+  if (overflowed & (zoneIndex != kOutside)) [[unlikely]]
+    ThrowOverflow();
+}
+
+DiskRingResult DiskRingEstimate::Finish() const {
+  const Zone& disk = zones_[kDisk];
+  const Zone& ring = zones_[kRing];
+  DiskRingResult result;
+  result.n = static_cast<std::int32_t>(disk.count);
+  result.N = static_cast<std::int32_t>(ring.count);
+  if (result.n < minCount_ || result.N < minCount_) return result;
+
+  // A zone without rows (possible only with a minimum count of 0 or less) has the sum 0 and the
+  // count 0: its mean is 0/0.
+  result.p_nte = StoredQuotient(disk.nte, disk.count);
+  result.p_faa = StoredQuotient(disk.faa, disk.count);
+  result.p_pom = StoredQuotient(disk.pom, disk.count);
+  result.P_nte = StoredQuotient(ring.nte, ring.count);
+  result.P_faa = StoredQuotient(ring.faa, ring.count);
+  result.P_pom = StoredQuotient(ring.pom, ring.count);
+
+  const long double numerator = (static_cast<long double>(result.P_faa) - result.p_faa) -
+                                (static_cast<long double>(result.P_pom) - result.p_pom);
+  // The difference of two doubles is 0 in extended precision exactly when they are equal.
+  const long double denominator = static_cast<long double>(result.P_nte) - result.p_nte;
+  result.d = StoredQuotient(numerator, denominator);
+  return result;
+}
+
+DiskRingResult EstimateDensity(double x, double y, double innerRadiusM, double outerRadiusM,
+                               std::int32_t minCount, std::span<const NeighbourRow> rows) {
+  DiskRingEstimate estimate(x, y, innerRadiusM, outerRadiusM, minCount);
+  for (const NeighbourRow& row : rows) estimate.Add(row);
+  return estimate.Finish();
+}
