@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -20,7 +21,30 @@ class ResultFileWriteError : public std::runtime_error {
 // normally calls CloseResultFile, whose failure is reported.
 class ResultFile {
  public:
-  // ... constructors, move operations, destructor and members of the implementation
+  // Takes ownership of `file`, opened for writing on `path`.
+  ResultFile(std::FILE* file, std::string path) noexcept;
+  ResultFile(const ResultFile&) = delete;
+  ResultFile& operator=(const ResultFile&) = delete;
+  ResultFile(ResultFile&& other) noexcept;
+  ResultFile& operator=(ResultFile&& other) noexcept;
+  ~ResultFile();
+
+  // Appends `bytes` through the stream's buffer. Throws ResultFileWriteError, also when the file
+  // is already closed.
+  void Write(const char* bytes, std::size_t size);
+
+  // Writes out what is buffered and closes the file; a second call does nothing.
+  // Throws ResultFileWriteError; the file is closed then all the same.
+  void Close();
+
+  bool IsOpen() const noexcept { return file_ != nullptr; }
+  const std::string& Path() const noexcept { return path_; }
+
+ private:
+  [[noreturn]] void ThrowWriteError(int error) const;
+
+  std::FILE* file_;   // owned; null once closed or moved from
+  std::string path_;  // as given to OpenResultFile, for the error message
 };
 
 // Creates the file or empties an existing one (the folder must exist). Nothing when it cannot
@@ -30,8 +54,10 @@ std::optional<ResultFile> OpenResultFile(const std::string& path);
 // The 168-character header line. Throws ResultFileWriteError.
 void WriteResultHeader(ResultFile& file);
 
-// One fixed-width line: the point's six values, the six means, d, n and N. Throws ResultFileWriteError.
+// One fixed-width line: the point's six values, the six means, d, n and N. Throws
+// ResultFileWriteError.
 void WriteResultLine(ResultFile& file, const PointRecord& point, const DiskRingResult& result);
 
-// Writes out what is buffered and closes the file; a second call does nothing. Throws ResultFileWriteError.
+// Writes out what is buffered and closes the file; a second call does nothing. Throws
+// ResultFileWriteError.
 void CloseResultFile(ResultFile& file);
