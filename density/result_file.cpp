@@ -1,10 +1,12 @@
 #include "density/result_file.h"
 
-#include <locale.h>
-
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -16,34 +18,35 @@ constexpr char kResultHeader[] =
     "          d          n          N\r\n";
 static_assert(sizeof(kResultHeader) - 1 == 168 + 2);
 
-// Lines end in CR LF on every platform; the file is opened in binary mode, so they are written
-// as they stand here.
-constexpr char kResultLineFormat[] =
-    "%12.3lf %12.3lf %10.0lf %10.3lf %10.3lf %10.3lf %10.3lf %10.3lf %10.3lf %10.3lf %10.3lf "
-    "%10.3lf %10.3lf %10d %10d\r\n";
+// A finite double takes at most 314 characters with three decimals: a sign, 309 digits, the
+// point and the decimals; an int32 at most 11.
+constexpr std::size_t kMaxFixedChars = 314;
+constexpr std::size_t kMaxIntChars = 11;
+constexpr std::size_t kMaxResultLineBytes = 13 * kMaxFixedChars + 2 * kMaxIntChars + 14 + 2;
 
-// The longest possible line: a finite double takes at most 314 characters in "%.3f" (a sign,
-// 309 digits, the point and three decimals), an int 11, plus 14 separating spaces and CR LF.
-constexpr std::size_t kMaxResultLineBytes = 13 * 314 + 2 * 11 + 14 + 2;
+// Appends `value` as printf's "%<width>.<decimals>lf" writes it in the classic locale.
+// std::to_chars is defined to give exactly printf's characters in the "C" locale and never looks
+// at the process's locale, so the point is always '.'; it is also several times faster than
+// printf, which matters for a line of thirteen numbers per point.
+char* AppendFixed(char* out, double value, std::size_t width, int decimals) {
+  char text[kMaxFixedChars];
+  const auto [end, error] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  if (error != std::errc()) throw std::logic_error("a number does not fit the result line");
+  const auto length = static_cast<std::size_t>(end - text);
+  if (length < width) out = std::fill_n(out, width - length, ' ');
+  return std::copy(text, end, out);
+}
 
-// Formatted output in this scope uses '.' whatever locale the process runs in.
-class ClassicNumericScope {
- public:
-  ClassicNumericScope() noexcept : previous_(uselocale(ClassicLocale())) {}
-  ClassicNumericScope(const ClassicNumericScope&) = delete;
-  ClassicNumericScope& operator=(const ClassicNumericScope&) = delete;
-  ~ClassicNumericScope() { uselocale(previous_); }
-
- private:
-  // Made once and kept for the life of the process. Should it fail, uselocale(0) leaves the
-  // thread's locale as it is, which is the classic one unless someone changed it.
-  static locale_t ClassicLocale() noexcept {
-    static const locale_t classic = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-    return classic;
-  }
-
-  locale_t previous_;
-};
+// Appends `value` as printf's "%<width>d" writes it.
+char* AppendInt(char* out, std::int32_t value, std::size_t width) {
+  char text[kMaxIntChars];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  if (error != std::errc()) throw std::logic_error("a number does not fit the result line");
+  const auto length = static_cast<std::size_t>(end - text);
+  if (length < width) out = std::fill_n(out, width - length, ' ');
+  return std::copy(text, end, out);
+}
 
 }  // namespace
 
@@ -99,20 +102,30 @@ std::optional<ResultFile> OpenResultFile(const std::string& path) {
 
 void WriteResultHeader(ResultFile& file) { file.Write(kResultHeader, sizeof(kResultHeader) - 1); }
 
+// The line as the format "%12.3lf %12.3lf %10.0lf %10.3lf %10.3lf %10.3lf %10.3lf %10.3lf %10.3lf
+// %10.3lf %10.3lf %10.3lf %10.3lf %10d %10d" writes it, ended by CR LF on every platform (the
+// file is binary, so nothing translates the line end). A value wider than its field takes the
+// room it needs and shifts the later columns.
 void WriteResultLine(ResultFile& file, const PointRecord& point, const DiskRingResult& result) {
-  char line[kMaxResultLineBytes + 1];
-  int length;
-  {
-    const ClassicNumericScope classic;
-    length =
-        std::snprintf(line, sizeof line, kResultLineFormat, point.x, point.y, point.point,
-                      point.nte, point.faa, point.pom, result.p_nte, result.p_faa, result.p_pom,
-                      result.P_nte, result.P_faa, result.P_pom, result.d, result.n, result.N);
+  char line[kMaxResultLineBytes];
+  char* out = line;
+  out = AppendFixed(out, point.x, 12, 3);
+  *out++ = ' ';
+  out = AppendFixed(out, point.y, 12, 3);
+  *out++ = ' ';
+  out = AppendFixed(out, point.point, 10, 0);
+  for (const double value : {point.nte, point.faa, point.pom, result.p_nte, result.p_faa,
+                             result.p_pom, result.P_nte, result.P_faa, result.P_pom, result.d}) {
+    *out++ = ' ';
+    out = AppendFixed(out, value, 10, 3);
   }
-  if (length < 0 || static_cast<std::size_t>(length) >= sizeof line) {
-    throw std::logic_error("result line does not fit its buffer");
+  for (const std::int32_t count : {result.n, result.N}) {
+    *out++ = ' ';
+    out = AppendInt(out, count, 10);
   }
-  file.Write(line, static_cast<std::size_t>(length));
+  *out++ = '\r';
+  *out++ = '\n';
+  file.Write(line, static_cast<std::size_t>(out - line));
 }
 
 void CloseResultFile(ResultFile& file) { file.Close(); }
