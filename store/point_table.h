@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "points/point_record.h"
 #include "store/sqlite_db.h"
 #include "store/sqlite_query.h"
@@ -17,13 +19,19 @@ void AddPoint(SqliteStatement& insert, const PointRecord& record);
 // Finalises the insert, then commits.
 void FinishLoad(SqliteDb& db, SqliteStatement& insert);
 
-// Runs the window select for x - R <= row x <= x + R and y - R <= row y <= y + R, the bounds
-// written with six decimals in the classic locale. The query stands on its first row or at its end.
+// The window select for x - R <= row x <= x + R and y - R <= row y <= y + R:
+// "select x,y,nte,faa,pom from xyz where x >=%lf and x <=%lf and y >=%lf and y <= %lf\n" with
+// each bound written as "%lf" writes it in the classic locale (six decimals, rounded, '.' as the
+// separator), whole for any bounds.
+std::string WindowQueryText(double x, double y, double outerRadiusM);
+
+// Runs the window select of WindowQueryText. The query stands on its first row or at its end.
 SqliteQuery QueryWindow(SqliteDb& db, double x, double y, double outerRadiusM);
 
 // The five values of the query's current row. SQLite hands them out as text (reals with at most
-// 15 significant digits); each is converted like a field of the point file, with '.' turned into ','
-// first when `decimalSeparator` is the comma. Throws ConversionError for a text that does not convert.
+// 15 significant digits); each is converted like a field of the point file, with '.' turned into
+// ',' first when `decimalSeparator` is the comma. Throws ConversionError for a text that does not
+// convert.
 NeighbourRow ReadNeighbour(SqliteQuery& query, char decimalSeparator);
 
 // Closes the database; the insert and every query must be finalised by then.
