@@ -17,4 +17,5 @@ std::vector<std::string> SplitPointFields(std::string_view normalizedLine);
 
 // Returns false when the line has fewer than six fields, a chosen column lies outside it,
 // or a chosen field is not a number; `record` is then left unspecified.
-bool ParsePointLine(std::string_view rawLine, char decimalSeparator, const Columns& columns, PointRecord& record);
+bool ParsePointLine(std::string_view rawLine, char decimalSeparator, const Columns& columns,
+                    PointRecord& record);
