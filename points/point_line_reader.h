@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -39,5 +40,18 @@ class PointLineReader {
   void Close();
 
  private:
-  // ... members of the implementation
+  // True while a character remains to be delivered; reads and checks blocks as needed.
+  bool EnsureAvailable();
+  // Reads and checks the next block. Called only when every checked character has been delivered.
+  void FillBuffer();
+  void CloseDescriptor() noexcept;
+
+  int fd_ = -1;                     // owned; -1 when closed
+  std::unique_ptr<char[]> buffer_;  // the bytes held back from the last block, then one block
+  std::size_t pos_ = 0;             // next character to deliver
+  std::size_t checkedEnd_ = 0;      // end of the bytes checked as whole characters
+  std::size_t bufferEnd_ = 0;       // end of the bytes read; a cut-short character may precede it
+  bool atFileEnd_ = true;
+  bool atFileStart_ = false;  // the byte-order mark is looked for in the first block only
+  bool failed_ = false;       // the file is not UTF-8: every later read fails as well
 };
