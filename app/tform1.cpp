@@ -1,0 +1,488 @@
+#include "app/tform1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "app/app_pictures.h"
+#include "app/column_combo_box.h"
+#include "app/error_text.h"
+#include "app/file_dialogs.h"
+#include "app/file_names.h"
+#include "app/message_box.h"
+#include "density/density_run.h"
+#include "points/decimal_separator.h"
+#include "points/parse_locale_number.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 743;
+constexpr int kClientHeight = 405;
+// The form was laid out for an 8-point font of 11 pixels; DejaVu Sans comes with the program's
+// packages everywhere.
+constexpr int kFontPixelSize = 11;
+constexpr int kPictureSize = 101;
+// The least room between the end of a label's text and the control that it names.
+constexpr int kLabelGap = 3;
+
+
+// A group box whose caption sits on its frame line, as the form was designed, rather than above
+// the frame, where the frame would run into the combo boxes laid out for it.
+class CaptionOnFrameGroupBox : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent* /*event*/) override {
+    constexpr int kCaptionLeft = 7;
+    constexpr int kCaptionPadding = 2;
+    QPainter painter(this);
+    const QFontMetrics metrics = fontMetrics();
+    // The toolkit's own group frame would leave room for a caption above it, so the frame is
+    // drawn here: one line in a shade of the window's colour, its top through the caption.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(palette().color(QPalette::Window).darker(140));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, metrics.height() / 2 + 0.5, -0.5, -0.5), 2, 2);
+    const QRect caption(kCaptionLeft, 0, metrics.horizontalAdvance(title()) + 2 * kCaptionPadding,
+                        metrics.height());
+    painter.fillRect(caption, palette().window());
+    style()->drawItemText(&painter, caption, Qt::AlignCenter, palette(), isEnabled(), title(),
+                          QPalette::WindowText);
+  }
+};
+
+const char* const kReadCfgFailedMessage = "Error by read config file - use default";
+const char* const kSaveCfgFailedMessage = "Error by save config file";
+const char* const kParameterRequiredMessage = "Parameter is required";
+const char* const kNotANumberSuffix = " Is not a number";
+
+template <class Control>
+Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
+  control->setObjectName(QLatin1String(name));
+  control->setGeometry(left, top, width, height);
+  return control;
+}
+
+// A label never clips its caption: it is at least as large as its text needs.
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int left, int top,
+                  int width, int height) {
+  auto* label = new QLabel(QString::fromLatin1(caption), parent);
+  label->setTextFormat(Qt::PlainText);
+  const QSize hint = label->sizeHint();
+  return Place(label, name, left, top, std::max(width, hint.width()), std::max(height, hint.height()));
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int left, int top,
+                    int width, int height) {
+  auto* edit = new QLineEdit(QString::fromLatin1(text), parent);
+  edit->setMaxLength(std::numeric_limits<int>::max());
+  return Place(edit, name, left, top, width, height);
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int left, int top,
+                        int width, int height) {
+  auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  return Place(button, name, left, top, width, height);
+}
+
+ColumnComboBox* MakeColumnBox(QWidget* parent, const char* name, bool upperCase, int itemIndex,
+                              int left, int top, int width, int height) {
+  auto* box = new ColumnComboBox(upperCase, parent);
+  box->SetItemIndex(itemIndex);
+  return Place(box, name, left, top, width, height);
+}
+
+}  // namespace
+
+TForm1::TForm1(std::string cfgPath, QWidget* parent)
+    : QWidget(parent), cfgPath_(std::move(cfgPath)), fileDialogs_(std::make_unique<QtFileDialogs>()) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Tovrel density"));
+  // A fixed dialog frame with the system menu, minimise and close, and no maximise.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(kFontPixelSize);
+  setFont(font);
+  setFixedSize(kClientWidth, kClientHeight);
+
+  BuildControls();
+  ConnectHandlers();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  Guarded([this] { ReadCfg(); });
+}
+
+TForm1::~TForm1() {
+  if (Form1 == this) {
+    Form1 = nullptr;
+  }
+}
+
+void TForm1::BuildControls() {
+  Label13 = MakeLabel(this, "Label13", "Points of calc file (x,y,point,nte, faa, pom )", 16, 19, 196, 13);
+  txt_poc = MakeEdit(this, "txt_poc", " ", 17, 38, 687, 21);
+  btn_poc = MakeButton(this, "btn_poc", "...", 710, 38, 25, 21);
+
+  GroupBox2 = Place(new CaptionOnFrameGroupBox(QStringLiteral("Columns for"), this), "GroupBox2", 8,
+                    75, 727, 54);
+  Label11 = MakeLabel(GroupBox2, "Label11", "1.X coordinate", 6, 22, 69, 13);
+  cmb_gx = MakeColumnBox(GroupBox2, "cmb_gx", true, 0, 91, 19, 41, 21);
+  Label12 = MakeLabel(GroupBox2, "Label12", "2.Y coordinate", 149, 22, 69, 13);
+  cmb_gy = MakeColumnBox(GroupBox2, "cmb_gy", true, 1, 235, 19, 41, 21);
+  Label4 = MakeLabel(GroupBox2, "Label4", "3.Point", 294, 22, 33, 13);
+  cmb_bod = MakeColumnBox(GroupBox2, "cmb_bod", false, 2, 333, 19, 41, 21);
+  Label14 = MakeLabel(GroupBox2, "Label14", "NTE", 403, 22, 22, 13);
+  cmb_nte = MakeColumnBox(GroupBox2, "cmb_nte", true, 3, 447, 19, 41, 21);
+  Label15 = MakeLabel(GroupBox2, "Label15", "FAA", 505, 22, 20, 13);
+  cmb_faa = MakeColumnBox(GroupBox2, "cmb_faa", true, 4, 547, 19, 41, 21);
+  Label1 = MakeLabel(GroupBox2, "Label1", "?pom?", 616, 22, 32, 13);
+  cmb_pom = MakeColumnBox(GroupBox2, "cmb_pom", false, 5, 672, 19, 43, 21);
+
+  Label3 = MakeLabel(this, "Label3", "Inner radius for circle search [m]", 9, 155, 150, 13);
+  txt_inradius = MakeEdit(this, "txt_inradius", "1000", 201, 152, 65, 21);
+  txt_inradius->setToolTip(
+      QStringLiteral("Search radius for point of calculation (0 means all points)"));
+  Label18 = MakeLabel(this, "Label18", "Outer radius for circle search [m]", 289, 155, 152, 13);
+  txt_outradius = MakeEdit(this, "txt_outradius", "5000", 481, 152, 65, 21);
+  Label5 = MakeLabel(this, "Label5", "Minimum points in radius", 8, 179, 114, 13);
+  txt_min = MakeEdit(this, "txt_min", "5", 200, 176, 66, 21);
+
+  Image1 = Place(new QLabel(this), "Image1", 634, 152, kPictureSize, kPictureSize);
+  Image1->setPixmap(SurveyPointPicture(kPictureSize));
+
+  Label2 = MakeLabel(this, "Label2",
+                     "Output file ( x, y, point, nte, faa, pom, p_nte, p_faa, p_pom, P_nte, P_faa, "
+                     "P_pom, d, n, N )",
+                     8, 256, 425, 13);
+  txt_out = MakeEdit(this, "txt_out", " ", 8, 280, 696, 21);
+  btn_out = MakeButton(this, "btn_out", "...", 710, 278, 24, 25);
+
+  Label8 = MakeLabel(this, "Label8", "Calc progress", 17, 333, 64, 13);
+  ProgressBar1 = Place(new QProgressBar(this), "ProgressBar1", 99, 329, 636, 17);
+  ProgressBar1->setRange(0, progressMax_);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->setFocusPolicy(Qt::NoFocus);
+
+  btn_stop = MakeButton(this, "btn_stop", "&Stop", 504, 368, 73, 25);
+  btn_stop->setEnabled(false);
+  btn_calc = MakeButton(this, "btn_calc", "&Calc", 583, 368, 73, 25);
+  btn_calc->setToolTip(QStringLiteral("Calc gradients"));
+  btn_exit = MakeButton(this, "btn_exit", "&Exit", 662, 368, 73, 25);
+  btn_exit->setToolTip(QStringLiteral("Exit program"));
+
+  // A label whose text is wider in this font than in the original one moves left, away from the
+  // control that it names, rather than run into it.
+  const std::pair<QLabel*, const QWidget*> namedControls[] = {
+      {Label11, cmb_gx}, {Label12, cmb_gy},       {Label4, cmb_bod},         {Label14, cmb_nte},
+      {Label15, cmb_faa}, {Label1, cmb_pom},      {Label3, txt_inradius},    {Label18, txt_outradius},
+      {Label5, txt_min},  {Label8, ProgressBar1}};
+  for (const auto& [label, control] : namedControls) {
+    const int overlap = label->x() + label->width() + kLabelGap - control->x();
+    if (overlap > 0) {
+      label->move(std::max(0, label->x() - overlap), label->y());
+    }
+  }
+
+  const QWidget* const tabOrder[] = {txt_poc,      btn_poc,       cmb_gx,   cmb_gy,   cmb_bod,
+                                     cmb_nte,      cmb_faa,       cmb_pom,  txt_inradius,
+                                     txt_outradius, btn_calc,     btn_exit, btn_stop, txt_min,
+                                     txt_out,      btn_out};
+  for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
+    setTabOrder(const_cast<QWidget*>(tabOrder[i - 1]), const_cast<QWidget*>(tabOrder[i]));
+  }
+  txt_poc->setFocus();
+}
+
+void TForm1::ConnectHandlers() {
+  connect(btn_poc, &QPushButton::clicked, this, [this] { Guarded([this] { btn_pocClick(); }); });
+  connect(btn_out, &QPushButton::clicked, this, [this] { Guarded([this] { btn_outClick(); }); });
+  connect(btn_stop, &QPushButton::clicked, this, [this] { Guarded([this] { btn_stopClick(); }); });
+  connect(btn_exit, &QPushButton::clicked, this, [this] { Guarded([this] { btn_exitClick(); }); });
+  connect(btn_calc, &QPushButton::clicked, this, [this] { RunCalc(); });
+  for (QLineEdit* edit : {txt_inradius, txt_outradius, txt_min}) {
+    edit->installEventFilter(this);
+  }
+}
+
+// --- Handlers ---
+
+void TForm1::btn_exitClick() { close(); }
+
+void TForm1::btn_calcClick() { RunDensity(*this, db_); }
+
+void TForm1::btn_outClick() {
+  const std::optional<QString> path = fileDialogs_->ChooseResultFile(this, txt_out->text());
+  if (path) {
+    txt_out->setText(*path);
+  }
+}
+
+void TForm1::FormClose() { WriteCfg(); }
+
+void TForm1::CheckNumber(QObject* sender) {
+  auto* const edit = qobject_cast<QLineEdit*>(sender);
+  if (edit == nullptr) {
+    return;
+  }
+  const QString text = edit->text();
+  QString message;
+  if (text.isEmpty()) {
+    message = QString::fromLatin1(kParameterRequiredMessage);
+  } else if (!ParseLocaleNumber(text.toStdString(), UserDecimalSeparator())) {
+    message = text + QLatin1String(kNotANumberSuffix);
+  } else {
+    return;
+  }
+  ShowPlainMessage(message);
+  restoringFocus_ = true;
+  edit->setFocus();
+  restoringFocus_ = false;
+}
+
+void TForm1::ReadCfg() {
+  CfgRecord record;
+  CfgReadResult result = CfgReadResult::kFailed;
+  try {
+    result = ReadCfgFile(cfgPath_, record);
+  } catch (const std::exception&) {
+  }
+  if (result == CfgReadResult::kMissing) {
+    return;
+  }
+  if (result == CfgReadResult::kFailed) {
+    ShowPlainMessage(QString::fromLatin1(kReadCfgFailedMessage));
+    return;
+  }
+  cfg_ = record;
+  const CfgFields fields = CfgFieldsFromRecord(cfg_, UserDecimalSeparator());
+  // Invalid UTF-8 in a path field comes back with the replacement character in its place.
+  txt_poc->setText(QString::fromStdString(fields.pocPath));
+  txt_out->setText(QString::fromStdString(fields.outPath));
+  txt_inradius->setText(QString::fromStdString(fields.inradius));
+  txt_outradius->setText(QString::fromStdString(fields.outradius));
+  ColumnComboBox* const boxes[] = {cmb_gx, cmb_gy, cmb_bod, cmb_nte, cmb_faa, cmb_pom};
+  for (std::size_t i = 0; i < std::size(boxes); ++i) {
+    boxes[i]->SetItemIndex(fields.columns[i]);
+  }
+  txt_min->setText(QString::fromStdString(fields.minPoints));
+}
+
+void TForm1::btn_pocClick() {
+  const std::optional<QString> path = fileDialogs_->ChoosePointFile(this, txt_poc->text());
+  if (!path) {
+    return;
+  }
+  txt_poc->setText(*path);
+  txt_out->setText(QString::fromStdString(ResultPathForPointFile(txt_poc->text().toStdString())));
+}
+
+void TForm1::btn_stopClick() { stopRequested_ = true; }
+
+// --- The settings file ---
+
+CfgFields TForm1::CurrentCfgFields() const {
+  CfgFields fields;
+  fields.pocPath = txt_poc->text().toStdString();
+  fields.outPath = txt_out->text().toStdString();
+  fields.inradius = txt_inradius->text().toStdString();
+  fields.outradius = txt_outradius->text().toStdString();
+  fields.minPoints = txt_min->text().toStdString();
+  fields.columns = {cmb_gx->ItemIndex(),  cmb_gy->ItemIndex(),  cmb_bod->ItemIndex(),
+                    cmb_nte->ItemIndex(), cmb_faa->ItemIndex(), cmb_pom->ItemIndex()};
+  return fields;
+}
+
+void TForm1::WriteCfg() {
+  bool saved = false;
+  try {
+    CfgRecord record = cfg_;
+    if (FillCfgRecord(CurrentCfgFields(), UserDecimalSeparator(), record) &&
+        WriteCfgFile(cfgPath_, record)) {
+      cfg_ = record;
+      saved = true;
+    }
+  } catch (const std::exception&) {
+  }
+  if (!saved) {
+    ShowPlainMessage(QString::fromLatin1(kSaveCfgFailedMessage));
+  }
+}
+
+// --- Running, closing, errors ---
+
+void TForm1::RunCalc() {
+  runInProgress_ = true;
+  Guarded([this] { btn_calcClick(); });
+  runInProgress_ = false;
+  if (closeAfterRun_) {
+    closeAfterRun_ = false;
+    finishingClose_ = true;
+    close();
+  }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (finishingClose_) {
+    event->accept();
+    return;
+  }
+  Guarded([this] { FormClose(); });
+  if (runInProgress_) {
+    // The settings are written; the window stays until the run has finished.
+    closeAfterRun_ = true;
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut && !restoringFocus_ && isVisible()) {
+    // Only a move to another control of the window counts, not the window losing its focus.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+      // Checked once the focus has settled: a message box must not open in the middle of a
+      // focus change.
+      const QPointer<QObject> field(watched);
+      QMetaObject::invokeMethod(
+          this,
+          [this, field] {
+            if (field && isVisible()) {
+              Guarded([this, field] { CheckNumber(field); });
+            }
+          },
+          Qt::QueuedConnection);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::Guarded(const std::function<void()>& handler) noexcept {
+  std::exception_ptr error;
+  try {
+    handler();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (error) {
+    try {
+      ShowErrorMessage(QString::fromStdString(ErrorBoxText(error)));
+    } catch (...) {
+    }
+  }
+}
+
+// --- Seams ---
+
+void TForm1::SetFileDialogs(std::unique_ptr<FileDialogs> dialogs) { fileDialogs_ = std::move(dialogs); }
+
+void TForm1::SetPendingMessagesHook(std::function<void()> hook) { pendingMessagesHook_ = std::move(hook); }
+
+// --- RunHost ---
+
+QLineEdit* TForm1::FieldEdit(Field field) const {
+  switch (field) {
+    case Field::PointFile:
+      return txt_poc;
+    case Field::ResultFile:
+      return txt_out;
+    case Field::InnerRadius:
+      return txt_inradius;
+    case Field::OuterRadius:
+      return txt_outradius;
+    case Field::MinCount:
+      return txt_min;
+  }
+  return txt_poc;
+}
+
+ColumnComboBox* TForm1::ColumnBox(Quantity quantity) const {
+  switch (quantity) {
+    case Quantity::X:
+      return cmb_gx;
+    case Quantity::Y:
+      return cmb_gy;
+    case Quantity::Point:
+      return cmb_bod;
+    case Quantity::Nte:
+      return cmb_nte;
+    case Quantity::Faa:
+      return cmb_faa;
+    case Quantity::Pom:
+      return cmb_pom;
+  }
+  return cmb_gx;
+}
+
+std::string TForm1::FieldText(Field field) const { return FieldEdit(field)->text().toStdString(); }
+
+int TForm1::ColumnIndex(Quantity quantity) const { return ColumnBox(quantity)->ItemIndex(); }
+
+char TForm1::DecimalSeparator() const { return UserDecimalSeparator(); }
+
+void TForm1::SetButtonEnabled(Button button, bool enabled) {
+  switch (button) {
+    case Button::Calc:
+      btn_calc->setEnabled(enabled);
+      break;
+    case Button::Exit:
+      btn_exit->setEnabled(enabled);
+      break;
+    case Button::Stop:
+      btn_stop->setEnabled(enabled);
+      break;
+  }
+}
+
+void TForm1::SetProgressMax(int max) {
+  progressMax_ = std::max(max, 0);
+  // A bar whose maximum equals its minimum would show the toolkit's busy animation instead of
+  // an empty bar, so the widget keeps a range of at least one step.
+  const int position = std::min(ProgressBar1->value(), progressMax_);
+  ProgressBar1->setRange(0, std::max(progressMax_, 1));
+  ProgressBar1->setValue(position);
+}
+
+int TForm1::ProgressPosition() const { return ProgressBar1->value(); }
+
+void TForm1::SetProgressPosition(int position) {
+  ProgressBar1->setValue(std::clamp(position, 0, progressMax_));
+}
+
+void TForm1::FocusField(Field field) { FieldEdit(field)->setFocus(); }
+
+void TForm1::ShowMessage(const std::string& text) { ShowPlainMessage(QString::fromStdString(text)); }
+
+void TForm1::ProcessPendingMessages() {
+  QCoreApplication::processEvents();
+  if (pendingMessagesHook_) {
+    pendingMessagesHook_();
+  }
+}
+
+bool TForm1::StopRequested() const { return stopRequested_; }
+
+void TForm1::SetStopRequested(bool requested) { stopRequested_ = requested; }
+
+void TForm1::CloseWindow() { close(); }
