@@ -1,0 +1,7 @@
+#pragma once
+
+// Each runs one Qt Test class and returns its count of failures.
+int RunFileNamesTests(int argc, char** argv);
+int RunCfgNumberTextTests(int argc, char** argv);
+int RunCfgFileTests(int argc, char** argv);
+int RunTForm1Tests(int argc, char** argv);

@@ -1,0 +1,18 @@
+#include <QApplication>
+#include <clocale>
+
+#include "tests/app/app_test_suites.h"
+
+// The window's tests and those of its toolkit-free parts, in one program on the offscreen
+// platform; the program sets up the toolkit as the window's own entry point does.
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  QApplication::setQuitOnLastWindowClosed(false);
+  int failures = 0;
+  failures += RunFileNamesTests(argc, argv);
+  failures += RunCfgNumberTextTests(argc, argv);
+  failures += RunCfgFileTests(argc, argv);
+  failures += RunTForm1Tests(argc, argv);
+  return failures == 0 ? 0 : 1;
+}
