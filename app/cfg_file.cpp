@@ -123,7 +123,7 @@ CfgFields CfgFieldsFromRecord(const CfgRecord& record, char decimalSeparator) {
   fields.outPath = CfgPathFieldText(record.out_path);
   fields.inradius = RenderCfgNumber(record.inradius, decimalSeparator);
   fields.outradius = RenderCfgNumber(record.outradius, decimalSeparator);
-  fields.columns = {record.col_gx, record.col_gy, record.col_bod,
+  fields.columns = {record.col_gx,  record.col_gy,  record.col_bod,
                     record.col_nte, record.col_faa, record.col_pom};
   fields.minPoints = std::to_string(record.min_points);
   return fields;
@@ -155,8 +155,8 @@ bool WriteCfgFile(const std::string& path, const CfgRecord& record) {
   if (!file.IsOpen()) {
     return false;
   }
-  const bool written = WriteFully(file.Get(), bytes.data(), bytes.size()) &&
-                       ::fsync(file.Get()) == 0;
+  const bool written =
+      WriteFully(file.Get(), bytes.data(), bytes.size()) && ::fsync(file.Get()) == 0;
   if (!file.Close() || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
     ::unlink(temporary.c_str());
     return false;

@@ -54,8 +54,10 @@ double GetDouble(const CfgBytes& bytes, std::size_t offset) {
 
 CfgBytes EncodeCfgRecord(const CfgRecord& record) {
   CfgBytes bytes{};
-  std::memcpy(bytes.data() + offsetof(CfgRecord, poc_path), record.poc_path.data(), kCfgPathFieldSize);
-  std::memcpy(bytes.data() + offsetof(CfgRecord, out_path), record.out_path.data(), kCfgPathFieldSize);
+  std::memcpy(bytes.data() + offsetof(CfgRecord, poc_path), record.poc_path.data(),
+              kCfgPathFieldSize);
+  std::memcpy(bytes.data() + offsetof(CfgRecord, out_path), record.out_path.data(),
+              kCfgPathFieldSize);
   PutDouble(bytes, offsetof(CfgRecord, inradius), record.inradius);
   PutDouble(bytes, offsetof(CfgRecord, outradius), record.outradius);
   PutInt32(bytes, offsetof(CfgRecord, min_points), record.min_points);
@@ -70,8 +72,10 @@ CfgBytes EncodeCfgRecord(const CfgRecord& record) {
 
 CfgRecord DecodeCfgRecord(const CfgBytes& bytes) {
   CfgRecord record;
-  std::memcpy(record.poc_path.data(), bytes.data() + offsetof(CfgRecord, poc_path), kCfgPathFieldSize);
-  std::memcpy(record.out_path.data(), bytes.data() + offsetof(CfgRecord, out_path), kCfgPathFieldSize);
+  std::memcpy(record.poc_path.data(), bytes.data() + offsetof(CfgRecord, poc_path),
+              kCfgPathFieldSize);
+  std::memcpy(record.out_path.data(), bytes.data() + offsetof(CfgRecord, out_path),
+              kCfgPathFieldSize);
   record.inradius = GetDouble(bytes, offsetof(CfgRecord, inradius));
   record.outradius = GetDouble(bytes, offsetof(CfgRecord, outradius));
   record.min_points = GetInt32(bytes, offsetof(CfgRecord, min_points));

@@ -11,17 +11,17 @@
 // are still written and read field by field (EncodeCfgRecord, DecodeCfgRecord), so the file's
 // layout never depends on the compiler's.
 inline constexpr std::size_t kCfgRecordSize = 560;
-inline constexpr std::size_t kCfgPathFieldSize = 255;           // text and its NUL
+inline constexpr std::size_t kCfgPathFieldSize = 255;  // text and its NUL
 inline constexpr std::size_t kCfgPathMaxBytes = kCfgPathFieldSize - 1;
 
 using CfgPathField = std::array<char, kCfgPathFieldSize>;
 
 struct CfgRecord {
-  CfgPathField poc_path{};   // offset 0: point-file path, UTF-8, NUL-terminated
-  CfgPathField out_path{};   // offset 255: result-file path
+  CfgPathField poc_path{};  // offset 0: point-file path, UTF-8, NUL-terminated
+  CfgPathField out_path{};  // offset 255: result-file path
   // offset 510: two bytes of alignment gap
-  double inradius = 0;       // offset 512, metres
-  double outradius = 0;      // offset 520, metres
+  double inradius = 0;          // offset 512, metres
+  double outradius = 0;         // offset 520, metres
   std::int32_t min_points = 0;  // offset 528
   std::int32_t col_gx = 0;      // offset 532; column indices: 0 for A to 25 for Z, -1 for none
   std::int32_t col_gy = 0;      // offset 536

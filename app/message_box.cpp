@@ -18,8 +18,8 @@ void ShowMessage(MessageKind kind, const QString& text) {
     return;
   }
   // Without a parent the box is centred on the screen and blocks the whole application.
-  QMessageBox box(kind == MessageKind::kError ? QMessageBox::Critical : QMessageBox::NoIcon, caption,
-                  text, QMessageBox::Ok);
+  QMessageBox box(kind == MessageKind::kError ? QMessageBox::Critical : QMessageBox::NoIcon,
+                  caption, text, QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }

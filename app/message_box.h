@@ -9,7 +9,8 @@
 enum class MessageKind { kPlain, kError };
 
 // Receives every message in place of a box while set; an empty hook brings the boxes back.
-using MessageHook = std::function<void(MessageKind kind, const QString& caption, const QString& text)>;
+using MessageHook =
+    std::function<void(MessageKind kind, const QString& caption, const QString& text)>;
 void SetMessageHook(MessageHook hook);
 
 // A plain message: no icon.

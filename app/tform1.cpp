@@ -39,7 +39,6 @@ constexpr int kPictureSize = 101;
 // The least room between the end of a label's text and the control that it names.
 constexpr int kLabelGap = 3;
 
-
 // A group box whose caption sits on its frame line, as the form was designed, rather than above
 // the frame, where the frame would run into the combo boxes laid out for it.
 class CaptionOnFrameGroupBox : public QGroupBox {
@@ -57,7 +56,8 @@ class CaptionOnFrameGroupBox : public QGroupBox {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(palette().color(QPalette::Window).darker(140));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, metrics.height() / 2 + 0.5, -0.5, -0.5), 2, 2);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, metrics.height() / 2 + 0.5, -0.5, -0.5), 2,
+                            2);
     const QRect caption(kCaptionLeft, 0, metrics.horizontalAdvance(title()) + 2 * kCaptionPadding,
                         metrics.height());
     painter.fillRect(caption, palette().window());
@@ -84,7 +84,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int le
   auto* label = new QLabel(QString::fromLatin1(caption), parent);
   label->setTextFormat(Qt::PlainText);
   const QSize hint = label->sizeHint();
-  return Place(label, name, left, top, std::max(width, hint.width()), std::max(height, hint.height()));
+  return Place(label, name, left, top, std::max(width, hint.width()),
+               std::max(height, hint.height()));
 }
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int left, int top,
@@ -112,7 +113,9 @@ ColumnComboBox* MakeColumnBox(QWidget* parent, const char* name, bool upperCase,
 }  // namespace
 
 TForm1::TForm1(std::string cfgPath, QWidget* parent)
-    : QWidget(parent), cfgPath_(std::move(cfgPath)), fileDialogs_(std::make_unique<QtFileDialogs>()) {
+    : QWidget(parent),
+      cfgPath_(std::move(cfgPath)),
+      fileDialogs_(std::make_unique<QtFileDialogs>()) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Tovrel density"));
   // A fixed dialog frame with the system menu, minimise and close, and no maximise.
@@ -139,7 +142,8 @@ TForm1::~TForm1() {
 }
 
 void TForm1::BuildControls() {
-  Label13 = MakeLabel(this, "Label13", "Points of calc file (x,y,point,nte, faa, pom )", 16, 19, 196, 13);
+  Label13 =
+      MakeLabel(this, "Label13", "Points of calc file (x,y,point,nte, faa, pom )", 16, 19, 196, 13);
   txt_poc = MakeEdit(this, "txt_poc", " ", 17, 38, 687, 21);
   btn_poc = MakeButton(this, "btn_poc", "...", 710, 38, 25, 21);
 
@@ -194,8 +198,8 @@ void TForm1::BuildControls() {
   // A label whose text is wider in this font than in the original one moves left, away from the
   // control that it names, rather than run into it.
   const std::pair<QLabel*, const QWidget*> namedControls[] = {
-      {Label11, cmb_gx}, {Label12, cmb_gy},       {Label4, cmb_bod},         {Label14, cmb_nte},
-      {Label15, cmb_faa}, {Label1, cmb_pom},      {Label3, txt_inradius},    {Label18, txt_outradius},
+      {Label11, cmb_gx},  {Label12, cmb_gy},     {Label4, cmb_bod},      {Label14, cmb_nte},
+      {Label15, cmb_faa}, {Label1, cmb_pom},     {Label3, txt_inradius}, {Label18, txt_outradius},
       {Label5, txt_min},  {Label8, ProgressBar1}};
   for (const auto& [label, control] : namedControls) {
     const int overlap = label->x() + label->width() + kLabelGap - control->x();
@@ -204,12 +208,11 @@ void TForm1::BuildControls() {
     }
   }
 
-  const QWidget* const tabOrder[] = {txt_poc,      btn_poc,       cmb_gx,   cmb_gy,   cmb_bod,
-                                     cmb_nte,      cmb_faa,       cmb_pom,  txt_inradius,
-                                     txt_outradius, btn_calc,     btn_exit, btn_stop, txt_min,
-                                     txt_out,      btn_out};
+  QWidget* const tabOrder[] = {txt_poc,  btn_poc, cmb_gx,       cmb_gy,        cmb_bod,  cmb_nte,
+                               cmb_faa,  cmb_pom, txt_inradius, txt_outradius, btn_calc, btn_exit,
+                               btn_stop, txt_min, txt_out,      btn_out};
   for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
-    setTabOrder(const_cast<QWidget*>(tabOrder[i - 1]), const_cast<QWidget*>(tabOrder[i]));
+    setTabOrder(tabOrder[i - 1], tabOrder[i]);
   }
   txt_poc->setFocus();
 }
@@ -395,9 +398,13 @@ void TForm1::Guarded(const std::function<void()>& handler) noexcept {
 
 // --- Seams ---
 
-void TForm1::SetFileDialogs(std::unique_ptr<FileDialogs> dialogs) { fileDialogs_ = std::move(dialogs); }
+void TForm1::SetFileDialogs(std::unique_ptr<FileDialogs> dialogs) {
+  fileDialogs_ = std::move(dialogs);
+}
 
-void TForm1::SetPendingMessagesHook(std::function<void()> hook) { pendingMessagesHook_ = std::move(hook); }
+void TForm1::SetPendingMessagesHook(std::function<void()> hook) {
+  pendingMessagesHook_ = std::move(hook);
+}
 
 // --- RunHost ---
 
@@ -472,7 +479,9 @@ void TForm1::SetProgressPosition(int position) {
 
 void TForm1::FocusField(Field field) { FieldEdit(field)->setFocus(); }
 
-void TForm1::ShowMessage(const std::string& text) { ShowPlainMessage(QString::fromStdString(text)); }
+void TForm1::ShowMessage(const std::string& text) {
+  ShowPlainMessage(QString::fromStdString(text));
+}
 
 void TForm1::ProcessPendingMessages() {
   QCoreApplication::processEvents();

@@ -113,9 +113,9 @@ class TForm1 : public QWidget, public RunHost {
   bool stopRequested_ = false;
   int progressMax_ = 100;
   bool runInProgress_ = false;
-  bool closeAfterRun_ = false;    // the window was closed during the run
-  bool finishingClose_ = false;   // the close after the run: its settings are written already
-  bool restoringFocus_ = false;   // CheckNumber is putting the focus back into its field
+  bool closeAfterRun_ = false;   // the window was closed during the run
+  bool finishingClose_ = false;  // the close after the run: its settings are written already
+  bool restoringFocus_ = false;  // CheckNumber is putting the focus back into its field
   std::unique_ptr<FileDialogs> fileDialogs_;
   std::function<void()> pendingMessagesHook_;
   SqliteDb db_;

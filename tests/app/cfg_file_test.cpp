@@ -1,9 +1,10 @@
+#include "app/cfg_file.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <string>
 
-#include "app/cfg_file.h"
 #include "app/cfg_record.h"
 #include "tests/app/app_test_suites.h"
 
@@ -79,9 +80,9 @@ class CfgFileTest : public QObject {
 
   void GapsAndBytesAfterTheNulAreIgnored() {
     QByteArray fixture = ReadAll(kFixture);
-    fixture[510] = 'x';           // the gap after the paths
-    fixture[557] = 'x';           // the gap at the end
-    fixture[100] = 'x';           // behind poc_path's NUL: the tail of an earlier, longer path
+    fixture[510] = 'x';  // the gap after the paths
+    fixture[557] = 'x';  // the gap at the end
+    fixture[100] = 'x';  // behind poc_path's NUL: the tail of an earlier, longer path
     CfgBytes bytes{};
     std::copy(fixture.begin(), fixture.end(), bytes.begin());
     const CfgRecord decoded = DecodeCfgRecord(bytes);
@@ -105,6 +106,7 @@ class CfgFileTest : public QObject {
   void FillingStopsAtTheFirstFailure_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
+    // clang-format off
     QTest::newRow("min 2.5") << "minPoints" << "2.5";
     QTest::newRow("min empty") << "minPoints" << "";
     QTest::newRow("min with a trailing space") << "minPoints" << "5 ";
@@ -112,6 +114,7 @@ class CfgFileTest : public QObject {
     QTest::newRow("outer radius empty") << "outradius" << "";
     QTest::newRow("path of 255 bytes") << "pocPath" << QString(255, u'p');
     QTest::newRow("path of 128 two-byte characters") << "outPath" << QString(128, u'é');
+    // clang-format on
   }
   void FillingStopsAtTheFirstFailure() {
     QFETCH(QString, field);
@@ -186,7 +189,8 @@ class CfgFileTest : public QObject {
 
   void AFailedWriteLeavesNothingBehind() {
     QTemporaryDir dir;
-    QVERIFY(!WriteCfgFile(dir.filePath("missing/tovrel-density.cfg").toStdString(), SampleRecord()));
+    QVERIFY(
+        !WriteCfgFile(dir.filePath("missing/tovrel-density.cfg").toStdString(), SampleRecord()));
     // The name is taken by a folder: the new file is written but cannot be put in its place.
     QVERIFY(QDir(dir.path()).mkpath("taken.cfg/inside"));
     QVERIFY(!WriteCfgFile(dir.filePath("taken.cfg").toStdString(), SampleRecord()));

@@ -1,8 +1,9 @@
+#include "app/cfg_number_text.h"
+
 #include <QTest>
 #include <cmath>
 #include <limits>
 
-#include "app/cfg_number_text.h"
 #include "tests/app/app_test_suites.h"
 
 class CfgNumberTextTest : public QObject {
@@ -13,6 +14,7 @@ class CfgNumberTextTest : public QObject {
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("withPoint");
     QTest::addColumn<QString>("withComma");
+    // clang-format off
     QTest::newRow("1000") << 1000.0 << "1000" << "1000";
     QTest::newRow("2.5") << 2.5 << "2.5" << "2,5";
     QTest::newRow("2.50 typed") << 2.50 << "2.5" << "2,5";
@@ -38,6 +40,7 @@ class CfgNumberTextTest : public QObject {
     QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "NAN" << "NAN";
     QTest::newRow("inf") << std::numeric_limits<double>::infinity() << "INF" << "INF";
     QTest::newRow("-inf") << -std::numeric_limits<double>::infinity() << "-INF" << "-INF";
+    // clang-format on
   }
   void RendersWithFifteenDigits() {
     QFETCH(double, value);

@@ -1,6 +1,7 @@
+#include "app/file_names.h"
+
 #include <QTest>
 
-#include "app/file_names.h"
 #include "app/message_box.h"
 #include "tests/app/app_test_suites.h"
 
@@ -11,6 +12,7 @@ class FileNamesTest : public QObject {
   void ResultPathReplacesTheNamesExtension_data() {
     QTest::addColumn<QString>("pointFile");
     QTest::addColumn<QString>("resultFile");
+    // clang-format off
     QTest::newRow("extension") << "/survey/area1.txt" << "/survey/area1_tovrel.dat";
     QTest::newRow("no extension") << "/data/pts" << "/data/pts_tovrel.dat";
     QTest::newRow("dot in a folder") << "/data/set.2/pts" << "/data/set.2/pts_tovrel.dat";
@@ -18,6 +20,7 @@ class FileNamesTest : public QObject {
     QTest::newRow("name ending in a dot") << "/data/pts." << "/data/pts_tovrel.dat";
     QTest::newRow("no folder") << "pts.txt" << "pts_tovrel.dat";
     QTest::newRow("multi-byte name") << "/data/Měření.txt" << "/data/Měření_tovrel.dat";
+    // clang-format on
   }
   void ResultPathReplacesTheNamesExtension() {
     QFETCH(QString, pointFile);
@@ -28,9 +31,11 @@ class FileNamesTest : public QObject {
   void CfgPathLiesBesideTheExecutable_data() {
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("cfg");
+    // clang-format off
     QTest::newRow("program") << "/work/build/bin/tovrel-density" << "/work/build/bin/tovrel-density.cfg";
     QTest::newRow("dot in a folder") << "/opt/tovrel-1.0/tovrel-density" << "/opt/tovrel-1.0/tovrel-density.cfg";
     QTest::newRow("extension") << "/tools/dens.exe" << "/tools/dens.cfg";
+    // clang-format on
   }
   void CfgPathLiesBesideTheExecutable() {
     QFETCH(QString, executable);
@@ -41,10 +46,12 @@ class FileNamesTest : public QObject {
   void ApplicationTitleComesFromTheExecutablesName_data() {
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("title");
+    // clang-format off
     QTest::newRow("program") << "/work/build/bin/tovrel-density" << "tovrel-density";
     QTest::newRow("cut at the first dot") << "/opt/Tovrel.Density.bin" << "Tovrel";
     QTest::newRow("all but the first lower case") << "/opt/TOVREL-DENSITY" << "Tovrel-density";
     QTest::newRow("dot in a folder") << "/opt/v1.0/Dens" << "Dens";
+    // clang-format on
   }
   void ApplicationTitleComesFromTheExecutablesName() {
     QFETCH(QString, executable);

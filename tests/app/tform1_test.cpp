@@ -1,3 +1,5 @@
+#include "app/tform1.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -15,7 +17,6 @@
 #include "app/column_combo_box.h"
 #include "app/file_dialogs.h"
 #include "app/message_box.h"
-#include "app/tform1.h"
 #include "tests/app/app_test_suites.h"
 
 namespace {
@@ -149,11 +150,11 @@ class TForm1Test : public QObject {
       QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName()));
     }
     const std::pair<QLabel*, QWidget*> pairs[] = {
-        {form->Label11, form->cmb_gx},       {form->Label12, form->cmb_gy},
-        {form->Label4, form->cmb_bod},       {form->Label14, form->cmb_nte},
-        {form->Label15, form->cmb_faa},      {form->Label1, form->cmb_pom},
-        {form->Label3, form->txt_inradius},  {form->Label18, form->txt_outradius},
-        {form->Label5, form->txt_min},       {form->Label8, form->ProgressBar1}};
+        {form->Label11, form->cmb_gx},      {form->Label12, form->cmb_gy},
+        {form->Label4, form->cmb_bod},      {form->Label14, form->cmb_nte},
+        {form->Label15, form->cmb_faa},     {form->Label1, form->cmb_pom},
+        {form->Label3, form->txt_inradius}, {form->Label18, form->txt_outradius},
+        {form->Label5, form->txt_min},      {form->Label8, form->ProgressBar1}};
     for (const auto& [label, control] : pairs) {
       const int textEnd = label->x() + label->fontMetrics().horizontalAdvance(label->text());
       QVERIFY2(textEnd <= control->x(), qPrintable(label->objectName()));
@@ -164,11 +165,13 @@ class TForm1Test : public QObject {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
+    // clang-format off
     QTest::newRow("inner radius empty") << "txt_inradius" << "" << "Parameter is required";
     QTest::newRow("outer radius letters") << "txt_outradius" << "abc" << "abc Is not a number";
     QTest::newRow("minimum of spaces") << "txt_min" << "  " << "   Is not a number";
     QTest::newRow("minimum 2.5 passes") << "txt_min" << "2.5" << "";
     QTest::newRow("radius 1e3 passes") << "txt_inradius" << "1e3" << "";
+    // clang-format on
   }
   void LeavingANumberFieldChecksIt() {
     QFETCH(QString, field);
@@ -203,9 +206,9 @@ class TForm1Test : public QObject {
       const char* typed;
       const char* shown;
       int index;
-    } cases[] = {{form->cmb_gx, "b", "B", 1},    {form->cmb_bod, "b", "b", 1},
-                 {form->cmb_nte, "z", "Z", 25},  {form->cmb_pom, "ab", "ab", -1},
-                 {form->cmb_faa, "", "", -1},    {form->cmb_gy, "1", "1", -1}};
+    } cases[] = {{form->cmb_gx, "b", "B", 1},   {form->cmb_bod, "b", "b", 1},
+                 {form->cmb_nte, "z", "Z", 25}, {form->cmb_pom, "ab", "ab", -1},
+                 {form->cmb_faa, "", "", -1},   {form->cmb_gy, "1", "1", -1}};
     for (const auto& c : cases) {
       c.box->setFocus();
       c.box->lineEdit()->clear();
@@ -245,7 +248,7 @@ class TForm1Test : public QObject {
 
     QVERIFY(Texts().isEmpty());
     QCOMPARE(ResultLines(ResultPath()).size(), 13);  // the header and one line per point
-    QCOMPARE(during.size(), std::size_t{13});       // once before pass 2, then after every line
+    QCOMPARE(during.size(), std::size_t{13});        // once before pass 2, then after every line
     for (const ButtonStates& states : during) {
       QCOMPARE(states, kRunning);
     }
@@ -336,10 +339,12 @@ class TForm1Test : public QObject {
   void AFailedSaveKeepsThePreviousFile_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
+    // clang-format off
     QTest::newRow("minimum 2.5") << "txt_min" << "2.5";
     QTest::newRow("minimum empty") << "txt_min" << "";
     QTest::newRow("radius letters") << "txt_outradius" << "far";
     QTest::newRow("path of 255 bytes") << "txt_out" << "/" + QString(254, u'o');
+    // clang-format on
   }
   void AFailedSaveKeepsThePreviousFile() {
     QFETCH(QString, field);
