@@ -2,6 +2,9 @@
 
 #include <string>
 
+struct PointRecord;
+struct DiskRingResult;
+
 // What the density run reaches of its window (or of any other host), and nothing else.
 // The run calls these at fixed points: the checks, the settings, the buttons, the progress
 // bar, message processing after every result line, and the stop flag.
@@ -29,4 +32,8 @@ class RunHost {
   virtual bool StopRequested() const = 0;
   virtual void SetStopRequested(bool requested) = 0;
   virtual void CloseWindow() = 0;
+
+  // Called right after each result line has been written; a host that
+  // reports on the run (the command-line summary) listens here. Does nothing by default.
+  virtual void ResultLineWritten(const PointRecord& /*point*/, const DiskRingResult& /*result*/) {}
 };
