@@ -1,0 +1,171 @@
+#include "cli/cli_options.h"
+
+#include <cstddef>
+
+namespace {
+
+// An option that takes a value: its name and where the value goes.
+struct ValueOption {
+  std::string_view name;
+  enum Kind { Inner, Outer, Min, Columns, Separator } kind;
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"--inner", ValueOption::Inner},   {"--outer", ValueOption::Outer},
+    {"--min", ValueOption::Min},       {"--columns", ValueOption::Columns},
+    {"--decimal-separator", ValueOption::Separator},
+};
+
+// A decimal separator is one printable ASCII character that cannot be part of a number otherwise.
+bool IsUsableSeparator(std::string_view text) {
+  if (text.size() != 1) return false;
+  const char c = text[0];
+  if (c <= ' ' || c > '~') return false;
+  if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return false;
+  return c != '+' && c != '-';
+}
+
+// Sets the option's value; returns the problem with it, or an empty text.
+std::string ApplyValue(ValueOption::Kind kind, std::string_view value, CliOptions& options) {
+  switch (kind) {
+    case ValueOption::Inner:
+      options.innerRadius = value;
+      return {};
+    case ValueOption::Outer:
+      options.outerRadius = value;
+      return {};
+    case ValueOption::Min:
+      options.minCount = value;
+      return {};
+    case ValueOption::Columns:
+      if (const auto columns = ParseColumnLetters(value)) {
+        options.columns = *columns;
+        return {};
+      }
+      return "--columns takes six letters A to Z (x, y, point, nte, faa, pom), not '" +
+             std::string(value) + "'";
+    case ValueOption::Separator:
+      if (IsUsableSeparator(value)) {
+        options.decimalSeparator = value[0];
+        return {};
+      }
+      return "--decimal-separator takes one punctuation character, not '" + std::string(value) +
+             "'";
+  }
+  return {};
+}
+
+CliCommand BadUsage(std::string problem) {
+  CliCommand command;
+  command.action = CliAction::BadUsage;
+  command.problem = std::move(problem);
+  return command;
+}
+
+}  // namespace
+
+std::optional<Columns> ParseColumnLetters(std::string_view letters) {
+  Columns columns{};
+  if (letters.size() != columns.size()) return std::nullopt;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const char c = letters[i];
+    if (c >= 'A' && c <= 'Z') {
+      columns[i] = c - 'A';
+    } else if (c >= 'a' && c <= 'z') {
+      columns[i] = c - 'a';
+    } else {
+      return std::nullopt;
+    }
+  }
+  return columns;
+}
+
+CliCommand ParseCommandLine(const std::vector<std::string_view>& arguments) {
+  CliCommand command;
+  std::vector<std::string_view> paths;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      paths.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (argument == "--help" || argument == "-h") {
+      command.action = CliAction::Help;
+      return command;
+    }
+    if (argument == "--version") {
+      command.action = CliAction::Version;
+      return command;
+    }
+    if (argument == "--quiet" || argument == "-q") {
+      command.options.quiet = true;
+      continue;
+    }
+
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    const ValueOption* option = nullptr;
+    for (const ValueOption& candidate : kValueOptions) {
+      if (candidate.name == name) option = &candidate;
+    }
+    if (option == nullptr) return BadUsage("unknown option '" + std::string(argument) + "'");
+
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    } else {
+      return BadUsage(std::string(name) + " needs a value");
+    }
+    std::string problem = ApplyValue(option->kind, value, command.options);
+    if (!problem.empty()) return BadUsage(std::move(problem));
+  }
+
+  if (paths.size() != 2) {
+    return BadUsage(paths.size() < 2 ? "POINT_FILE and RESULT_FILE are required"
+                                     : "unexpected argument '" + std::string(paths[2]) + "'");
+  }
+  command.options.pointFile = paths[0];
+  command.options.resultFile = paths[1];
+  command.action = CliAction::Run;
+  return command;
+}
+
+std::string UsageText() {
+  return std::string("Usage: ") + kCliProgramName +
+         " POINT_FILE RESULT_FILE [--inner R] [--outer R] [--min N] [--columns LETTERS]"
+         " [--decimal-separator C] [--quiet]\n"
+         "Try '" + kCliProgramName + " --help' for more information.\n";
+}
+
+std::string HelpText() {
+  return std::string("Usage: ") + kCliProgramName +
+         " POINT_FILE RESULT_FILE [options]\n"
+         "\n"
+         "Estimates the reduction density d of a gravity survey point by point: for every point\n"
+         "of POINT_FILE it averages nte, faa and pom over the points of a disk (up to the inner\n"
+         "radius) and of a ring (beyond it, up to the outer radius), and writes the means, d and\n"
+         "the two counts to RESULT_FILE, one fixed-width line per point.\n"
+         "\n"
+         "Options:\n"
+         "  --inner R               inner radius in metres (default 1000)\n"
+         "  --outer R               outer radius in metres (default 5000)\n"
+         "  --min N                 minimum count of points in the disk and in the ring\n"
+         "                          (default 5); a point with fewer gets zeros\n"
+         "  --columns LETTERS       six column letters A-Z of x, y, point, nte, faa and pom\n"
+         "                          (default ABCDEF)\n"
+         "  --decimal-separator C   decimal separator of the point file and of R\n"
+         "                          (default: that of the user's locale)\n"
+         "  --quiet                 no progress bar\n"
+         "  --help                  show this help and exit\n"
+         "  --version               show the version and exit\n"
+         "\n"
+         "Ctrl+C stops the run after the line of the point being handled.\n"
+         "Exit status: 0 done, 1 the run reported an error, 2 bad usage, 130 stopped by Ctrl+C.\n";
+}

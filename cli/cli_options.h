@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "points/point_record.h"
+
+// The command line of tovrel-density-cli, as the run's fields and columns. The texts go to the run
+// as given, empty or not: the run's own checks and conversions answer them, as they answer the
+// window's fields.
+struct CliOptions {
+  std::string pointFile;
+  std::string resultFile;
+  std::string innerRadius = "1000";
+  std::string outerRadius = "5000";
+  std::string minCount = "5";
+  Columns columns{0, 1, 2, 3, 4, 5};      // ABCDEF: x, y, point, nte, faa, pom
+  std::optional<char> decimalSeparator;   // the user's locale's when not named
+  bool quiet = false;                     // no progress bar
+};
+
+enum class CliAction { Run, Help, Version, BadUsage };
+
+struct CliCommand {
+  CliAction action = CliAction::BadUsage;
+  CliOptions options;
+  std::string problem;  // what is wrong with a bad command line
+};
+
+// `arguments` without the program name. Options may come before, between or after the two paths,
+// as "--inner R" or "--inner=R"; a later option overrides an earlier one; "--" ends the options.
+CliCommand ParseCommandLine(const std::vector<std::string_view>& arguments);
+
+// Six letters A to Z (or a to z) for x, y, point, nte, faa and pom; nothing for any other text.
+std::optional<Columns> ParseColumnLetters(std::string_view letters);
+
+inline constexpr char kCliProgramName[] = "tovrel-density-cli";
+
+// The short usage text of bad usage, and the longer one of --help.
+std::string UsageText();
+std::string HelpText();

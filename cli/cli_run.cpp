@@ -1,0 +1,49 @@
+#include "cli/cli_run.h"
+
+#include <exception>
+#include <string>
+
+#include "cli/cli_host.h"
+#include "cli/cli_options.h"
+#include "cli/run_summary.h"
+#include "density/density_run.h"
+#include "store/sqlite_db.h"
+
+int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
+           bool errIsTerminal) {
+  const CliCommand command = ParseCommandLine(arguments);
+  switch (command.action) {
+    case CliAction::Help:
+      std::fputs(HelpText().c_str(), out);
+      return kExitDone;
+    case CliAction::Version:
+      std::fprintf(out, "%s %s\n", kCliProgramName, TOVREL_VERSION);
+      return kExitDone;
+    case CliAction::BadUsage:
+      std::fprintf(err, "%s: %s\n%s", kCliProgramName, command.problem.c_str(),
+                   UsageText().c_str());
+      return kExitBadUsage;
+    case CliAction::Run:
+      break;
+  }
+
+  CliHost host(command.options, err, errIsTerminal && !command.options.quiet);
+  SqliteDb db;
+  try {
+    RunDensity(host, db);
+  } catch (const std::exception& error) {
+    host.ReportError(error.what());
+    return kExitRunError;
+  } catch (...) {
+    host.ReportError("unknown error");
+    return kExitRunError;
+  }
+  host.EndProgress();
+  if (host.MessageShown()) return kExitRunError;
+
+  const std::string summary = SummaryLine(command.options.resultFile, host.LinesWritten(),
+                                          host.DOfPassed(), host.Interrupted());
+  std::fprintf(out, "%s\n", summary.c_str());
+  std::fflush(out);
+  return host.Interrupted() ? kExitInterrupted : kExitDone;
+}
