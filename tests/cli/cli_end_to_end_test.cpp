@@ -1,0 +1,249 @@
+// The companion as a user runs it: a child process of the built program.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../density/recording_host.h"
+#include "density/density_run.h"
+#include "store/sqlite_db.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kData = TOVREL_TEST_DATA;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Names the first line (ending at LF) where two files part.
+void ExpectSameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return;
+  std::size_t line = 1;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t actualEnd = actual.find('\n', start);
+    const std::size_t expectedEnd = expected.find('\n', start);
+    const std::string a = actual.substr(start, actualEnd - start);
+    const std::string e = expected.substr(start, expectedEnd - start);
+    if (a != e || actualEnd != expectedEnd) {
+      ADD_FAILURE() << "first difference in line " << line << "\n  actual:   \"" << a
+                    << "\"\n  expected: \"" << e << "\"";
+      return;
+    }
+    start = actualEnd + 1;
+    ++line;
+  }
+}
+
+class CompanionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tovrel_cli_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    // A child left behind by a failed assertion would wait on its pipe for ever.
+    for (const pid_t pid : running_) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    fs::remove_all(dir_);
+  }
+
+  // Starts the companion with its output and error going to files of the test folder.
+  pid_t Start(const std::vector<std::string>& arguments) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir_ / "stdout").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir_ / "stderr").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> words{TOVREL_CLI_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, TOVREL_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    running_.push_back(pid);
+    return pid;
+  }
+
+  int Wait(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    running_.erase(std::find(running_.begin(), running_.end(), pid));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  int Run(const std::vector<std::string>& arguments) { return Wait(Start(arguments)); }
+
+  std::string Out() const { return ReadBytes(dir_ / "stdout"); }
+  std::string Err() const { return ReadBytes(dir_ / "stderr"); }
+
+  // The same run through the recording host, the window's way.
+  std::string RunThroughHost(const std::string& pointFile, const std::string& inner,
+                             const std::string& outer, const std::string& minCount,
+                             char separator) {
+    RecordingHost host;
+    const fs::path result = dir_ / "host_tovrel.dat";
+    host.fields[Field::PointFile] = pointFile;
+    host.fields[Field::ResultFile] = result.string();
+    host.fields[Field::InnerRadius] = inner;
+    host.fields[Field::OuterRadius] = outer;
+    host.fields[Field::MinCount] = minCount;
+    host.separator = separator;
+    SqliteDb db;
+    RunDensity(host, db);
+    return ReadBytes(result);
+  }
+
+  fs::path dir_;
+  std::vector<pid_t> running_;
+};
+
+TEST_F(CompanionTest, WritesTheSameResultFileAsTheWindow) {
+  const std::string points = kData + "/run_worked_example.txt";
+  const fs::path result = dir_ / "out_tovrel.dat";
+  ASSERT_EQ(Run({points, result.string(), "--inner", "1", "--outer", "2", "--min", "1",
+                 "--decimal-separator", "."}),
+            0)
+      << Err();
+  ExpectSameBytes(ReadBytes(result), RunThroughHost(points, "1", "2", "1", '.'));
+  EXPECT_EQ(Out().rfind("5 points written to " + result.string() + ", 5 passed their minimum; d: ",
+                        0),
+            0u)
+      << Out();
+  EXPECT_EQ(Err(), "");
+}
+
+TEST_F(CompanionTest, ReadsADecimalCommaFileUnderTheCommaSeparator) {
+  const fs::path result = dir_ / "comma_tovrel.dat";
+  ASSERT_EQ(Run({kData + "/run_worked_example_decimal_comma.txt", result.string(), "--inner",
+                 "1", "--outer", "2,0", "--min", "1", "--decimal-separator", ","}),
+            0)
+      << Err();
+  // The result file always writes '.', so it is the file of the same points written with '.'.
+  ExpectSameBytes(ReadBytes(result),
+                  RunThroughHost(kData + "/run_worked_example.txt", "1", "2", "1", '.'));
+}
+
+TEST_F(CompanionTest, ReportsTheRunsMessagesWithStatusOne) {
+  const std::string missing = (dir_ / "missing.txt").string();
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{missing, (dir_ / "out.dat").string()},
+       "tovrel-density-cli: Cannot open file \"" + missing + "\". No such file or directory\n"},
+      {{"same.txt", "same.txt"},
+       "tovrel-density-cli: Input and output file name must not be the same\n"},
+      {{"", "out.dat"}, "tovrel-density-cli: Input file with points of calc is required field\n"},
+      {{kData + "/run_worked_example.txt", (dir_ / "out.dat").string(), "--min", "2.5"},
+       "tovrel-density-cli: '2.5' is not a valid integer value\n"},
+      {{kData + "/run_worked_example.txt", (dir_ / "no folder" / "out.dat").string()},
+       "tovrel-density-cli: Error by opening file " + (dir_ / "no folder" / "out.dat").string() +
+           "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    // The C library's texts follow the user's locale; these are the English ones.
+    setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(Run(c.arguments), 1);
+    unsetenv("LC_ALL");
+    EXPECT_EQ(Err(), c.message);
+    EXPECT_EQ(Out(), "");
+  }
+}
+
+TEST_F(CompanionTest, AnswersUsageHelpAndVersion) {
+  EXPECT_EQ(Run({"only-one.txt"}), 2);
+  EXPECT_EQ(Err().rfind("tovrel-density-cli: POINT_FILE and RESULT_FILE are required\nUsage: ", 0),
+            0u)
+      << Err();
+  EXPECT_EQ(Run({"a", "b", "--columns", "AB"}), 2);
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_NE(Out().find("--decimal-separator C"), std::string::npos);
+  EXPECT_EQ(Run({"--version"}), 0);
+  EXPECT_EQ(Out(), "tovrel-density-cli " TOVREL_VERSION "\n");
+}
+
+// Ctrl+C arrives while pass 1 waits for the point file, fed through a named pipe: the run goes on,
+// writes the first point's line in full and stops there.
+TEST_F(CompanionTest, CtrlCStopsAfterTheLineBeingHandled) {
+  const fs::path pipe = dir_ / "points.fifo";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path result = dir_ / "out_tovrel.dat";
+  const pid_t pid =
+      Start({pipe.string(), result.string(), "--inner", "1", "--outer", "2", "--min", "1"});
+  const std::string points = ReadBytes(kData + "/run_worked_example.txt");
+
+  // Opens the pipe for writing once the companion has opened it for reading.
+  const auto feed = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int fd = -1;
+    while ((fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+      if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return -1;
+      if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        running_.clear();
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    fcntl(fd, F_SETFL, 0);
+    return fd;
+  };
+
+  int fd = feed();
+  ASSERT_GE(fd, 0) << "pass 1 never opened the pipe";
+  // The companion sits in pass 1, so its handler is in place.
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  ASSERT_EQ(write(fd, points.data(), points.size()), static_cast<ssize_t>(points.size()));
+  close(fd);
+  // Pass 1 closes its reader before the result file is created; only then may pass 2 be fed,
+  // or pass 1 would read the second copy too.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(result) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(fs::exists(result)) << "pass 1 never ended";
+  fd = feed();
+  ASSERT_GE(fd, 0) << "pass 2 never opened the pipe";
+  ASSERT_EQ(write(fd, points.data(), points.size()), static_cast<ssize_t>(points.size()));
+  close(fd);
+
+  EXPECT_EQ(Wait(pid), 130) << Err();
+  const std::string bytes = ReadBytes(result);
+  const std::string header = bytes.substr(0, bytes.find("\r\n") + 2);
+  EXPECT_EQ(bytes.substr(header.size()),
+            "       0.000        0.000         17      1.000     10.000      2.000      2.000"
+            "     12.000      2.000      6.000     23.000      3.500      2.375          2"
+            "          2\r\n");
+  EXPECT_EQ(Out(), "Stopped: 1 points written to " + result.string() +
+                       ", 1 passed their minimum; d: median 2.375, quartiles 2.375 and 2.375\n");
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "cli/cli_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::vector<std::string_view> Words(std::initializer_list<std::string_view> words) {
+  return std::vector<std::string_view>(words);
+}
+
+TEST(ParseCommandLine, TakesTheWindowsDefaults) {
+  const CliCommand command = ParseCommandLine(Words({"points.txt", "out.dat"}));
+  ASSERT_EQ(command.action, CliAction::Run);
+  const CliOptions& o = command.options;
+  EXPECT_EQ(o.pointFile, "points.txt");
+  EXPECT_EQ(o.resultFile, "out.dat");
+  EXPECT_EQ(o.innerRadius, "1000");
+  EXPECT_EQ(o.outerRadius, "5000");
+  EXPECT_EQ(o.minCount, "5");
+  EXPECT_EQ(o.columns, (Columns{0, 1, 2, 3, 4, 5}));
+  EXPECT_FALSE(o.decimalSeparator.has_value());
+  EXPECT_FALSE(o.quiet);
+}
+
+TEST(ParseCommandLine, PassesTheTextsAsGiven) {
+  const CliCommand command = ParseCommandLine(
+      Words({"--inner", "1,5e3", "p.txt", "--outer=", "--min", " 07", "--columns", "bazYXq",
+             "o.dat", "--decimal-separator", ",", "--quiet", "--inner", "-2"}));
+  ASSERT_EQ(command.action, CliAction::Run) << command.problem;
+  const CliOptions& o = command.options;
+  EXPECT_EQ(o.pointFile, "p.txt");
+  EXPECT_EQ(o.resultFile, "o.dat");
+  EXPECT_EQ(o.innerRadius, "-2");  // the later one wins
+  EXPECT_EQ(o.outerRadius, "");    // the run's conversion answers it
+  EXPECT_EQ(o.minCount, " 07");
+  EXPECT_EQ(o.columns, (Columns{1, 0, 25, 24, 23, 16}));
+  EXPECT_EQ(o.decimalSeparator, ',');
+  EXPECT_TRUE(o.quiet);
+}
+
+TEST(ParseCommandLine, TakesPathsThatLookLikeOptionsAfterTheDoubleDash) {
+  const CliCommand command = ParseCommandLine(Words({"--", "-p.txt", ""}));
+  ASSERT_EQ(command.action, CliAction::Run);
+  EXPECT_EQ(command.options.pointFile, "-p.txt");
+  EXPECT_EQ(command.options.resultFile, "");
+}
+
+TEST(ParseCommandLine, AnswersHelpAndVersion) {
+  EXPECT_EQ(ParseCommandLine(Words({"--help"})).action, CliAction::Help);
+  EXPECT_EQ(ParseCommandLine(Words({"a", "b", "--version"})).action, CliAction::Version);
+}
+
+TEST(ParseCommandLine, RejectsBadUsage) {
+  const std::vector<std::vector<std::string_view>> cases = {
+      {},
+      {"only.txt"},
+      {"a", "b", "c"},
+      {"a", "b", "--bogus"},
+      {"a", "b", "--inner"},
+      {"a", "b", "--columns", "ABCDE"},
+      {"a", "b", "--columns", "ABCDE1"},
+      {"a", "b", "--columns=ABCDEFG"},
+      {"a", "b", "--decimal-separator", ""},
+      {"a", "b", "--decimal-separator", ".,"},
+      {"a", "b", "--decimal-separator", "5"},
+      {"a", "b", "--quiet=yes"},
+  };
+  for (const auto& words : cases) {
+    std::string joined;
+    for (const auto w : words) joined += std::string(w) + " ";
+    SCOPED_TRACE(joined);
+    const CliCommand command = ParseCommandLine(words);
+    EXPECT_EQ(command.action, CliAction::BadUsage);
+    EXPECT_FALSE(command.problem.empty());
+  }
+}
+
+}  // namespace
