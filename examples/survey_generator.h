@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// A synthetic gravity survey whose reduction density is known, for trying the density run and for
+// measuring it. Points lie at random, evenly over a square of UTM-like coordinates in metres around
+// (500000, 5400000), at a fixed number of points per square kilometre, so larger surveys cover
+// larger areas. The terrain is a sum of smooth undulations (wavelengths of 2 to 40 km) with
+// heights of some 150 to 1200 m. For each point:
+//   nte = the Bouguer slab effect of the terrain per unit density, 0.04193 mGal per metre,
+//   pom = a small smooth field (the known part of the regional field, a few tenths of a mGal),
+//   faa = density * nte + regional trend + pom + measurement noise,
+// so that the disk-and-ring quotient d of a run scatters around `density`.
+struct SurveySpec {
+  std::int64_t points = 2000;
+  std::uint64_t seed = 1;
+  double density = 2.67;          // g/cm3
+  double pointsPerKm2 = 2.2;      // a regional survey
+  double noiseMGal = 0.05;        // standard deviation of the faa noise
+};
+
+// Writes a heading line "x y point nte faa pom" and one line per point, LF line ends, numbers
+// with '.' (the caller keeps the classic numeric locale). The same spec gives the same bytes.
+// Returns false when a write fails.
+bool WriteSurvey(const SurveySpec& spec, std::FILE* out);
+
+// The side of the survey's square in metres.
+double SurveySideM(const SurveySpec& spec);
