@@ -4,4 +4,5 @@
 int RunFileNamesTests(int argc, char** argv);
 int RunCfgNumberTextTests(int argc, char** argv);
 int RunCfgFileTests(int argc, char** argv);
+int RunErrorTextTests(int argc, char** argv);
 int RunTForm1Tests(int argc, char** argv);

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   failures += RunFileNamesTests(argc, argv);
   failures += RunCfgNumberTextTests(argc, argv);
   failures += RunCfgFileTests(argc, argv);
+  failures += RunErrorTextTests(argc, argv);
   failures += RunTForm1Tests(argc, argv);
   return failures == 0 ? 0 : 1;
 }
