@@ -5,7 +5,7 @@
 // For every size it writes a survey with the example's point density (2.2 points per km², so
 // larger surveys cover larger areas; see examples/survey_generator.h), runs the companion on it at
 // the default radii (inner 1000 m, outer 5000 m, minimum 5) in a child process, and reports the
-// wall time of the run, points per second, neighbour rows per second (rows that the window
+// wall time (and CPU time) of the run, points per second, neighbour rows per second (rows that the window
 // queries of pass 2 return, counted here from the survey itself) and the child's peak resident
 // memory. Not a test: the figures depend on the machine.
 
@@ -47,6 +47,7 @@ struct Measurement {
   double sideKm = 0;
   std::int64_t windowRows = 0;
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system time of the run: less sensitive to other load
   long peakKiB = 0;
   int status = 0;
 };
@@ -131,6 +132,8 @@ Measurement RunCompanion(const std::string& cli, const std::string& pointFile,
   posix_spawn_file_actions_destroy(&actions);
 
   m.seconds = std::chrono::duration<double>(end - start).count();
+  m.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   m.peakKiB = usage.ru_maxrss;
   m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return m;
@@ -210,8 +213,10 @@ int main(int argc, char** argv) {
               sizes.c_str(), static_cast<unsigned long long>(options.seed));
   std::printf("tovrel-density-cli, inner 1000 m, outer 5000 m, minimum 5; %s, %ld cores\n",
               CpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
-  std::printf("| points | area | wall time | points/s | window rows/point | rows/s | peak memory |\n");
-  std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
+  std::printf(
+      "| points | area | wall time | CPU time | points/s | window rows/point | rows/s | peak memory "
+      "|\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   std::fflush(stdout);
   bool failed = false;
   for (const std::int64_t size : options.sizes) {
@@ -235,8 +240,8 @@ int main(int argc, char** argv) {
       failed = true;
       continue;
     }
-    std::printf("| %lld | %.0f km x %.0f km | %.2f s | %.0f | %.0f | %.3g | %.1f MiB |\n",
-                static_cast<long long>(m.points), m.sideKm, m.sideKm, m.seconds,
+    std::printf("| %lld | %.0f km x %.0f km | %.2f s | %.2f s | %.0f | %.0f | %.3g | %.1f MiB |\n",
+                static_cast<long long>(m.points), m.sideKm, m.sideKm, m.seconds, m.cpuSeconds,
                 m.points / m.seconds, static_cast<double>(m.windowRows) / m.points,
                 m.windowRows / m.seconds, m.peakKiB / 1024.0);
     std::printf("  %s\n", ReadFirstLine(base + "_summary.txt").c_str());
