@@ -5,15 +5,15 @@
 // For every size it writes a survey with the example's point density (2.2 points per km², so
 // larger surveys cover larger areas; see examples/survey_generator.h), runs the companion on it at
 // the default radii (inner 1000 m, outer 5000 m, minimum 5) in a child process, and reports the
-// wall time (and CPU time) of the run, points per second, neighbour rows per second (rows that the window
-// queries of pass 2 return, counted here from the survey itself) and the child's peak resident
-// memory. Not a test: the figures depend on the machine.
+// wall time (and CPU time) of the run, points per second, neighbour rows per second (rows that the
+// window queries of pass 2 return, counted here from the survey itself) and the child's peak
+// resident memory. Not a test: the figures depend on the machine.
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -208,14 +208,15 @@ int main(int argc, char** argv) {
     if (!sizes.empty()) sizes += ',';
     sizes += std::to_string(size);
   }
-  std::printf("Reproduce: cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build "
-              "build && build/bin/tovrel-bench --sizes %s --seed %llu\n",
-              sizes.c_str(), static_cast<unsigned long long>(options.seed));
+  std::printf(
+      "Reproduce: cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build "
+      "build && build/bin/tovrel-bench --sizes %s --seed %llu\n",
+      sizes.c_str(), static_cast<unsigned long long>(options.seed));
   std::printf("tovrel-density-cli, inner 1000 m, outer 5000 m, minimum 5; %s, %ld cores\n",
               CpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
   std::printf(
-      "| points | area | wall time | CPU time | points/s | window rows/point | rows/s | peak memory "
-      "|\n");
+      "| points | area | wall time | CPU time | points/s | window rows/point | rows/s |"
+      " peak memory |\n");
   std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   std::fflush(stdout);
   bool failed = false;
@@ -235,8 +236,8 @@ int main(int argc, char** argv) {
     m.sideKm = SurveySideM(spec) / 1000;
     m.windowRows = CountWindowRows(pointFile);
     if (m.status != 0) {
-      std::fprintf(stderr, "tovrel-bench: the run on %s ended with status %d\n",
-                   pointFile.c_str(), m.status);
+      std::fprintf(stderr, "tovrel-bench: the run on %s ended with status %d\n", pointFile.c_str(),
+                   m.status);
       failed = true;
       continue;
     }

@@ -11,8 +11,10 @@ struct ValueOption {
 };
 
 constexpr ValueOption kValueOptions[] = {
-    {"--inner", ValueOption::Inner},   {"--outer", ValueOption::Outer},
-    {"--min", ValueOption::Min},       {"--columns", ValueOption::Columns},
+    {"--inner", ValueOption::Inner},
+    {"--outer", ValueOption::Outer},
+    {"--min", ValueOption::Min},
+    {"--columns", ValueOption::Columns},
     {"--decimal-separator", ValueOption::Separator},
 };
 
@@ -141,7 +143,8 @@ std::string UsageText() {
   return std::string("Usage: ") + kCliProgramName +
          " POINT_FILE RESULT_FILE [--inner R] [--outer R] [--min N] [--columns LETTERS]"
          " [--decimal-separator C] [--quiet]\n"
-         "Try '" + kCliProgramName + " --help' for more information.\n";
+         "Try '" +
+         kCliProgramName + " --help' for more information.\n";
 }
 
 std::string HelpText() {

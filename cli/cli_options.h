@@ -16,9 +16,9 @@ struct CliOptions {
   std::string innerRadius = "1000";
   std::string outerRadius = "5000";
   std::string minCount = "5";
-  Columns columns{0, 1, 2, 3, 4, 5};      // ABCDEF: x, y, point, nte, faa, pom
-  std::optional<char> decimalSeparator;   // the user's locale's when not named
-  bool quiet = false;                     // no progress bar
+  Columns columns{0, 1, 2, 3, 4, 5};     // ABCDEF: x, y, point, nte, faa, pom
+  std::optional<char> decimalSeparator;  // the user's locale's when not named
+  bool quiet = false;                    // no progress bar
 };
 
 enum class CliAction { Run, Help, Version, BadUsage };

@@ -10,8 +10,8 @@ constexpr int kBarWidth = 40;
 
 void ProgressBar::Show(int position, int max, std::int64_t linesWritten) {
   if (!enabled_ || max <= 0) return;
-  const int permille = static_cast<int>(std::clamp<std::int64_t>(
-      static_cast<std::int64_t>(position) * 1000 / max, 0, 1000));
+  const int permille = static_cast<int>(
+      std::clamp<std::int64_t>(static_cast<std::int64_t>(position) * 1000 / max, 0, 1000));
   if (permille == lastPermille_) return;
   lastPermille_ = permille;
 

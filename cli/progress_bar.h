@@ -8,9 +8,11 @@
 // little. A disabled bar draws nothing.
 class ProgressBar {
  public:
-  ProgressBar(std::FILE* terminal, bool enabled) noexcept : terminal_(terminal), enabled_(enabled) {}
+  ProgressBar(std::FILE* terminal, bool enabled) noexcept
+      : terminal_(terminal), enabled_(enabled) {}
 
-  // `position` out of `max` (the run's bar counts tens of lines); `linesWritten` is shown beside it.
+  // `position` out of `max` (the run's bar counts tens of lines); `linesWritten` is shown beside
+  // it.
   void Show(int position, int max, std::int64_t linesWritten);
   // Erases the bar, so that a message or the summary starts on a clean line.
   void Clear();

@@ -65,9 +65,9 @@ void TakeSettings(const RunHost& host, RunSettings& settings) {
       ParseLocaleNumberOrThrow(host.FieldText(Field::InnerRadius), host.DecimalSeparator());
   settings.outerRadiusM =
       ParseLocaleNumberOrThrow(host.FieldText(Field::OuterRadius), host.DecimalSeparator());
-  settings.columns = {host.ColumnIndex(Quantity::X),   host.ColumnIndex(Quantity::Y),
+  settings.columns = {host.ColumnIndex(Quantity::X),     host.ColumnIndex(Quantity::Y),
                       host.ColumnIndex(Quantity::Point), host.ColumnIndex(Quantity::Nte),
-                      host.ColumnIndex(Quantity::Faa), host.ColumnIndex(Quantity::Pom)};
+                      host.ColumnIndex(Quantity::Faa),   host.ColumnIndex(Quantity::Pom)};
   settings.minCount = ParseIntegerOrThrow(host.FieldText(Field::MinCount));
 }
 
@@ -162,8 +162,8 @@ DiskRingResult EstimatePoint(const RunHost& host, SqliteDb& db, const RunSetting
 
 // Pass 2: one result line per usable line, progress on every tenth, messages and the stop test
 // after each. At its end, normal or by Stop, the point table and the reader are closed.
-void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
-                      std::int64_t loaded, ResultFile& resultFile, PointTableCloser& table) {
+void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings, std::int64_t loaded,
+                      ResultFile& resultFile, PointTableCloser& table) {
   PointLineReader reader;
   reader.Open(settings.pointFilePath);
   host.SetProgressMax(static_cast<int>((loaded + 9) / 10));

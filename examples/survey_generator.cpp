@@ -103,8 +103,8 @@ bool WriteSurvey(const SurveySpec& spec, std::FILE* out) {
     const double height = std::max(150.0, 620 + Sum(terrain, x, y));
     const double nte = std::round(kBouguerMGalPerM * height * 1000) / 1000;
     const double pom = std::round(Sum(known, x, y) * 1000) / 1000;
-    const double trend = gradientX * (x - kCentreX) / 1000 + gradientY * (y - kCentreY) / 1000 +
-                         broad.At(x, y);
+    const double trend =
+        gradientX * (x - kCentreX) / 1000 + gradientY * (y - kCentreY) / 1000 + broad.At(x, y);
     const double faa = spec.density * nte + trend + pom + spec.noiseMGal * random.Normal();
     if (std::fprintf(out, "%.2f %.2f %lld %.3f %.3f %.3f\n", x, y, static_cast<long long>(i + 1),
                      nte, faa, pom) < 0) {

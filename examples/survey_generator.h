@@ -15,9 +15,9 @@
 struct SurveySpec {
   std::int64_t points = 2000;
   std::uint64_t seed = 1;
-  double density = 2.67;          // g/cm3
-  double pointsPerKm2 = 2.2;      // a regional survey
-  double noiseMGal = 0.05;        // standard deviation of the faa noise
+  double density = 2.67;      // g/cm3
+  double pointsPerKm2 = 2.2;  // a regional survey
+  double noiseMGal = 0.05;    // standard deviation of the faa noise
 };
 
 // Writes a heading line "x y point nte faa pom" and one line per point, LF line ends, numbers

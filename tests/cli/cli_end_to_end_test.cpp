@@ -133,17 +133,17 @@ TEST_F(CompanionTest, WritesTheSameResultFileAsTheWindow) {
             0)
       << Err();
   ExpectSameBytes(ReadBytes(result), RunThroughHost(points, "1", "2", "1", '.'));
-  EXPECT_EQ(Out().rfind("5 points written to " + result.string() + ", 5 passed their minimum; d: ",
-                        0),
-            0u)
+  EXPECT_EQ(
+      Out().rfind("5 points written to " + result.string() + ", 5 passed their minimum; d: ", 0),
+      0u)
       << Out();
   EXPECT_EQ(Err(), "");
 }
 
 TEST_F(CompanionTest, ReadsADecimalCommaFileUnderTheCommaSeparator) {
   const fs::path result = dir_ / "comma_tovrel.dat";
-  ASSERT_EQ(Run({kData + "/run_worked_example_decimal_comma.txt", result.string(), "--inner",
-                 "1", "--outer", "2,0", "--min", "1", "--decimal-separator", ","}),
+  ASSERT_EQ(Run({kData + "/run_worked_example_decimal_comma.txt", result.string(), "--inner", "1",
+                 "--outer", "2,0", "--min", "1", "--decimal-separator", ","}),
             0)
       << Err();
   // The result file always writes '.', so it is the file of the same points written with '.'.

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "density/floating_point_error.h"
-#include "recording_host.h"
 #include "density/result_file.h"
 #include "points/conversion_error.h"
 #include "points/point_line_reader.h"
+#include "recording_host.h"
 #include "store/sqlite_db.h"
 
 namespace {
@@ -27,7 +27,8 @@ const std::string kData = TOVREL_TEST_DATA;
 // The header and the line of point 17 of the worked example (inner 1, outer 2, minimum 1).
 const std::string kHeader =
     "        x[m]         y[m]      point  nte[mGal]  faa[mGal]        pom"
-    "      p_nte      p_faa      p_pom      P_nte      P_faa      P_pom          d          n          N";
+    "      p_nte      p_faa      p_pom      P_nte      P_faa      P_pom          d          n      "
+    "    N";
 const std::string kPoint17Line =
     "       0.000        0.000         17      1.000     10.000      2.000      2.000     12.000"
     "      2.000      6.000     23.000      3.500      2.375          2          2";
@@ -56,10 +57,11 @@ std::vector<std::string> ResultLines(const fs::path& path) {
 
 // The calls of a run whose three checks and settings pass, up to the start of pass 2.
 std::vector<std::string> StartCalls() {
-  return {"FieldText PointFile", "FieldText ResultFile", "FieldText InnerRadius",
-          "FieldText OuterRadius", "ColumnIndex X", "ColumnIndex Y", "ColumnIndex Point",
-          "ColumnIndex Nte", "ColumnIndex Faa", "ColumnIndex Pom", "FieldText MinCount",
-          "Disable Calc", "Disable Exit", "Enable Stop"};
+  return {"FieldText PointFile",   "FieldText ResultFile", "FieldText InnerRadius",
+          "FieldText OuterRadius", "ColumnIndex X",        "ColumnIndex Y",
+          "ColumnIndex Point",     "ColumnIndex Nte",      "ColumnIndex Faa",
+          "ColumnIndex Pom",       "FieldText MinCount",   "Disable Calc",
+          "Disable Exit",          "Enable Stop"};
 }
 
 const std::vector<std::string> kIdleCalls = {"Enable Calc", "Enable Exit", "Disable Stop"};
@@ -109,13 +111,16 @@ TEST_F(DensityRunTest, ChecksTheFileFieldsInOrder) {
   } cases[] = {
       {"", "", {"FieldText PointFile", "Message " + kPointRequired, "Focus PointFile"}},
       {"", "b.dat", {"FieldText PointFile", "Message " + kPointRequired, "Focus PointFile"}},
-      {"a.txt", "",
+      {"a.txt",
+       "",
        {"FieldText PointFile", "FieldText ResultFile", "Message " + kResultRequired,
         "Focus ResultFile"}},
-      {"a.txt", "a.txt",
+      {"a.txt",
+       "a.txt",
        {"FieldText PointFile", "FieldText ResultFile", "Message " + kSame, "Focus ResultFile"}},
       // The window's default texts: not empty, but equal.
-      {" ", " ",
+      {" ",
+       " ",
        {"FieldText PointFile", "FieldText ResultFile", "Message " + kSame, "Focus ResultFile"}},
   };
   for (const auto& c : cases) {
@@ -137,18 +142,18 @@ TEST_F(DensityRunTest, RefusesAResultPathThatNamesThePointFileAnotherWay) {
   fs::create_hard_link(points, dir_ / "hard.txt");
   const std::string original = ReadBytes(points);
 
-  for (const std::string& resultPath : {(dir_ / "symbolic.txt").string(),
-                                        (dir_ / "hard.txt").string(),
-                                        (dir_ / "." / "points.txt").string()}) {
+  for (const std::string& resultPath :
+       {(dir_ / "symbolic.txt").string(), (dir_ / "hard.txt").string(),
+        (dir_ / "." / "points.txt").string()}) {
     SCOPED_TRACE(resultPath);
     RecordingHost host;
     host.fields[Field::PointFile] = points.string();
     host.fields[Field::ResultFile] = resultPath;
     RunDensity(host, db_);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{
-                              "FieldText PointFile", "FieldText ResultFile",
-                              "Message Input and output file name must not be the same",
-                              "Focus ResultFile"}));
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"FieldText PointFile", "FieldText ResultFile",
+                                        "Message Input and output file name must not be the same",
+                                        "Focus ResultFile"}));
     EXPECT_EQ(ReadBytes(points), original);
   }
 }
@@ -233,7 +238,7 @@ TEST_F(DensityRunTest, WritesTheEstimateOfEveryPointOverAnExistingResultFile) {
 TEST_F(DensityRunTest, EndsTheLoadedAndWrittenCountsWithTheFile) {
   const struct {
     const char* file;
-    int column;      // -1 takes away the choice of nte
+    int column;  // -1 takes away the choice of nte
     const char* max;
     std::size_t resultLines;
   } cases[] = {
@@ -271,15 +276,17 @@ TEST_F(DensityRunTest, ARepeatedPairWritesEachLineWithItsOwnValues) {
 TEST_F(DensityRunTest, StopsAfterTheLineBeingHandled) {
   const struct {
     const char* name;
-    bool stopBefore;   // Stop pressed before pass 2 (it waits for the first processing round)
-    int stopRound;     // or handled with this round of message processing
+    bool stopBefore;  // Stop pressed before pass 2 (it waits for the first processing round)
+    int stopRound;    // or handled with this round of message processing
     std::size_t resultLines;
     std::vector<std::string> tail;
   } cases[] = {
-      {"before pass 2", true, 0, 2,
+      {"before pass 2",
+       true,
+       0,
+       2,
        {"Max 3", "Position 0", "Process", "Line 1", "Process", "SetStop false"}},
-      {"during pass 2", false, 13, 13,
-       {"Line 12", "Process", "SetStop false"}},
+      {"during pass 2", false, 13, 13, {"Line 12", "Process", "SetStop false"}},
   };
   UsePointFile("run_twenty_five_points.txt");
   for (const auto& c : cases) {
@@ -294,8 +301,9 @@ TEST_F(DensityRunTest, StopsAfterTheLineBeingHandled) {
     tail.insert(tail.end(), kIdleCalls.begin(), kIdleCalls.end());
     const std::vector<std::string> actions = host.Actions();
     ASSERT_GE(actions.size(), tail.size());
-    EXPECT_EQ(std::vector<std::string>(actions.end() - static_cast<long>(tail.size()), actions.end()),
-              tail);
+    EXPECT_EQ(
+        std::vector<std::string>(actions.end() - static_cast<long>(tail.size()), actions.end()),
+        tail);
     EXPECT_FALSE(host.stopRequested);
     const std::vector<std::string> lines = ResultLines(result_);
     EXPECT_EQ(lines.size(), c.resultLines);
@@ -320,9 +328,8 @@ TEST_F(DensityRunTest, AMissingPointFileLeavesAnExistingResultFileAsItWas) {
     RunDensity(host_, db_);
     ADD_FAILURE() << "no error";
   } catch (const PointFileOpenError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Cannot open file \"" + (dir_ / "missing.txt").string() +
-                  "\". No such file or directory");
+    EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + (dir_ / "missing.txt").string() +
+                                             "\". No such file or directory");
   }
   EXPECT_EQ(ReadBytes(result_), "keep");
   EXPECT_TRUE(Ends(kIdleCalls));
