@@ -7,6 +7,7 @@ cd "$(dirname "$0")"
 . scripts/common.sh
 
 tovrel_install_missing
+tovrel_ensure_comma_locale
 tovrel_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_WERROR=ON
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 
