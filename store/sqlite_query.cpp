@@ -4,6 +4,12 @@
 
 #include "store/sqlite_failure.h"
 
+static_assert(static_cast<int>(SqliteColumnType::Integer) == SQLITE_INTEGER);
+static_assert(static_cast<int>(SqliteColumnType::Float) == SQLITE_FLOAT);
+static_assert(static_cast<int>(SqliteColumnType::Text) == SQLITE_TEXT);
+static_assert(static_cast<int>(SqliteColumnType::Blob) == SQLITE_BLOB);
+static_assert(static_cast<int>(SqliteColumnType::Null) == SQLITE_NULL);
+
 SqliteQuery::SqliteQuery(sqlite3* db, sqlite3_stmt* stmt, bool atEnd, bool ownsStatement) noexcept
     : db_(db),
       stmt_(stmt),
@@ -46,11 +52,18 @@ void SqliteQuery::Advance() {
 }
 
 const char* SqliteQuery::ColumnText(int index) const {
-  RequireHandle();
-  if (index < 0 || index > columnCount_ - 1) {
-    ThrowStoreError("Invalid field index requested");
-  }
+  RequireColumn(index);
   return reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+}
+
+SqliteColumnType SqliteQuery::ColumnType(int index) const {
+  RequireColumn(index);
+  return static_cast<SqliteColumnType>(sqlite3_column_type(stmt_, index));
+}
+
+double SqliteQuery::ColumnDouble(int index) const {
+  RequireColumn(index);
+  return sqlite3_column_double(stmt_, index);
 }
 
 void SqliteQuery::Finalize() {
@@ -67,5 +80,12 @@ void SqliteQuery::Finalize() {
 void SqliteQuery::RequireHandle() const {
   if (stmt_ == nullptr) {
     ThrowStoreError("Null Virtual Machine pointer");
+  }
+}
+
+void SqliteQuery::RequireColumn(int index) const {
+  RequireHandle();
+  if (index < 0 || index > columnCount_ - 1) {
+    ThrowStoreError("Invalid field index requested");
   }
 }

@@ -45,7 +45,30 @@ TEST_F(SqliteQueryTest, RejectsFieldIndicesOutsideTheRow) {
     SCOPED_TRACE(index);
     EXPECT_TRUE(ThrowsSqlite([&] { query.ColumnText(index); }, kStoreError,
                              "STORE_ERROR[1000]: Invalid field index requested"));
+    EXPECT_TRUE(ThrowsSqlite([&] { query.ColumnType(index); }, kStoreError,
+                             "STORE_ERROR[1000]: Invalid field index requested"));
+    EXPECT_TRUE(ThrowsSqlite([&] { query.ColumnDouble(index); }, kStoreError,
+                             "STORE_ERROR[1000]: Invalid field index requested"));
   }
+}
+
+// An integer beyond 2^53 reads as its nearest double, ties to even, as its digits convert.
+TEST_F(SqliteQueryTest, ReportsStorageClassesAndDoubles) {
+  SqliteQuery query = db_.RunQuery(
+      "select -7, 2.5, 9007199254740993, 9007199254740995, 9223372036854775807, 'text', x'00', "
+      "null;");
+  const SqliteColumnType types[] = {
+      SqliteColumnType::Integer, SqliteColumnType::Float, SqliteColumnType::Integer,
+      SqliteColumnType::Integer, SqliteColumnType::Integer, SqliteColumnType::Text,
+      SqliteColumnType::Blob,    SqliteColumnType::Null};
+  for (int column = 0; column < 8; ++column) {
+    EXPECT_EQ(query.ColumnType(column), types[column]) << column;
+  }
+  EXPECT_EQ(query.ColumnDouble(0), -7.0);
+  EXPECT_EQ(query.ColumnDouble(1), 2.5);
+  EXPECT_EQ(query.ColumnDouble(2), 9007199254740992.0);
+  EXPECT_EQ(query.ColumnDouble(3), 9007199254740996.0);
+  EXPECT_EQ(query.ColumnDouble(4), 9223372036854775808.0);
 }
 
 TEST_F(SqliteQueryTest, SelectWithoutRowsStartsAtItsEnd) {
@@ -61,6 +84,8 @@ TEST_F(SqliteQueryTest, FailedAdvanceFinalisesAtOnce) {
   EXPECT_TRUE(ThrowsSqlite([&] { query.AtEnd(); }, kStoreError, kNullHandle));
   EXPECT_TRUE(ThrowsSqlite([&] { query.Advance(); }, kStoreError, kNullHandle));
   EXPECT_TRUE(ThrowsSqlite([&] { query.ColumnText(0); }, kStoreError, kNullHandle));
+  EXPECT_TRUE(ThrowsSqlite([&] { query.ColumnType(0); }, kStoreError, kNullHandle));
+  EXPECT_TRUE(ThrowsSqlite([&] { query.ColumnDouble(0); }, kStoreError, kNullHandle));
   EXPECT_NO_THROW(query.Finalize());
   EXPECT_NO_THROW(db_.CloseDatabase());
 }
