@@ -2,7 +2,9 @@
 
 #include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -57,10 +59,43 @@ std::size_t ComposeWindowQuery(WindowQueryBuffer& buffer, double x, double y, do
   return static_cast<std::size_t>(out - buffer);
 }
 
+// Whether some decimal of at most 15 significant digits converts to `v`, a normal double: then its
+// shortest round-trip decimal has at most 15 digits.
+bool HasFifteenDigitDecimal(double v) {
+  // The quick test, which settles the usual survey values: with a = m / 10^k for an integer m
+  // below 10^15 and k in 0 … 22, both operands are exact doubles and the quotient rounds once, so
+  // the decimal m·10^-k converts to a. k is the largest that keeps a·10^k below 10^15; m is then
+  // a's 15-digit decimal whenever it has one, as a lies within half an ulp of that decimal.
+  constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr double kMaxMantissa = 1e15;
+  const double a = std::fabs(v);
+  if (a >= 1e-8 && a < kMaxMantissa) {
+    int k = 22;
+    while (a * kPowersOfTen[k] >= kMaxMantissa) --k;  // stops at k = 0 at the latest
+    // Below 2^50 the sum is exact and truncation rounds half up.
+    const double m = static_cast<double>(static_cast<std::int64_t>(a * kPowersOfTen[k] + 0.5));
+    if (m < kMaxMantissa && m / kPowersOfTen[k] == a) return true;
+  }
+  // Any other magnitude, or a miss: the shortest round-trip decimal (std::to_chars without a
+  // precision) and its digit count.
+  char text[32];
+  const std::to_chars_result written =
+      std::to_chars(text, text + sizeof text, v, std::chars_format::scientific);
+  int digits = 0;
+  for (const char* c = text; c != written.ptr && *c != 'e'; ++c) {
+    if (*c >= '0' && *c <= '9') ++digits;
+  }
+  return digits <= 15;
+}
+
+}  // namespace
+
 // SQLite renders a real with '.'; under a comma locale the text is converted as the point file's
 // fields are, so the '.' becomes ',' first. Short texts (all that SQLite renders for a number) are
-// rewritten on the stack, as this runs for every neighbour of every point.
-double ReadValue(const SqliteQuery& query, int column, char decimalSeparator) {
+// rewritten on the stack.
+double ReadColumnAsText(const SqliteQuery& query, int column, char decimalSeparator) {
   const char* const text = query.ColumnText(column);
   const std::string_view view = text != nullptr ? text : "";
   if (decimalSeparator != ',') {
@@ -77,6 +112,30 @@ double ReadValue(const SqliteQuery& query, int column, char decimalSeparator) {
     rewritten[i] = view[i] == '.' ? ',' : view[i];
   }
   return ParseLocaleNumberOrThrow(std::string_view(rewritten, view.size()), ',');
+}
+
+namespace {
+
+// The value that ReadColumnAsText gives, without SQLite's rendering where the outcome is known:
+// - An integer's text is its digits, which convert to the nearest double, ties to even, just as
+//   ColumnDouble turns the integer into a double.
+// - A normal real whose shortest round-trip decimal has at most 15 significant digits is rendered
+//   as that decimal (the 15-digit rounding of v is that decimal, and SQLite's rendering misses it
+//   by far less than the distance to the next rounding boundary), which converts back to v.
+//   Zero ("-0.0" renders as "0.0"), subnormals (rendered with errors that exceed their ulp),
+//   infinities and longer reals go through the text.
+// Under ',' the text converts as under '.', so both take the shortcut; any other separator keeps
+// the text, on which a non-integer fails.
+double ReadValue(const SqliteQuery& query, int column, char decimalSeparator) {
+  if (decimalSeparator == '.' || decimalSeparator == ',') {
+    const SqliteColumnType type = query.ColumnType(column);
+    if (type == SqliteColumnType::Integer) return query.ColumnDouble(column);
+    if (type == SqliteColumnType::Float) {
+      const double value = query.ColumnDouble(column);
+      if (std::isnormal(value) && HasFifteenDigitDecimal(value)) return value;
+    }
+  }
+  return ReadColumnAsText(query, column, decimalSeparator);
 }
 
 }  // namespace

@@ -28,11 +28,17 @@ std::string WindowQueryText(double x, double y, double outerRadiusM);
 // Runs the window select of WindowQueryText. The query stands on its first row or at its end.
 SqliteQuery QueryWindow(SqliteDb& db, double x, double y, double outerRadiusM);
 
-// The five values of the query's current row. SQLite hands them out as text (reals with at most
-// 15 significant digits); each is converted like a field of the point file, with '.' turned into
-// ',' first when `decimalSeparator` is the comma. Throws ConversionError for a text that does not
-// convert.
+// The five values of the query's current row, each the value of ReadColumnAsText, columns 0 to 4 in
+// this order, bit for bit and with the same throws. Where the text's value is known without
+// rendering it (integers; reals whose shortest decimal has at most 15 significant digits, under
+// '.' or ','), the column's double is taken directly.
 NeighbourRow ReadNeighbour(SqliteQuery& query, char decimalSeparator);
+
+// The value of `column` read as text, as SQLite renders it (an integer as its digits, a real with
+// at most 15 significant digits), converted like a field of the point file, with '.' turned into
+// ',' first when `decimalSeparator` is the comma. Throws ConversionError for a text that does not
+// convert (an SQL NULL reads as the empty text).
+double ReadColumnAsText(const SqliteQuery& query, int column, char decimalSeparator);
 
 // Closes the database; the insert and every query must be finalised by then.
 void ClosePointTable(SqliteDb& db);
