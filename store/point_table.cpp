@@ -1,5 +1,6 @@
 #include "store/point_table.h"
 
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -71,9 +72,13 @@ bool HasFifteenDigitDecimal(double v) {
                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr double kMaxMantissa = 1e15;
   const double a = std::fabs(v);
-  if (a >= 1e-8 && a < kMaxMantissa) {
-    int k = 22;
-    while (a * kPowersOfTen[k] >= kMaxMantissa) --k;  // stops at k = 0 at the latest
+  if (a >= 1e-7 && a < kMaxMantissa) {
+    // With 2^e2 <= a < 2^(e2+1) and e10 = floor(e2·log10 2), which the multiply and shift give
+    // exactly for these exponents (-24 … 49), 10^e10 <= a < 10^(e10+2): a·10^(14-e10) lies in
+    // [10^14, 10^16), and one step down at most brings it below 10^15. k stays in 0 … 22.
+    const int e2 = static_cast<int>(std::bit_cast<std::uint64_t>(a) >> 52) - 1023;
+    int k = 14 - ((e2 * 78913) >> 18);
+    if (a * kPowersOfTen[k] >= kMaxMantissa) --k;
     // Below 2^50 the sum is exact and truncation rounds half up.
     const double m = static_cast<double>(static_cast<std::int64_t>(a * kPowersOfTen[k] + 0.5));
     if (m < kMaxMantissa && m / kPowersOfTen[k] == a) return true;
