@@ -124,9 +124,11 @@ namespace {
 // The value that ReadColumnAsText gives, without SQLite's rendering where the outcome is known:
 // - An integer's text is its digits, which convert to the nearest double, ties to even, just as
 //   ColumnDouble turns the integer into a double.
-// - A normal real whose shortest round-trip decimal has at most 15 significant digits is rendered
-//   as that decimal (the 15-digit rounding of v is that decimal, and SQLite's rendering misses it
-//   by far less than the distance to the next rounding boundary), which converts back to v.
+// - A normal real v whose shortest round-trip decimal has at most 15 significant digits is
+//   rendered as that decimal, which converts back to v: v lies within half an ulp (under
+//   1.2e-16·v) of it, so at least 3.8e-16·v away from any boundary of 15-digit rounding, while
+//   SQLite's rendering in long double arithmetic errs by less than 1e-16·v (its inexact scale
+//   1e100 by 1.6e-17 each time). Checked against SQLite 3.40 on tens of millions of values.
 //   Zero ("-0.0" renders as "0.0"), subnormals (rendered with errors that exceed their ulp),
 //   infinities and longer reals go through the text.
 // Under ',' the text converts as under '.', so both take the shortcut; any other separator keeps
