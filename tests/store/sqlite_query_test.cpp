@@ -57,10 +57,10 @@ TEST_F(SqliteQueryTest, ReportsStorageClassesAndDoubles) {
   SqliteQuery query = db_.RunQuery(
       "select -7, 2.5, 9007199254740993, 9007199254740995, 9223372036854775807, 'text', x'00', "
       "null;");
-  const SqliteColumnType types[] = {
-      SqliteColumnType::Integer, SqliteColumnType::Float, SqliteColumnType::Integer,
-      SqliteColumnType::Integer, SqliteColumnType::Integer, SqliteColumnType::Text,
-      SqliteColumnType::Blob,    SqliteColumnType::Null};
+  const SqliteColumnType types[] = {SqliteColumnType::Integer, SqliteColumnType::Float,
+                                    SqliteColumnType::Integer, SqliteColumnType::Integer,
+                                    SqliteColumnType::Integer, SqliteColumnType::Text,
+                                    SqliteColumnType::Blob,    SqliteColumnType::Null};
   for (int column = 0; column < 8; ++column) {
     EXPECT_EQ(query.ColumnType(column), types[column]) << column;
   }
