@@ -221,19 +221,19 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   bool failed = false;
   for (const std::int64_t size : options.sizes) {
-    SurveySpec spec;
-    spec.points = size;
-    spec.seed = options.seed;
+    SurveyPlan plan;
+    plan.points = size;
+    plan.seed = options.seed;
     const std::string base = dir + "/survey_" + std::to_string(size);
     const std::string pointFile = base + ".txt";
     std::FILE* out = std::fopen(pointFile.c_str(), "w");
-    if (out == nullptr || !WriteSurvey(spec, out) || std::fclose(out) != 0) {
+    if (out == nullptr || !WriteSurvey(plan, out) || std::fclose(out) != 0) {
       std::fprintf(stderr, "tovrel-bench: cannot write %s\n", pointFile.c_str());
       return 1;
     }
     Measurement m = RunCompanion(cli, pointFile, base + "_tovrel.dat", base + "_summary.txt");
     m.points = size;
-    m.sideKm = SurveySideM(spec) / 1000;
+    m.sideKm = SurveySideM(plan) / 1000;
     m.windowRows = CountWindowRows(pointFile);
     if (m.status != 0) {
       std::fprintf(stderr, "tovrel-bench: the run on %s ended with status %d\n", pointFile.c_str(),

@@ -29,7 +29,7 @@ bool ParseCount(const char* text, long long& value) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "C");
-  SurveySpec spec;
+  SurveyPlan plan;
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -37,13 +37,13 @@ int main(int argc, char** argv) {
     long long count = 0;
     if (argument == "--points" && hasValue) {
       if (!ParseCount(argv[++i], count)) return Usage();
-      spec.points = count;
+      plan.points = count;
     } else if (argument == "--seed" && hasValue) {
       if (!ParseCount(argv[++i], count)) return Usage();
-      spec.seed = static_cast<std::uint64_t>(count);
+      plan.seed = static_cast<std::uint64_t>(count);
     } else if (argument == "--density" && hasValue) {
       char* end = nullptr;
-      spec.density = std::strtod(argv[++i], &end);
+      plan.density = std::strtod(argv[++i], &end);
       if (*end != '\0') return Usage();
     } else if (argument.starts_with("-") || path != nullptr) {
       return Usage();
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tovrel-make-survey: %s: %s\n", path, std::strerror(errno));
     return 1;
   }
-  bool written = WriteSurvey(spec, out);
+  bool written = WriteSurvey(plan, out);
   if (path != nullptr) written = std::fclose(out) == 0 && written;
   if (!written) {
     std::fprintf(stderr, "tovrel-make-survey: write failed: %s\n", std::strerror(errno));

@@ -77,12 +77,12 @@ double Sum(const std::vector<Wave>& waves, double x, double y) {
 
 }  // namespace
 
-double SurveySideM(const SurveySpec& spec) {
-  return 1000.0 * std::sqrt(static_cast<double>(spec.points) / spec.pointsPerKm2);
+double SurveySideM(const SurveyPlan& plan) {
+  return 1000.0 * std::sqrt(static_cast<double>(plan.points) / plan.pointsPerKm2);
 }
 
-bool WriteSurvey(const SurveySpec& spec, std::FILE* out) {
-  Random random(spec.seed);
+bool WriteSurvey(const SurveyPlan& plan, std::FILE* out) {
+  Random random(plan.seed);
   // The landscape and the fields depend on the seed only, not on the survey's size.
   const std::vector<Wave> terrain = MakeWaves(random, 24, 2000, 40000, 180);
   const std::vector<Wave> known = MakeWaves(random, 3, 60000, 150000, 0.4);
@@ -91,12 +91,12 @@ bool WriteSurvey(const SurveySpec& spec, std::FILE* out) {
   const Wave broad{2 * std::numbers::pi / 250000, 2 * std::numbers::pi / 320000,
                    random.Uniform(0, 2 * std::numbers::pi), 6};
 
-  const double side = SurveySideM(spec);
+  const double side = SurveySideM(plan);
   const double west = std::round(kCentreX - side / 2);
   const double south = std::round(kCentreY - side / 2);
 
   if (std::fputs("x y point nte faa pom\n", out) < 0) return false;
-  for (std::int64_t i = 0; i < spec.points; ++i) {
+  for (std::int64_t i = 0; i < plan.points; ++i) {
     // Centimetres, as a surveyor's coordinates are given.
     const double x = std::round((west + random.Uniform() * side) * 100) / 100;
     const double y = std::round((south + random.Uniform() * side) * 100) / 100;
@@ -105,7 +105,7 @@ bool WriteSurvey(const SurveySpec& spec, std::FILE* out) {
     const double pom = std::round(Sum(known, x, y) * 1000) / 1000;
     const double trend =
         gradientX * (x - kCentreX) / 1000 + gradientY * (y - kCentreY) / 1000 + broad.At(x, y);
-    const double faa = spec.density * nte + trend + pom + spec.noiseMGal * random.Normal();
+    const double faa = plan.density * nte + trend + pom + plan.noiseMGal * random.Normal();
     if (std::fprintf(out, "%.2f %.2f %lld %.3f %.3f %.3f\n", x, y, static_cast<long long>(i + 1),
                      nte, faa, pom) < 0) {
       return false;

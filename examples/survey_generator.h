@@ -12,7 +12,7 @@
 //   pom = a small smooth field (the known part of the regional field, a few tenths of a mGal),
 //   faa = density * nte + regional trend + pom + measurement noise,
 // so that the disk-and-ring quotient d of a run scatters around `density`.
-struct SurveySpec {
+struct SurveyPlan {
   std::int64_t points = 2000;
   std::uint64_t seed = 1;
   double density = 2.67;      // g/cm3
@@ -21,9 +21,9 @@ struct SurveySpec {
 };
 
 // Writes a heading line "x y point nte faa pom" and one line per point, LF line ends, numbers
-// with '.' (the caller keeps the classic numeric locale). The same spec gives the same bytes.
+// with '.' (the caller keeps the classic numeric locale). The same plan gives the same bytes.
 // Returns false when a write fails.
-bool WriteSurvey(const SurveySpec& spec, std::FILE* out);
+bool WriteSurvey(const SurveyPlan& plan, std::FILE* out);
 
 // The side of the survey's square in metres.
-double SurveySideM(const SurveySpec& spec);
+double SurveySideM(const SurveyPlan& plan);
