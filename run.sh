@@ -6,7 +6,8 @@ cd "$(dirname "$0")"
 . scripts/common.sh
 
 tovrel_install_missing
-tovrel_build build -DCMAKE_BUILD_TYPE=Release -DTOVREL_BUILD_TESTS=OFF
+# The same configuration as test.sh, so that the two share one build.
+tovrel_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_WERROR=ON
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
   exec build/bin/tovrel-density
