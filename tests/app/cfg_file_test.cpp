@@ -7,6 +7,7 @@
 
 #include "app/cfg_record.h"
 #include "tests/app/app_test_suites.h"
+#include "tests/app/test_files.h"
 
 namespace {
 
@@ -14,17 +15,6 @@ namespace {
 // out_path "/data/survey/pts_tovrel.dat", radii 1500.5 and 6000, minimum 7, columns 23, 24, 2,
 // 3, 26, -1; gaps zero.
 const QString kFixture = QStringLiteral(TOVREL_TEST_DATA "/cfg_record_col_faa_26.bin");
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  QCOMPARE(file.write(bytes), bytes.size());
-}
 
 CfgRecord SampleRecord() {
   CfgRecord record;

@@ -18,6 +18,7 @@
 #include "app/file_dialogs.h"
 #include "app/message_box.h"
 #include "tests/app/app_test_suites.h"
+#include "tests/app/test_files.h"
 
 namespace {
 
@@ -38,17 +39,6 @@ class AnsweringDialogs : public FileDialogs {
   std::optional<QString> ChoosePointFile(QWidget*, const QString&) override { return pointFile; }
   std::optional<QString> ChooseResultFile(QWidget*, const QString&) override { return resultFile; }
 };
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QStringList ResultLines(const QString& path) {
   QString text = QString::fromLatin1(ReadAll(path));
