@@ -1,5 +1,6 @@
 #include "density/disk_ring_estimate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -60,6 +61,24 @@ void DiskRingEstimate::Add(const NeighbourRow& row) {
   const bool overflowed = std::isinf(zone.nte) | std::isinf(zone.faa) | std::isinf(zone.pom);
   if (overflowed & (zoneIndex != kOutside)) [[unlikely]]
     ThrowOverflow();
+
+  AddSpread(spreads_[zoneIndex], row);
+}
+
+void DiskRingEstimate::AddSpread(ZoneSpread& spread, const NeighbourRow& row) {
+  const long double g = static_cast<long double>(row.faa) - row.pom;
+  if (!shifted_) [[unlikely]] {
+    shifted_ = true;
+    g0_ = g;
+    nte0_ = row.nte;
+  }
+  const long double dg = g - g0_;
+  const long double dnte = row.nte - nte0_;
+  spread.g += dg;
+  spread.nte += dnte;
+  spread.gg += dg * dg;
+  spread.nteNte += dnte * dnte;
+  spread.gNte += dg * dnte;
 }
 
 DiskRingResult DiskRingEstimate::Finish() const {
@@ -69,6 +88,7 @@ DiskRingResult DiskRingEstimate::Finish() const {
   result.n = static_cast<std::int32_t>(disk.count);
   result.N = static_cast<std::int32_t>(ring.count);
   if (result.n < minCount_ || result.N < minCount_) return result;
+  result.passed = true;
 
   // A zone without rows (possible only with a minimum count of 0 or less) has the sum 0 and the
   // count 0: its mean is 0/0.
@@ -84,7 +104,36 @@ DiskRingResult DiskRingEstimate::Finish() const {
   // The difference of two doubles is 0 in extended precision exactly when they are equal.
   const long double denominator = static_cast<long double>(result.P_nte) - result.p_nte;
   result.d = StoredQuotient(numerator, denominator);
+  result.se_d = StandardError(result);
   return result;
+}
+
+std::optional<double> DiskRingEstimate::StandardError(const DiskRingResult& result) const {
+  if (!result.passed || result.n < 2 || result.N < 2) return std::nullopt;
+
+  // One zone's share of V(dG), V(dN) and C(dG, dN): its variances and covariance divided by its
+  // count. A variance below zero is rounding of a value at zero.
+  struct Share {
+    long double g, nte, gNte;
+  };
+  const auto share = [](const ZoneSpread& zone, std::int32_t zoneCount) {
+    const long double count = zoneCount;
+    const long double scale = 1 / ((count - 1) * count);
+    return Share{std::max(zone.gg - zone.g * zone.g / count, 0.0L) * scale,
+                 std::max(zone.nteNte - zone.nte * zone.nte / count, 0.0L) * scale,
+                 (zone.gNte - zone.g * zone.nte / count) * scale};
+  };
+  const Share disk = share(spreads_[kDisk], result.n);
+  const Share ring = share(spreads_[kRing], result.N);
+  const long double varianceG = ring.g + disk.g;
+  const long double varianceN = ring.nte + disk.nte;
+  const long double covariance = ring.gNte + disk.gNte;
+  const long double d = result.d;
+  const long double deltaN = static_cast<long double>(result.P_nte) - result.p_nte;
+  const long double bracket = std::max(varianceG - 2 * d * covariance + d * d * varianceN, 0.0L);
+  const double se = Store(std::sqrt(bracket) / std::fabs(deltaN));
+  if (!std::isfinite(se)) return std::nullopt;
+  return se;
 }
 
 DiskRingResult EstimateDensity(double x, double y, double innerRadiusM, double outerRadiusM,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "density/disk_ring_result.h"
@@ -10,6 +11,20 @@
 // the ring (beyond the inner, at most the outer radius) and averages them. Every named quantity
 // is computed in long double and stored as a double; comparisons are made between stored doubles.
 // Rows may be added one at a time as the window query delivers them.
+//
+// Beside the means it gives the standard error of d. With g = faa - pom, d is
+// (mean_ring(g) - mean_disk(g)) / dN with dN = P_nte - p_nte. Taking the two zones as independent
+// samples, the delta method for a ratio gives
+//   se(d)^2 = [V(dG) - 2 d C(dG, dN) + d^2 V(dN)] / dN^2,
+//   V(dG) = s2_g,ring / N + s2_g,disk / n,   V(dN) = s2_nte,ring / N + s2_nte,disk / n,
+//   C(dG, dN) = s_g.nte,ring / N + s_g.nte,disk / n,
+// where s2 and s are a zone's sample variances and covariance (divisor count - 1). The bracket is
+// the variance of the difference of the zones' means of the residual g - d nte, so a value below
+// zero can only be rounding of a true value at or near zero and is taken as zero. se(d) is absent
+// when the point fails its minimum, when n or N is below 2, or when it is not finite as a double.
+// Neighbouring survey values are correlated in space, not independent, so se(d) is a lower bound
+// of the true uncertainty. The sums it needs are kept apart from the described sums and never
+// change the means, d, n or N.
 class DiskRingEstimate {
  public:
   DiskRingEstimate(double x, double y, double innerRadiusM, double outerRadiusM,
@@ -18,7 +33,8 @@ class DiskRingEstimate {
   // Throws FloatingPointError "Floating point overflow" when a squared distance or a sum overflows.
   void Add(const NeighbourRow& row);
 
-  // Zeros with the true counts when either zone holds fewer rows than the minimum count.
+  // Zeros with the true counts, `passed` false and no se_d when either zone holds fewer rows than
+  // the minimum count.
   // Throws FloatingPointError for 0/0 means, a zero denominator of d, or an overflowing d.
   DiskRingResult Finish() const;
 
@@ -33,12 +49,33 @@ class DiskRingEstimate {
   };
   enum ZoneIndex { kDisk = 0, kRing = 1, kOutside = 2 };
 
+  // The sums of one zone for the standard error of d, in long double and shifted by the first
+  // row of the estimate (g0, nte0): the sums of g - g0 and nte - nte0, of their squares and of
+  // their product. The shift keeps the variances free of cancellation when the values lie far
+  // from 0 but close together (nte of some hundred mGal varying by a few); the 64-bit mantissa
+  // keeps the rounding of sums over millions of rows far below the digits shown; and the range
+  // of long double holds any square of a finite double, so nothing overflows. Unlike Welford's
+  // updates, a row costs no division.
+  struct ZoneSpread {
+    long double g = 0;
+    long double nte = 0;
+    long double gg = 0;
+    long double nteNte = 0;
+    long double gNte = 0;
+  };
+  void AddSpread(ZoneSpread& spread, const NeighbourRow& row);
+  std::optional<double> StandardError(const DiskRingResult& result) const;
+
   double x_;
   double y_;
   double innerRadiusM_;
   double outerRadiusM_;
   std::int32_t minCount_;
   Zone zones_[3];
+  bool shifted_ = false;  // g0_ and nte0_ are taken
+  long double g0_ = 0;
+  long double nte0_ = 0;
+  ZoneSpread spreads_[3];  // indexed like zones_
 };
 
 // The whole estimate of one point over rows in their delivered order.

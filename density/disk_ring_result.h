@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 // The estimate of one point: p_ for the means of the disk, P_ for those of the ring,
-// the quotient d and the row counts n (disk) and N (ring).
+// the quotient d and the row counts n (disk) and N (ring); after them whether the point passed
+// its minimum and the standard error of d (see DiskRingEstimate).
 struct DiskRingResult {
   double p_nte = 0;
   double p_faa = 0;
@@ -14,4 +16,8 @@ struct DiskRingResult {
   double d = 0;
   std::int32_t n = 0;
   std::int32_t N = 0;
+  bool passed = false;  // n and N both reached the minimum count
+  // The standard error of d; absent (not zero) when the point did not pass, when n or N is below
+  // 2, or when it is not finite.
+  std::optional<double> se_d = std::nullopt;
 };

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -180,5 +182,115 @@ TEST(DiskRingEstimate, RaisesArithmeticErrors) {
     }
     EXPECT_EQ(message, c.message);
     EXPECT_EQ(failedAt, c.failingRow);
+  }
+}
+
+// The worked example by hand, with g = faa - pom and divisor count - 1:
+//   disk: g = 8, 12 and nte = 1, 3: s2_g = (4 + 4) / 1 = 8, s2_nte = (1 + 1) / 1 = 2,
+//         s_g.nte = ((-2)(-1) + 2 * 1) / 1 = 4;
+//   ring: g = 17, 22 and nte = 5, 7: s2_g = (6.25 + 6.25) / 1 = 12.5, s2_nte = 2,
+//         s_g.nte = ((-2.5)(-1) + 2.5 * 1) / 1 = 5;
+//   n = N = 2: V(dG) = 12.5/2 + 8/2 = 10.25, V(dN) = 2/2 + 2/2 = 2, C = 5/2 + 4/2 = 4.5;
+//   d = 2.375, dN = 4: se^2 = (10.25 - 2 * 2.375 * 4.5 + 2.375^2 * 2) / 4^2 = 0.15625 / 16 = 5/512.
+// Rows on the line g = 3 + 2 nte in both zones fit d = 2 exactly: se is 0, and present.
+TEST(DiskRingEstimate, StandardErrorOfHandComputedWindows) {
+  const DiskRingResult example = EstimateDensity(0, 0, 1, 2, 1, kExampleRows);
+  EXPECT_TRUE(example.passed);
+  ASSERT_TRUE(example.se_d.has_value());
+  EXPECT_DOUBLE_EQ(*example.se_d, std::sqrt(5.0 / 512));
+
+  const std::vector<NeighbourRow> onALine = {
+      {0, 0, 1, 15, 10}, {0.5, 0, 3, 19, 10}, {1.5, 0, 5, 23, 10}, {0, 1.8, 7, 27, 10}};
+  const DiskRingResult line = EstimateDensity(0, 0, 1, 2, 1, onALine);
+  EXPECT_EQ(line.d, 2);
+  EXPECT_EQ(line.se_d, 0.0);
+}
+
+TEST(DiskRingEstimate, StandardErrorAbsentWithoutTwoRowsPerZoneOrAPass) {
+  const struct {
+    const char* name;
+    Settings settings;
+    std::vector<NeighbourRow> rows;
+    bool passed;
+  } cases[] = {
+      {"one row in the disk", {0, 0, 0, 2, 1}, kExampleRows, true},
+      {"one row in the ring",
+       {0, 0, 1, 2, 1},
+       {{0, 0, 1, 10, 2}, {0.5, 0, 3, 14, 2}, {1.5, 0, 5, 20, 3}},
+       true},
+      {"minimum not reached", {0, 0, 1, 2, 3}, kExampleRows, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Settings& s = c.settings;
+    const DiskRingResult result =
+        EstimateDensity(s.x, s.y, s.innerRadiusM, s.outerRadiusM, s.minCount, c.rows);
+    EXPECT_EQ(result.passed, c.passed);
+    EXPECT_FALSE(result.se_d.has_value());
+  }
+}
+
+// Windows of survey-like values (nte some hundred mGal varying by a few, x and y far from 0),
+// against the plain formula on long double two-pass variances.
+TEST(DiskRingEstimate, StandardErrorMatchesATwoPassComputation) {
+  std::mt19937_64 random(20261216);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int window = 0; window < 200; ++window) {
+    SCOPED_TRACE(window);
+    const double x = 500000 + 1000 * unit(random);
+    const double y = 5400000 + 1000 * unit(random);
+    const int diskCount = 2 + static_cast<int>(unit(random) * 30);
+    const int ringCount = 2 + static_cast<int>(unit(random) * 300);
+    std::vector<NeighbourRow> rows;
+    std::vector<NeighbourRow> zones[2];
+    for (int i = 0; i < diskCount + ringCount; ++i) {
+      const bool inDisk = i < diskCount;
+      // Disk rows within 900 m, ring rows from 1100 m to 4900 m: no distance near a radius.
+      const double distance = inDisk ? 900 * unit(random) : 1100 + 3800 * unit(random);
+      const double angle = 6.283185307179586 * unit(random);
+      const double nte = 300 + 5 * unit(random) + (inDisk ? 0 : 3);
+      const NeighbourRow row{x + distance * std::cos(angle), y + distance * std::sin(angle), nte,
+                             900 + 2.67 * nte + unit(random), 0.1 * unit(random)};
+      rows.push_back(row);
+      zones[inDisk ? 0 : 1].push_back(row);
+    }
+    std::shuffle(rows.begin(), rows.end(), random);
+    const DiskRingResult result = EstimateDensity(x, y, 1000, 5000, 2, rows);
+    ASSERT_EQ(result.n, diskCount);
+    ASSERT_EQ(result.N, ringCount);
+
+    long double shareG = 0;
+    long double shareN = 0;
+    long double shareC = 0;
+    for (const auto& zone : zones) {
+      const long double count = zone.size();
+      long double meanG = 0;
+      long double meanN = 0;
+      for (const NeighbourRow& row : zone) {
+        meanG += static_cast<long double>(row.faa) - row.pom;
+        meanN += row.nte;
+      }
+      meanG /= count;
+      meanN /= count;
+      long double sumGG = 0;
+      long double sumNN = 0;
+      long double sumGN = 0;
+      for (const NeighbourRow& row : zone) {
+        const long double g = static_cast<long double>(row.faa) - row.pom - meanG;
+        const long double nte = row.nte - meanN;
+        sumGG += g * g;
+        sumNN += nte * nte;
+        sumGN += g * nte;
+      }
+      shareG += sumGG / (count - 1) / count;
+      shareN += sumNN / (count - 1) / count;
+      shareC += sumGN / (count - 1) / count;
+    }
+    const long double d = result.d;
+    const long double deltaN = static_cast<long double>(result.P_nte) - result.p_nte;
+    const double expected = static_cast<double>(
+        std::sqrt(shareG - 2 * d * shareC + d * d * shareN) / std::fabs(deltaN));
+    ASSERT_TRUE(result.se_d.has_value());
+    EXPECT_NEAR(*result.se_d, expected, 1e-12 * expected);
   }
 }
