@@ -1,11 +1,31 @@
 #include "cli/cli_host.h"
 
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "cli/interrupt.h"
+#include "density/csv_export.h"
 #include "density/disk_ring_result.h"
+#include "density/same_file.h"
 #include "points/decimal_separator.h"
 #include "points/parse_integer.h"
+
+namespace {
+
+constexpr char kCsvSameFile[] =
+    "CSV file name must not be the same as the input or output file name";
+
+// The CSV would empty the point file before pass 2 reads it, or share the result file's bytes.
+bool CsvNamesAnotherFile(const CliOptions& options) {
+  for (const std::string* other : {&options.pointFile, &options.resultFile}) {
+    if (options.csvFile == *other || NameSameExistingFile(options.csvFile, *other)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 CliHost::CliHost(CliOptions options, std::FILE* messages, bool showProgress)
     : options_(std::move(options)),
@@ -37,6 +57,15 @@ int CliHost::ColumnIndex(Quantity quantity) const {
 }
 
 void CliHost::SetProgressMax(int max) {
+  if (!options_.csvFile.empty() && !csv_) {
+    if (CsvNamesAnotherFile(options_)) throw std::runtime_error(kCsvSameFile);
+    csv_ = OpenResultFile(options_.csvFile);
+    if (!csv_) {
+      throw std::runtime_error("Error by opening file " + options_.csvFile + ": " +
+                               std::strerror(errno));
+    }
+    WriteCsvHeader(*csv_);
+  }
   progressMax_ = max;
   progress_.Show(progressPosition_, progressMax_, linesWritten_);
 }
@@ -69,7 +98,19 @@ void CliHost::SetStopRequested(bool requested) {
 
 bool CliHost::Interrupted() const noexcept { return interruptActedOn_ || InterruptPending(); }
 
-void CliHost::ResultLineWritten(const PointRecord& /*point*/, const DiskRingResult& result) {
+void CliHost::ResultLineWritten(const PointRecord& point, const DiskRingResult& result) {
   ++linesWritten_;
   if (result.n >= minCount_ && result.N >= minCount_) dOfPassed_.push_back(result.d);
+  if (result.se_d) seOfPassed_.push_back(*result.se_d);
+  if (csv_) WriteCsvRow(*csv_, point, result);
+}
+
+bool CliHost::CheckCsvFile() {
+  if (options_.csvFile.empty() || !CsvNamesAnotherFile(options_)) return true;
+  ShowMessage(kCsvSameFile);
+  return false;
+}
+
+void CliHost::CloseCsv() {
+  if (csv_) CloseResultFile(*csv_);
 }

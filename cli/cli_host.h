@@ -2,16 +2,21 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/cli_options.h"
 #include "cli/progress_bar.h"
+#include "density/result_file.h"
 #include "density/run_host.h"
 
 // The companion as the run's host: the fields and columns come from the command line, messages
 // go to standard error as "tovrel-density-cli: <message>", the progress bar follows the run on a
-// terminal, and Ctrl+C is the Stop button. Buttons and focus have no meaning here.
+// terminal, and Ctrl+C is the Stop button. Buttons and focus have no meaning here. With --csv
+// the host also writes every result line as a CSV row: the CSV is opened when pass 2 begins (the
+// run's first call after it has opened the result file and written its header), and a failure of
+// the CSV throws out of the host's call, which ends the run like any error of pass 2.
 class CliHost : public RunHost {
  public:
   // `messages` receives the run's messages and, when `showProgress` is set, the progress bar.
@@ -22,6 +27,9 @@ class CliHost : public RunHost {
   char DecimalSeparator() const override { return decimalSeparator_; }
 
   void SetButtonEnabled(Button, bool) override {}
+  // Opens the CSV and writes its header first, once. Throws a std::runtime_error when the CSV
+  // names the point or the result file or cannot be opened, ResultFileWriteError when the
+  // header cannot be written.
   void SetProgressMax(int max) override;
   int ProgressPosition() const override { return progressPosition_; }
   void SetProgressPosition(int position) override;
@@ -33,7 +41,16 @@ class CliHost : public RunHost {
   void SetStopRequested(bool requested) override;
   void CloseWindow() override {}
 
+  // Throws ResultFileWriteError when the CSV row cannot be written.
   void ResultLineWritten(const PointRecord& point, const DiskRingResult& result) override;
+
+  // Before the run: false, with the message shown, when --csv names the point file or the result
+  // file (the same text or one existing file). The run names neither file yet, so this is no
+  // replacement for the test when the CSV is opened, where the result file has been created.
+  bool CheckCsvFile();
+  // Writes out and closes the CSV after a run that ended without an error; nothing without one.
+  // Throws ResultFileWriteError.
+  void CloseCsv();
 
   // Prints an error that ended the run, like a message of the run.
   void ReportError(const std::string& text);
@@ -45,6 +62,7 @@ class CliHost : public RunHost {
   bool Interrupted() const noexcept;
   std::int64_t LinesWritten() const noexcept { return linesWritten_; }
   const std::vector<double>& DOfPassed() const noexcept { return dOfPassed_; }
+  const std::vector<double>& SeOfPassed() const noexcept { return seOfPassed_; }
 
  private:
   CliOptions options_;
@@ -59,4 +77,6 @@ class CliHost : public RunHost {
   bool messageShown_ = false;
   std::int64_t linesWritten_ = 0;
   std::vector<double> dOfPassed_;
+  std::vector<double> seOfPassed_;  // se_d of the passed points that have one
+  std::optional<ResultFile> csv_;   // open from the start of pass 2 when --csv is given
 };

@@ -7,7 +7,7 @@ namespace {
 // An option that takes a value: its name and where the value goes.
 struct ValueOption {
   std::string_view name;
-  enum Kind { Inner, Outer, Min, Columns, Separator } kind;
+  enum Kind { Inner, Outer, Min, Columns, Separator, Csv } kind;
 };
 
 constexpr ValueOption kValueOptions[] = {
@@ -16,6 +16,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--min", ValueOption::Min},
     {"--columns", ValueOption::Columns},
     {"--decimal-separator", ValueOption::Separator},
+    {"--csv", ValueOption::Csv},
 };
 
 // A decimal separator is one printable ASCII character that cannot be part of a number otherwise.
@@ -53,6 +54,10 @@ std::string ApplyValue(ValueOption::Kind kind, std::string_view value, CliOption
       }
       return "--decimal-separator takes one punctuation character, not '" + std::string(value) +
              "'";
+    case ValueOption::Csv:
+      if (value.empty()) return "--csv needs a file name";
+      options.csvFile = value;
+      return {};
   }
   return {};
 }
@@ -142,7 +147,7 @@ CliCommand ParseCommandLine(const std::vector<std::string_view>& arguments) {
 std::string UsageText() {
   return std::string("Usage: ") + kCliProgramName +
          " POINT_FILE RESULT_FILE [--inner R] [--outer R] [--min N] [--columns LETTERS]"
-         " [--decimal-separator C] [--quiet]\n"
+         " [--decimal-separator C] [--csv FILE] [--quiet]\n"
          "Try '" +
          kCliProgramName + " --help' for more information.\n";
 }
@@ -165,6 +170,9 @@ std::string HelpText() {
          "                          (default ABCDEF)\n"
          "  --decimal-separator C   decimal separator of the point file and of R\n"
          "                          (default: that of the user's locale)\n"
+         "  --csv FILE              also write the results to FILE as CSV, one row per point:\n"
+         "                          point, x, y, nte, faa, pom, the six means, d, n, N,\n"
+         "                          passed (1 or 0) and se_d, the standard error of d\n"
          "  --quiet                 no progress bar\n"
          "  --help                  show this help and exit\n"
          "  --version               show the version and exit\n"

@@ -19,6 +19,7 @@ struct CliOptions {
   Columns columns{0, 1, 2, 3, 4, 5};     // ABCDEF: x, y, point, nte, faa, pom
   std::optional<char> decimalSeparator;  // the user's locale's when not named
   bool quiet = false;                    // no progress bar
+  std::string csvFile;                   // the results also as CSV there; empty for none
 };
 
 enum class CliAction { Run, Help, Version, BadUsage };

@@ -28,9 +28,11 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
   }
 
   CliHost host(command.options, err, errIsTerminal && !command.options.quiet);
+  if (!host.CheckCsvFile()) return kExitRunError;
   SqliteDb db;
   try {
     RunDensity(host, db);
+    host.CloseCsv();
   } catch (const std::exception& error) {
     host.ReportError(error.what());
     return kExitRunError;
@@ -42,7 +44,7 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
   if (host.MessageShown()) return kExitRunError;
 
   const std::string summary = SummaryLine(command.options.resultFile, host.LinesWritten(),
-                                          host.DOfPassed(), host.Interrupted());
+                                          host.DOfPassed(), host.Interrupted(), host.SeOfPassed());
   std::fprintf(out, "%s\n", summary.c_str());
   std::fflush(out);
   return host.Interrupted() ? kExitInterrupted : kExitDone;

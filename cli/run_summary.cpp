@@ -24,7 +24,8 @@ std::optional<Quartiles> ComputeQuartiles(std::vector<double> values) {
 }
 
 std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritten,
-                        const std::vector<double>& dOfPassed, bool stopped) {
+                        const std::vector<double>& dOfPassed, bool stopped,
+                        const std::vector<double>& seOfPassed) {
   std::string line = stopped ? "Stopped: " : "";
   line += std::to_string(pointsWritten) + " points written to " + resultFile + ", " +
           std::to_string(dOfPassed.size()) + " passed their minimum";
@@ -33,6 +34,11 @@ std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritte
     char numbers[128];
     std::snprintf(numbers, sizeof numbers, "; d: median %.3f, quartiles %.3f and %.3f",
                   quartiles->median, quartiles->lower, quartiles->upper);
+    line += numbers;
+  }
+  if (const auto quartiles = ComputeQuartiles(seOfPassed)) {
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "; se(d): median %.3f", quartiles->median);
     line += numbers;
   }
   return line;

@@ -1,7 +1,5 @@
 #include "density/density_run.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +8,7 @@
 #include "density/disk_ring_result.h"
 #include "density/result_file.h"
 #include "density/run_settings.h"
+#include "density/same_file.h"
 #include "points/parse_integer.h"
 #include "points/parse_locale_number.h"
 #include "points/point_line.h"
@@ -26,15 +25,6 @@ constexpr char kResultFileRequired[] = "Output file name is required field";
 constexpr char kSameFileNames[] = "Input and output file name must not be the same";
 constexpr char kResultFileOpenFailed[] = "Error by opening file ";
 
-// Two texts that name one existing file: "./a.txt" beside "a.txt", a symbolic or a hard link.
-// Opening the result file would empty the point file before pass 2 reads it.
-bool NameSameExistingFile(const std::string& a, const std::string& b) {
-  struct stat first {};
-  struct stat second {};
-  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 // The three checks of the file fields. On a failure the message is shown, the focus moves and
 // nothing else has happened.
 bool CheckFileFields(RunHost& host, std::string& pointFilePath, std::string& resultFilePath) {
@@ -50,6 +40,7 @@ bool CheckFileFields(RunHost& host, std::string& pointFilePath, std::string& res
     host.FocusField(Field::ResultFile);
     return false;
   }
+  // Opening the result file would empty the point file before pass 2 reads it.
   if (resultFilePath == pointFilePath || NameSameExistingFile(pointFilePath, resultFilePath)) {
     host.ShowMessage(kSameFileNames);
     host.FocusField(Field::ResultFile);

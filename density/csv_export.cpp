@@ -1,0 +1,62 @@
+#include "density/csv_export.h"
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+namespace {
+
+constexpr char kCsvHeader[] =
+    "point,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,passed,se_d\r\n";
+
+// The shortest round-trip text of a double takes at most 24 characters
+// ("-2.2250738585072014e-308"); 32 leave room. Seventeen fields, their commas and CR LF.
+constexpr std::size_t kMaxNumberChars = 32;
+constexpr std::size_t kMaxCsvRowBytes = 17 * (kMaxNumberChars + 1) + 2;
+
+// std::to_chars without a format gives the shortest text that converts back to the same value,
+// never looks at the locale, and so always writes '.'.
+template <typename Number>
+char* AppendNumber(char* out, Number value) {
+  const auto [end, error] = std::to_chars(out, out + kMaxNumberChars, value);
+  if (error != std::errc()) throw std::logic_error("a number does not fit the CSV row");
+  return end;
+}
+
+char* AppendOptional(char* out, std::optional<double> value) {
+  *out++ = ',';
+  return value ? AppendNumber(out, *value) : out;
+}
+
+}  // namespace
+
+void WriteCsvHeader(ResultFile& file) { file.Write(kCsvHeader, sizeof(kCsvHeader) - 1); }
+
+void WriteCsvRow(ResultFile& file, const PointRecord& point, const DiskRingResult& result) {
+  char row[kMaxCsvRowBytes];
+  char* out = AppendNumber(row, point.point);
+  for (const double value : {point.x, point.y, point.nte, point.faa, point.pom}) {
+    *out++ = ',';
+    out = AppendNumber(out, value);
+  }
+  const auto computed = [&](double value) {
+    return result.passed ? std::optional<double>(value) : std::nullopt;
+  };
+  for (const double value : {result.p_nte, result.p_faa, result.p_pom, result.P_nte, result.P_faa,
+                             result.P_pom, result.d}) {
+    out = AppendOptional(out, computed(value));
+  }
+  for (const std::int32_t count : {result.n, result.N}) {
+    *out++ = ',';
+    out = AppendNumber(out, count);
+  }
+  *out++ = ',';
+  *out++ = result.passed ? '1' : '0';
+  out = AppendOptional(out, result.se_d);
+  *out++ = '\r';
+  *out++ = '\n';
+  file.Write(row, static_cast<std::size_t>(out - row));
+}

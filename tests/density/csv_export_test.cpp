@@ -1,0 +1,153 @@
+#include "density/csv_export.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "comma_numeric_locale.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kHeader[] =
+    "point,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,passed,se_d\r\n";
+
+// The point and estimate of the worked example, its standard error sqrt(5/512) rounded.
+const PointRecord kExamplePoint = {0, 0, 17, 1, 10, 2};
+const DiskRingResult kExampleResult = {2, 12, 2, 6, 23, 3.5, 2.375, 2, 2, true, 0.125};
+
+class CsvExportTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tovrel_csv_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // A whole CSV: the header and the given rows.
+  std::string Written(const std::vector<std::pair<PointRecord, DiskRingResult>>& rows) {
+    const fs::path path = folder_ / "out.csv";
+    std::optional<ResultFile> file = OpenResultFile(path.string());
+    if (!file) {
+      ADD_FAILURE() << "cannot open " << path;
+      return {};
+    }
+    WriteCsvHeader(*file);
+    for (const auto& [point, result] : rows) WriteCsvRow(*file, point, result);
+    CloseResultFile(*file);
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  fs::path folder_;
+};
+
+// The seventeen fields of a row without its CR LF.
+std::vector<std::string> Fields(const std::string& row) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (std::size_t comma; (comma = row.find(',', start)) != std::string::npos; start = comma + 1) {
+    fields.push_back(row.substr(start, comma - start));
+  }
+  fields.push_back(row.substr(start));
+  return fields;
+}
+
+}  // namespace
+
+TEST_F(CsvExportTest, WritesHeaderAndRows) {
+  const struct {
+    const char* name;
+    PointRecord point;
+    DiskRingResult result;
+    const char* expectedRow;
+  } cases[] = {
+      {"worked example", kExamplePoint, kExampleResult,
+       "17,0,0,1,10,2,2,12,2,6,23,3.5,2.375,2,2,1,0.125\r\n"},
+      {"passed without a standard error",
+       {500000.25, -5400000.5, 3, -1.5, 1e-7, 1e21},
+       {2, 12, 2, 6, 23, 3.5, 2.375, 1, 2, true, std::nullopt},
+       "3,500000.25,-5400000.5,-1.5,1e-07,1e+21,2,12,2,6,23,3.5,2.375,1,2,1,\r\n"},
+      {"failed its minimum: no means, no d, the true counts",
+       kExamplePoint,
+       {0, 0, 0, 0, 0, 0, 0, 2, 2, false, std::nullopt},
+       "17,0,0,1,10,2,,,,,,,,2,2,0,\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Written({{c.point, c.result}}), std::string(kHeader) + c.expectedRow);
+  }
+}
+
+TEST_F(CsvExportTest, NumbersReadBackBitIdentical) {
+  const double values[] = {0.1 + 0.2,
+                           1.0 / 3,
+                           -2.6700000000000004,
+                           std::numeric_limits<double>::max(),
+                           std::numeric_limits<double>::denorm_min(),
+                           -std::numeric_limits<double>::min(),
+                           123456789012.5};
+  std::vector<std::pair<PointRecord, DiskRingResult>> rows;
+  for (const double v : values) {
+    rows.push_back({{v, v, v, v, v, v}, {v, v, v, v, v, v, v, 5, 6, true, v}});
+  }
+  const std::string written = Written(rows);
+  std::size_t start = written.find("\r\n") + 2;
+  for (const double v : values) {
+    SCOPED_TRACE(v);
+    const std::size_t end = written.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    const std::vector<std::string> fields = Fields(written.substr(start, end - start));
+    start = end + 2;
+    ASSERT_EQ(fields.size(), 17u);
+    for (const std::size_t i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16}) {
+      double back = 0;
+      const auto [ptr, error] =
+          std::from_chars(fields[i].data(), fields[i].data() + fields[i].size(), back);
+      EXPECT_EQ(error, std::errc()) << fields[i];
+      EXPECT_EQ(ptr, fields[i].data() + fields[i].size()) << fields[i];
+      EXPECT_EQ(std::memcmp(&back, &v, sizeof v), 0) << fields[i];
+    }
+  }
+}
+
+TEST_F(CsvExportTest, PointStaysTheDecimalMarkUnderACommaLocale) {
+  const CommaNumericLocale comma;
+  if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  EXPECT_EQ(Written({{{0, 0, 17, 1, 12.5, 2}, kExampleResult}}),
+            std::string(kHeader) + "17,0,0,1,12.5,2,2,12,2,6,23,3.5,2.375,2,2,1,0.125\r\n");
+}
+
+// The same failure and text as the result file's, at the close of a short CSV or amid the rows
+// of a long one.
+TEST(CsvExportWriteFailure, FullDeviceIsReported) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not writable here";
+  for (const int rows : {0, 100000}) {
+    SCOPED_TRACE(rows);
+    std::optional<ResultFile> file = OpenResultFile("/dev/full");
+    ASSERT_TRUE(file.has_value());
+    std::string message;
+    int written = 0;
+    try {
+      WriteCsvHeader(*file);
+      for (; written < rows; ++written) WriteCsvRow(*file, kExamplePoint, kExampleResult);
+      CloseResultFile(*file);
+    } catch (const ResultFileWriteError& error) {
+      message = error.what();
+    }
+    EXPECT_EQ(message, "Error by writing file /dev/full: No space left on device");
+    EXPECT_LT(written, std::max(rows, 1));
+  }
+}
