@@ -15,12 +15,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../density/recording_host.h"
+#include "cli/cli_host.h"
 #include "density/density_run.h"
+#include "density/result_file.h"
 #include "store/sqlite_db.h"
 
 extern char** environ;
@@ -30,6 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kData = TOVREL_TEST_DATA;
+const std::string kSurvey = kData + "/../../examples/survey.txt";
+const std::string kCsvSameFile =
+    "tovrel-density-cli: CSV file name must not be the same as the input or output file name\n";
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -189,6 +195,144 @@ TEST_F(CompanionTest, AnswersUsageHelpAndVersion) {
   EXPECT_NE(Out().find("--decimal-separator C"), std::string::npos);
   EXPECT_EQ(Run({"--version"}), 0);
   EXPECT_EQ(Out(), "tovrel-density-cli " TOVREL_VERSION "\n");
+}
+
+// The CSV adds a file and changes nothing of the result file; its rows follow the result lines.
+TEST_F(CompanionTest, CsvLeavesTheResultFileAsItIs) {
+  const struct {
+    std::string points;
+    std::vector<std::string> settings;
+  } cases[] = {
+      {kSurvey, {}},
+      {kData + "/run_twenty_five_points.txt", {"--inner", "1", "--outer", "2", "--min", "2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.points);
+    const fs::path plain = dir_ / "plain_tovrel.dat";
+    const fs::path beside = dir_ / "beside_tovrel.dat";
+    const fs::path csv = dir_ / "beside.csv";
+    std::vector<std::string> arguments{c.points, plain.string()};
+    arguments.insert(arguments.end(), c.settings.begin(), c.settings.end());
+    ASSERT_EQ(Run(arguments), 0) << Err();
+    arguments[1] = beside.string();
+    arguments.insert(arguments.end(), {"--csv", csv.string()});
+    ASSERT_EQ(Run(arguments), 0) << Err();
+    const std::string result = ReadBytes(plain);
+    ExpectSameBytes(ReadBytes(beside), result);
+
+    // Row by row: the point number, n and N of the result line, passed when d was computed.
+    const std::string rows = ReadBytes(csv);
+    ASSERT_EQ(rows.rfind("point,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,"
+                         "passed,se_d\r\n",
+                         0),
+              0u);
+    std::istringstream resultLines(result);
+    std::istringstream csvRows(rows);
+    std::string line;
+    std::string row;
+    std::getline(resultLines, line);
+    std::getline(csvRows, row);
+    int count = 0;
+    while (std::getline(resultLines, line)) {
+      ASSERT_TRUE(std::getline(csvRows, row)) << "no row for " << line;
+      std::istringstream columns(line);
+      std::vector<std::string> values(std::istream_iterator<std::string>(columns), {});
+      std::vector<std::string> fields;
+      std::istringstream cells(row.substr(0, row.size() - 1));  // without its CR
+      for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+      if (row.size() >= 2 && row[row.size() - 2] == ',') fields.push_back("");
+      ASSERT_EQ(fields.size(), 17u) << row;
+      EXPECT_EQ(fields[0], values[2]);
+      EXPECT_EQ(fields[13], values[13]);
+      EXPECT_EQ(fields[14], values[14]);
+      EXPECT_EQ(fields[15], fields[12].empty() ? "0" : "1") << row;
+      ++count;
+    }
+    EXPECT_GT(count, 0);
+    EXPECT_FALSE(std::getline(csvRows, row)) << "a row too many: " << row;
+  }
+}
+
+// The CSV may name neither the point file nor the result file, by the same text or as one
+// existing file. A result file that does not exist yet is caught when pass 2 opens the CSV.
+TEST_F(CompanionTest, CsvRefusesToNameThePointOrTheResultFile) {
+  const fs::path points = dir_ / "points.txt";
+  fs::copy_file(kData + "/run_worked_example.txt", points);
+  const std::string original = ReadBytes(points);
+  fs::create_hard_link(points, dir_ / "link.txt");
+  const std::string result = (dir_ / "out.dat").string();
+  const struct {
+    std::string csv;
+    bool resultFileMade;
+  } cases[] = {
+      {points.string(), false},
+      {result, false},
+      {(dir_ / "link.txt").string(), false},
+      {(dir_ / "." / "out.dat").string(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.csv);
+    fs::remove(result);
+    EXPECT_EQ(Run({points.string(), result, "--inner", "1", "--outer", "2", "--min", "1", "--csv",
+                   c.csv}),
+              1);
+    EXPECT_EQ(Err(), kCsvSameFile);
+    EXPECT_EQ(Out(), "");
+    EXPECT_EQ(ReadBytes(points), original);
+    EXPECT_EQ(fs::exists(result), c.resultFileMade);
+    if (c.resultFileMade) {
+      EXPECT_EQ(fs::file_size(result), 170u);
+    }
+  }
+}
+
+// A full disk under the CSV ends the run with the result file's error text and status 1: amid the
+// rows of the example survey, or at the close after the five rows of the worked example. The
+// result file keeps every line written before, each complete.
+TEST_F(CompanionTest, CsvWriteFailureEndsTheRun) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not writable here";
+  for (const std::string& points : {kSurvey, kData + "/run_worked_example.txt"}) {
+    SCOPED_TRACE(points);
+    const fs::path full = dir_ / "full_tovrel.dat";
+    const fs::path failed = dir_ / "failed_tovrel.dat";
+    ASSERT_EQ(Run({points, full.string()}), 0) << Err();
+    setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(Run({points, failed.string(), "--csv", "/dev/full"}), 1);
+    unsetenv("LC_ALL");
+    EXPECT_EQ(Err(),
+              "tovrel-density-cli: Error by writing file /dev/full: No space left on device\n");
+    EXPECT_EQ(Out(), "");
+    const std::string kept = ReadBytes(failed);
+    const std::string whole = ReadBytes(full);
+    EXPECT_GT(kept.size(), 170u);
+    EXPECT_EQ(kept.substr(kept.size() - 2), "\r\n");
+    EXPECT_EQ(whole.rfind(kept, 0), 0u) << "not a beginning of the whole result file";
+    if (points == kSurvey) {
+      EXPECT_LT(kept.size(), whole.size());
+    }
+  }
+}
+
+// The error from the host leaves the run as its errors do: the point table is closed, so the same
+// connection serves the next run.
+TEST_F(CompanionTest, CsvWriteFailureReleasesThePointTable) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not writable here";
+  std::FILE* const messages = std::tmpfile();
+  ASSERT_NE(messages, nullptr);
+  CliOptions options;
+  options.pointFile = kSurvey;
+  options.resultFile = (dir_ / "out_tovrel.dat").string();
+  options.decimalSeparator = '.';
+  options.csvFile = "/dev/full";
+  SqliteDb db;
+  CliHost failing(options, messages, false);
+  EXPECT_THROW(RunDensity(failing, db), ResultFileWriteError);
+  options.csvFile = (dir_ / "out.csv").string();
+  CliHost next(options, messages, false);
+  EXPECT_NO_THROW(RunDensity(next, db));
+  EXPECT_NO_THROW(next.CloseCsv());
+  EXPECT_EQ(next.LinesWritten(), 2000);
+  std::fclose(messages);
 }
 
 // Ctrl+C arrives while pass 1 waits for the point file, fed through a named pipe: the run goes on,
