@@ -45,8 +45,8 @@ class CliHost : public RunHost {
   void ResultLineWritten(const PointRecord& point, const DiskRingResult& result) override;
 
   // Before the run: false, with the message shown, when --csv names the point file or the result
-  // file (the same text or one existing file). The run names neither file yet, so this is no
-  // replacement for the test when the CSV is opened, where the result file has been created.
+  // file (the same text or one existing file). A result file that the run has yet to create can
+  // only be compared by its text here; SetProgressMax tests again once it exists.
   bool CheckCsvFile();
   // Writes out and closes the CSV after a run that ended without an error; nothing without one.
   // Throws ResultFileWriteError.

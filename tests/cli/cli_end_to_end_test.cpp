@@ -173,6 +173,10 @@ TEST_F(CompanionTest, ReportsTheRunsMessagesWithStatusOne) {
       {{kData + "/run_worked_example.txt", (dir_ / "no folder" / "out.dat").string()},
        "tovrel-density-cli: Error by opening file " + (dir_ / "no folder" / "out.dat").string() +
            "\n"},
+      {{kData + "/run_worked_example.txt", (dir_ / "out.dat").string(), "--csv",
+        (dir_ / "no folder" / "out.csv").string()},
+       "tovrel-density-cli: Error by opening file " + (dir_ / "no folder" / "out.csv").string() +
+           ": No such file or directory\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
