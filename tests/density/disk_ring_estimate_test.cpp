@@ -219,6 +219,15 @@ TEST(DiskRingEstimate, StandardErrorAbsentWithoutTwoRowsPerZoneOrAPass) {
        {{0, 0, 1, 10, 2}, {0.5, 0, 3, 14, 2}, {1.5, 0, 5, 20, 3}},
        true},
       {"minimum not reached", {0, 0, 1, 2, 3}, kExampleRows, false},
+      // dG = 1 and dN = 2e-300 give d = 5e299, but the spread of g of 1e10 gives an se beyond a
+      // double.
+      {"not finite as a double",
+       {0, 0, 1, 2, 1},
+       {{0, 0, 0, -1e10, 0},
+        {0.5, 0, 0, 1e10, 0},
+        {1.5, 0, 2e-300, -1e10, 0},
+        {0, 1.8, 2e-300, 1e10 + 2, 0}},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
