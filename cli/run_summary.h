@@ -5,12 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "density/result_statistics.h" // Quartiles, ComputeQuartiles
+#include "density/result_statistics.h"  // Quartiles, ComputeQuartiles
 
-// What a run of the companion did, as one line without its line end, for
-// example "1998 points written to out.dat, 1873 passed their minimum; d:
-// median 2.668, quartiles 2.601 and 2.739". `dOfPassed` holds d of every point
-// that passed its minimum.
-std::string SummaryLine(const std::string &resultFile,
-                        std::int64_t pointsWritten,
-                        const std::vector<double> &dOfPassed, bool stopped);
+// What a run of the companion did, as one line without its line end, for example
+// "1998 points written to out.dat, 1873 passed their minimum; d: median 2.668, quartiles 2.601 and
+// 2.739". `dOfPassed` holds d of every point that passed its minimum.
+std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritten,
+                        const std::vector<double>& dOfPassed, bool stopped);

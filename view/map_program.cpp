@@ -21,24 +21,21 @@ MapCommand BadUsage(std::string problem) {
   return command;
 }
 
-bool ParseSide(std::string_view text, int &side) {
-  const char *const end = text.data() + text.size();
+bool ParseSide(std::string_view text, int& side) {
+  const char* const end = text.data() + text.size();
   const auto [last, error] = std::from_chars(text.data(), end, side);
-  return !text.empty() && error == std::errc() && last == end &&
-         side >= kMinSide && side <= kMaxSide;
+  return !text.empty() && error == std::errc() && last == end && side >= kMinSide &&
+         side <= kMaxSide;
 }
 
 // Sets the option's value; returns the problem with it, or an empty text.
-std::string ApplyValue(std::string_view name, std::string_view value,
-                       MapCommand &command) {
+std::string ApplyValue(std::string_view name, std::string_view value, MapCommand& command) {
   if (name == "--size") {
     const std::size_t x = value.find_first_of("xX");
-    if (x == std::string_view::npos ||
-        !ParseSide(value.substr(0, x), command.width) ||
+    if (x == std::string_view::npos || !ParseSide(value.substr(0, x), command.width) ||
         !ParseSide(value.substr(x + 1), command.height)) {
-      return "--size takes WIDTHxHEIGHT in pixels, each " +
-             std::to_string(kMinSide) + " to " + std::to_string(kMaxSide) +
-             ", not '" + std::string(value) + "'";
+      return "--size takes WIDTHxHEIGHT in pixels, each " + std::to_string(kMinSide) + " to " +
+             std::to_string(kMaxSide) + ", not '" + std::string(value) + "'";
     }
     return {};
   }
@@ -54,10 +51,9 @@ std::string ApplyValue(std::string_view name, std::string_view value,
   }
   // --max-se
   double limit = 0;
-  const char *const end = value.data() + value.size();
+  const char* const end = value.data() + value.size();
   const auto [last, error] = std::from_chars(value.data(), end, limit);
-  if (value.empty() || error != std::errc() || last != end ||
-      !std::isfinite(limit) || limit < 0) {
+  if (value.empty() || error != std::errc() || last != end || !std::isfinite(limit) || limit < 0) {
     return "--max-se takes a number of 0 or more with '.' as its decimal "
            "point, not '" +
            std::string(value) + "'";
@@ -66,9 +62,9 @@ std::string ApplyValue(std::string_view name, std::string_view value,
   return {};
 }
 
-} // namespace
+}  // namespace
 
-MapCommand ParseMapCommandLine(const std::vector<std::string_view> &arguments) {
+MapCommand ParseMapCommandLine(const std::vector<std::string_view>& arguments) {
   MapCommand command;
   std::vector<std::string_view> paths;
   bool optionsEnded = false;
@@ -92,8 +88,7 @@ MapCommand ParseMapCommandLine(const std::vector<std::string_view> &arguments) {
     }
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
-    if (name != "--size" && name != "--colour" && name != "--color" &&
-        name != "--max-se") {
+    if (name != "--size" && name != "--colour" && name != "--color" && name != "--max-se") {
       return BadUsage("unknown option '" + std::string(argument) + "'");
     }
     std::string_view value;
@@ -105,13 +100,11 @@ MapCommand ParseMapCommandLine(const std::vector<std::string_view> &arguments) {
       return BadUsage(std::string(name) + " needs a value");
     }
     std::string problem = ApplyValue(name, value, command);
-    if (!problem.empty())
-      return BadUsage(std::move(problem));
+    if (!problem.empty()) return BadUsage(std::move(problem));
   }
   if (paths.size() != 2) {
     return BadUsage(paths.size() < 2 ? "RESULT_FILE and IMAGE_FILE are required"
-                                     : "unexpected argument '" +
-                                           std::string(paths[2]) + "'");
+                                     : "unexpected argument '" + std::string(paths[2]) + "'");
   }
   command.resultFile = paths[0];
   command.imageFile = paths[1];
@@ -161,22 +154,19 @@ std::string MapHelpText() {
          "2 bad usage.\n";
 }
 
-int DrawMapFile(const MapCommand &command, std::FILE *err) {
+int DrawMapFile(const MapCommand& command, std::FILE* err) {
   try {
-    const auto table =
-        std::make_shared<const ResultTable>(ReadResultFile(command.resultFile));
+    const auto table = std::make_shared<const ResultTable>(ReadResultFile(command.resultFile));
     const ResultPicture picture = PrepareResultPicture(
-        table, QFileInfo(QString::fromStdString(command.resultFile)).fileName(),
-        command.options);
-    const QString problem = SaveResultPicture(
-        QString::fromStdString(command.imageFile), picture,
-        QSize(command.width, command.height), DefaultDataWindow(picture));
+        table, QFileInfo(QString::fromStdString(command.resultFile)).fileName(), command.options);
+    const QString problem =
+        SaveResultPicture(QString::fromStdString(command.imageFile), picture,
+                          QSize(command.width, command.height), DefaultDataWindow(picture));
     if (!problem.isEmpty()) {
-      std::fprintf(err, "%s: %s\n", kMapProgramName,
-                   problem.toStdString().c_str());
+      std::fprintf(err, "%s: %s\n", kMapProgramName, problem.toStdString().c_str());
       return 1;
     }
-  } catch (const std::exception &error) {
+  } catch (const std::exception& error) {
     std::fprintf(err, "%s: %s\n", kMapProgramName, error.what());
     return 1;
   }

@@ -8,8 +8,8 @@
 
 #include "view/result_picture.h"
 
-// tovrel-density-map: the picture of a result file (or of the companion's CSV)
-// written to an image file, without a display.
+// tovrel-density-map: the picture of a result file (or of the companion's CSV) written to an image
+// file, without a display.
 
 inline constexpr char kMapProgramName[] = "tovrel-density-map";
 
@@ -20,17 +20,16 @@ struct MapCommand {
   int width = 1600;
   int height = 1000;
   PictureOptions options;
-  std::string problem; // what is wrong with a bad command line
+  std::string problem;  // what is wrong with a bad command line
 };
 
-// `arguments` without the program name. Options may come before, between or
-// after the two paths, as "--size WxH" or "--size=WxH"; "--" ends the options.
-MapCommand ParseMapCommandLine(const std::vector<std::string_view> &arguments);
+// `arguments` without the program name. Options may come before, between or after the two paths, as
+// "--size WxH" or "--size=WxH"; "--" ends the options.
+MapCommand ParseMapCommandLine(const std::vector<std::string_view>& arguments);
 
 std::string MapUsageText();
 std::string MapHelpText();
 
-// Reads the file and writes the picture, or prints why not to `err`. Needs a
-// QGuiApplication. Returns the exit status: 0 done, 1 the file could not be
-// read or the image not written.
-int DrawMapFile(const MapCommand &command, std::FILE *err);
+// Reads the file and writes the picture, or prints why not to `err`. Needs a QGuiApplication.
+// Returns the exit status: 0 done, 1 the file could not be read or the image not written.
+int DrawMapFile(const MapCommand& command, std::FILE* err);

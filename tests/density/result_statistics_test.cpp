@@ -14,11 +14,11 @@ TEST(ResultStatistics, MeanAndStandardDeviation) {
   } cases[] = {
       {{}, std::nullopt, std::nullopt},
       {{2.5}, 2.5, std::nullopt},
-      {{2, 4, 4, 4, 5, 5, 7, 9}, 5, 2.1380899352993950}, // sqrt(32 / 7)
+      {{2, 4, 4, 4, 5, 5, 7, 9}, 5, 2.1380899352993950},  // sqrt(32 / 7)
       // A small spread beside a large mean keeps its digits.
       {{1e9 + 1, 1e9 + 2, 1e9 + 3}, 1e9 + 2, 1},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     EXPECT_EQ(Mean(c.values), c.mean);
     const auto sd = StandardDeviation(c.values);
     ASSERT_EQ(sd.has_value(), c.sd.has_value());
@@ -36,4 +36,4 @@ TEST(ResultStatistics, SortedQuantileInterpolates) {
   EXPECT_DOUBLE_EQ(SortedQuantile(sorted, 1), 11);
 }
 
-} // namespace
+}  // namespace
