@@ -1,5 +1,6 @@
 #include "density/result_file_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -191,6 +192,8 @@ ResultTable ReadResultText(const std::string& text, const std::string& path) {
   ResultTable table;
   enum class Kind { Unknown, FixedWidth, Csv } kind = Kind::Unknown;
   ResultRecord record;
+  // One record per line after the header; counting the lines first spares the copies of growing.
+  table.records.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   table.truncated = ForEachCompleteLine(text, [&](std::string_view line, std::size_t number) {
     if (kind == Kind::Unknown) {
       // A UTF-8 byte-order mark, which a spreadsheet may put before a CSV's header.
@@ -220,7 +223,13 @@ ResultTable ReadResultFile(const std::string& path) {
   if (!file) {
     throw ResultFileReadError("Error by opening file " + path + ": " + std::strerror(errno));
   }
+  // The whole file at once: a run's file of 300,000 points is some 50 MB.
   std::string text;
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+    const long size = std::ftell(file.get());
+    if (size > 0) text.reserve(static_cast<std::size_t>(size));
+    std::rewind(file.get());
+  }
   char buffer[1 << 16];
   while (true) {
     errno = 0;
