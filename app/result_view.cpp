@@ -155,7 +155,7 @@ ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& 
 
   btn_open = new QPushButton(QStringLiteral("&Open…"), this);
   btn_open->setObjectName(QStringLiteral("btn_open"));
-  auto* colourLabel = new QLabel(QStringLiteral("C&olour by"), this);
+  auto* colourLabel = new QLabel(QStringLiteral("&Colour by"), this);
   cmb_colour = new QComboBox(this);
   cmb_colour->setObjectName(QStringLiteral("cmb_colour"));
   cmb_colour->addItems({QStringLiteral("d"), QStringLiteral("se(d)")});

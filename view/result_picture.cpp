@@ -69,11 +69,11 @@ QString DistanceText(double metres) {
   return Fixed(metres, metres >= 1 ? 0 : 2) + QStringLiteral(" m");
 }
 
-// Offsets of the pixels of a round dot `diameter` pixels wide.
+// Offsets of the pixels of a round dot `diameter` (odd) pixels wide, centred on a pixel.
 std::vector<QPoint> DotOffsets(int diameter) {
   std::vector<QPoint> offsets;
   const int half = diameter / 2;
-  const double radiusSquared = diameter * diameter / 4.0 + 0.5;
+  const double radiusSquared = diameter * diameter / 4.0;
   for (int dy = -half; dy <= half; ++dy) {
     for (int dx = -half; dx <= half; ++dx) {
       if (dx * dx + dy * dy <= radiusSquared) offsets.emplace_back(dx, dy);
@@ -94,14 +94,14 @@ QImage PointLayer(const ResultPicture& picture, const MapTransform& transform, q
   const std::size_t shown = picture.grey.size() + picture.coloured.size();
   if (shown == 0 || picture.table == nullptr) return layer;
 
-  // Dots about 60% of the mean spacing of the points at this zoom, 2 to 9 pixels.
+  // Dots about half the mean spacing of the points at this zoom: 3, 5 or 7 pixels wide.
   const double extentPixels = std::max(picture.extent.width(), 1e-9) *
                               std::max(picture.extent.height(), 1e-9) *
                               std::pow(transform.PixelsPerMetre() * pixelRatio, 2);
   const double spacing = std::sqrt(extentPixels / static_cast<double>(shown));
-  const int diameter = std::clamp(static_cast<int>(std::lround(0.6 * spacing)), 2, 9);
+  const int diameter = 2 * std::clamp(static_cast<int>(std::lround(0.25 * spacing)), 1, 3) + 1;
   const std::vector<QPoint> colouredDot = DotOffsets(diameter);
-  const std::vector<QPoint> greyDot = DotOffsets(std::max(1, diameter * 3 / 5));
+  const std::vector<QPoint> greyDot = DotOffsets(diameter > 3 ? 3 : 1);
 
   std::array<QRgb, 256> palette{};
   for (int i = 0; i < 256; ++i) palette[static_cast<std::size_t>(i)] = ViridisColour(i);
