@@ -162,7 +162,9 @@ ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& 
   colourLabel->setBuddy(cmb_colour);
   chk_maxSe = new QCheckBox(QStringLiteral("&Leave out points with se(d) above"), this);
   chk_maxSe->setObjectName(QStringLiteral("chk_maxSe"));
-  txt_maxSe = new QLineEdit(QStringLiteral("0.5"), this);
+  // A limit of 0.5, written with the user's decimal separator, as the field reads it.
+  txt_maxSe = new QLineEdit(
+      QStringLiteral("0") + QChar::fromLatin1(UserDecimalSeparator()) + QStringLiteral("5"), this);
   txt_maxSe->setObjectName(QStringLiteral("txt_maxSe"));
   txt_maxSe->setMaximumWidth(80);
   btn_save = new QPushButton(QStringLiteral("Save &image…"), this);
