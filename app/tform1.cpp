@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -22,6 +23,8 @@
 #include "app/file_dialogs.h"
 #include "app/file_names.h"
 #include "app/message_box.h"
+#include "app/result_view.h"
+#include "density/result_file_reader.h"
 #include "density/density_run.h"
 #include "points/decimal_separator.h"
 #include "points/parse_locale_number.h"
@@ -133,6 +136,7 @@ TForm1::TForm1(std::string cfgPath, QWidget* parent)
     move(screen->availableGeometry().center() - rect().center());
   }
   Guarded([this] { ReadCfg(); });
+  UpdateMapButton();
 }
 
 TForm1::~TForm1() {
@@ -194,6 +198,8 @@ void TForm1::BuildControls() {
   btn_calc->setToolTip(QStringLiteral("Calc gradients"));
   btn_exit = MakeButton(this, "btn_exit", "&Exit", 662, 368, 73, 25);
   btn_exit->setToolTip(QStringLiteral("Exit program"));
+  // In the free space of the button row, left of Stop, at the gap that parts the other buttons.
+  btn_map = MakeButton(this, "btn_map", "&Map", 425, 368, 73, 25);
 
   // A label whose text is wider in this font than in the original one moves left, away from the
   // control that it names, rather than run into it.
@@ -210,7 +216,7 @@ void TForm1::BuildControls() {
 
   QWidget* const tabOrder[] = {txt_poc,  btn_poc, cmb_gx,       cmb_gy,        cmb_bod,  cmb_nte,
                                cmb_faa,  cmb_pom, txt_inradius, txt_outradius, btn_calc, btn_exit,
-                               btn_stop, txt_min, txt_out,      btn_out};
+                               btn_stop, txt_min, txt_out,      btn_out, btn_map};
   for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
     setTabOrder(tabOrder[i - 1], tabOrder[i]);
   }
@@ -223,6 +229,8 @@ void TForm1::ConnectHandlers() {
   connect(btn_stop, &QPushButton::clicked, this, [this] { Guarded([this] { btn_stopClick(); }); });
   connect(btn_exit, &QPushButton::clicked, this, [this] { Guarded([this] { btn_exitClick(); }); });
   connect(btn_calc, &QPushButton::clicked, this, [this] { RunCalc(); });
+  connect(btn_map, &QPushButton::clicked, this, [this] { Guarded([this] { btn_mapClick(); }); });
+  connect(txt_out, &QLineEdit::textChanged, this, [this] { UpdateMapButton(); });
   for (QLineEdit* edit : {txt_inradius, txt_outradius, txt_min}) {
     edit->installEventFilter(this);
   }
@@ -302,6 +310,20 @@ void TForm1::btn_pocClick() {
 
 void TForm1::btn_stopClick() { stopRequested_ = true; }
 
+void TForm1::btn_mapClick() {
+  const QString path = txt_out->text();
+  try {
+    ResultView::Open(path, this);
+  } catch (const ResultFileReadError& error) {
+    // The reader's own text, as it stands.
+    ShowErrorMessage(QString::fromStdString(error.what()));
+  }
+}
+
+void TForm1::UpdateMapButton() {
+  btn_map->setEnabled(!runInProgress_ && QFileInfo(txt_out->text()).isFile());
+}
+
 // --- The settings file ---
 
 CfgFields TForm1::CurrentCfgFields() const {
@@ -336,8 +358,10 @@ void TForm1::WriteCfg() {
 
 void TForm1::RunCalc() {
   runInProgress_ = true;
+  UpdateMapButton();
   Guarded([this] { btn_calcClick(); });
   runInProgress_ = false;
+  UpdateMapButton();
   if (closeAfterRun_) {
     closeAfterRun_ = false;
     finishingClose_ = true;
@@ -348,6 +372,7 @@ void TForm1::RunCalc() {
 void TForm1::closeEvent(QCloseEvent* event) {
   if (finishingClose_) {
     event->accept();
+    CloseResultViews();
     return;
   }
   Guarded([this] { FormClose(); });
@@ -358,6 +383,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  CloseResultViews();
+}
+
+void TForm1::CloseResultViews() {
+  // Closing the main window ends the program, result views and all.
+  for (ResultView* view : findChildren<ResultView*>(Qt::FindDirectChildrenOnly)) {
+    view->close();
+  }
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -379,6 +412,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  // The output file may have come or gone while the user was in another program.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) UpdateMapButton();
+  QWidget::changeEvent(event);
 }
 
 void TForm1::Guarded(const std::function<void()>& handler) noexcept {

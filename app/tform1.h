@@ -62,6 +62,8 @@ class TForm1 : public QWidget, public RunHost {
   QLabel* Label2;
   QLineEdit* txt_out;
   QPushButton* btn_out;
+  // Added to the form: opens the result view of the output file.
+  QPushButton* btn_map;
 
   // The handlers. Each may throw; the window's connections show what leaves them.
   void btn_exitClick();
@@ -72,6 +74,8 @@ class TForm1 : public QWidget, public RunHost {
   void ReadCfg();
   void btn_pocClick();
   void btn_stopClick();
+  // Opens a result view of the file that the Output file field names.
+  void btn_mapClick();
 
   // Seams for the tests: the browse dialogs, and a call after every processing of pending
   // messages during a run (where a user's click would reach the window).
@@ -96,6 +100,7 @@ class TForm1 : public QWidget, public RunHost {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void BuildControls();
@@ -105,6 +110,9 @@ class TForm1 : public QWidget, public RunHost {
   CfgFields CurrentCfgFields() const;
   void WriteCfg();
   void RunCalc();
+  // Map is enabled when no run is going and the Output file field names an existing file.
+  void UpdateMapButton();
+  void CloseResultViews();
   // Runs a handler and shows an error that leaves it; nothing escapes into the toolkit.
   void Guarded(const std::function<void()>& handler) noexcept;
 

@@ -5,17 +5,7 @@
 #include <string>
 #include <vector>
 
-// The lower quartile, the median and the upper quartile of a sample, each interpolated linearly
-// between the two nearest order statistics (the median of an even count is the mean of the two
-// middle values).
-struct Quartiles {
-  double lower = 0;
-  double median = 0;
-  double upper = 0;
-};
-
-// Nothing for an empty sample. Takes the values by copy to sort them.
-std::optional<Quartiles> ComputeQuartiles(std::vector<double> values);
+#include "density/result_statistics.h"  // Quartiles, ComputeQuartiles
 
 // What a run of the companion did, as one line without its line end, for example
 // "1998 points written to out.dat, 1873 passed their minimum; d: median 2.668, quartiles 2.601 and

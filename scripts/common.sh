@@ -1,6 +1,6 @@
 # Shared by run.sh and test.sh: installs the Debian packages the build needs,
 # skipping apt entirely when every one of them is already there.
-TOVREL_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libsqlite3-dev libgtest-dev fonts-dejavu-core locales)
+TOVREL_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libsqlite3-dev libgtest-dev fonts-dejavu-core locales)
 
 tovrel_install_missing() {
   local missing=()

@@ -6,3 +6,4 @@ int RunCfgNumberTextTests(int argc, char** argv);
 int RunCfgFileTests(int argc, char** argv);
 int RunErrorTextTests(int argc, char** argv);
 int RunTForm1Tests(int argc, char** argv);
+int RunResultViewTests(int argc, char** argv);

@@ -15,5 +15,6 @@ int main(int argc, char** argv) {
   failures += RunCfgFileTests(argc, argv);
   failures += RunErrorTextTests(argc, argv);
   failures += RunTForm1Tests(argc, argv);
+  failures += RunResultViewTests(argc, argv);
   return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,287 @@
+#include "app/result_view.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
+#include <exception>
+
+#include "app/message_box.h"
+#include "density/result_file_reader.h"
+#include "points/decimal_separator.h"
+#include "points/parse_locale_number.h"
+
+namespace {
+
+// How near the mouse a point must be for its tooltip, in pixels.
+constexpr double kPickRadius = 8;
+// A saved image is at least this wide; a smaller view is scaled up.
+constexpr int kMinSavedWidth = 1600;
+
+std::optional<QString> ChooseResultToOpen(QWidget* parent, const QString& path) {
+  const QString chosen = QFileDialog::getOpenFileName(
+      parent, QStringLiteral("Open a result file"), path,
+      QStringLiteral("Result files (*.dat *.csv *.txt);;All files (*)"), nullptr,
+      QFileDialog::DontUseNativeDialog);
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen;
+}
+
+std::optional<QString> ChooseImageToSave(QWidget* parent, const QString& path) {
+  const QString chosen =
+      QFileDialog::getSaveFileName(parent, QStringLiteral("Save image"), path,
+                                   QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"),
+                                   nullptr, QFileDialog::DontUseNativeDialog);
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen;
+}
+
+// "survey_tovrel.dat" gives "survey_tovrel_map.png" in the same folder.
+QString SuggestedImagePath(const QString& resultPath) {
+  const QFileInfo info(resultPath);
+  return info.dir().filePath(info.completeBaseName() + QStringLiteral("_map.png"));
+}
+
+}  // namespace
+
+// --- ResultCanvas ---
+
+ResultCanvas::ResultCanvas(QWidget* parent) : QWidget(parent) {
+  setMouseTracking(true);
+  setMinimumSize(600, 380);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void ResultCanvas::SetPicture(ResultPicture picture, bool keepDataWindow) {
+  picture_ = std::move(picture);
+  if (!keepDataWindow || dataWindow_.isNull()) dataWindow_ = DefaultDataWindow(picture_);
+  update();
+}
+
+MapTransform ResultCanvas::CurrentTransform() const {
+  return MapTransform(LayOutPicture(QRectF(rect())).map, dataWindow_);
+}
+
+void ResultCanvas::ZoomAbout(const QPointF& anchor, double factor) {
+  // The data point under the anchor stays under it; the window shrinks about it.
+  const MapTransform transform = CurrentTransform();
+  const QRectF visible = transform.VisibleData();
+  const QPointF fixed = transform.ToData(anchor);
+  const QPointF centre = visible.center();
+  const QPointF newCentre = fixed + (centre - fixed) / factor;
+  const QSizeF newSize = visible.size() / factor;
+  dataWindow_ = QRectF(newCentre - QPointF(newSize.width() / 2, newSize.height() / 2), newSize);
+  update();
+}
+
+void ResultCanvas::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  DrawResultPicture(painter, QRectF(rect()), picture_, dataWindow_);
+}
+
+bool ResultCanvas::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const auto index = PointAt(picture_, CurrentTransform(), help->pos(), kPickRadius);
+    if (index && picture_.table) {
+      QToolTip::showText(help->globalPos(),
+                         PointDescription(picture_.table->records[*index], picture_.table->hasSe),
+                         this);
+    } else {
+      QToolTip::hideText();
+      event->ignore();
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void ResultCanvas::wheelEvent(QWheelEvent* event) {
+  const double steps = event->angleDelta().y() / 120.0;
+  if (steps == 0) return;
+  if (!CurrentTransform().Frame().contains(event->position())) return;
+  ZoomAbout(event->position(), std::pow(1.25, steps));
+  event->accept();
+}
+
+void ResultCanvas::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && CurrentTransform().Frame().contains(event->position())) {
+    dragFrom_ = event->position();
+    setCursor(Qt::ClosedHandCursor);
+  }
+}
+
+void ResultCanvas::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragFrom_) return;
+  const double scale = CurrentTransform().PixelsPerMetre();
+  const QPointF moved = event->position() - *dragFrom_;
+  // The map follows the mouse: y grows upwards on the map, downwards on the screen.
+  dataWindow_.translate(-moved.x() / scale, moved.y() / scale);
+  dragFrom_ = event->position();
+  update();
+}
+
+void ResultCanvas::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && dragFrom_) {
+    dragFrom_.reset();
+    unsetCursor();
+  }
+}
+
+void ResultCanvas::mouseDoubleClickEvent(QMouseEvent* /*event*/) {
+  dataWindow_ = DefaultDataWindow(picture_);
+  update();
+}
+
+// --- ResultView ---
+
+ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& path,
+                       QWidget* parent)
+    : QWidget(parent, Qt::Window), chooseOpen_(ChooseResultToOpen), chooseSave_(ChooseImageToSave) {
+  setObjectName(QStringLiteral("ResultView"));
+  setAttribute(Qt::WA_DeleteOnClose);
+
+  btn_open = new QPushButton(QStringLiteral("&Open…"), this);
+  btn_open->setObjectName(QStringLiteral("btn_open"));
+  auto* colourLabel = new QLabel(QStringLiteral("&Colour by"), this);
+  cmb_colour = new QComboBox(this);
+  cmb_colour->setObjectName(QStringLiteral("cmb_colour"));
+  cmb_colour->addItems({QStringLiteral("d"), QStringLiteral("se(d)")});
+  colourLabel->setBuddy(cmb_colour);
+  chk_maxSe = new QCheckBox(QStringLiteral("&Leave out points with se(d) above"), this);
+  chk_maxSe->setObjectName(QStringLiteral("chk_maxSe"));
+  // A limit of 0.5, written with the user's decimal separator, as the field reads it.
+  txt_maxSe = new QLineEdit(
+      QStringLiteral("0") + QChar::fromLatin1(UserDecimalSeparator()) + QStringLiteral("5"), this);
+  txt_maxSe->setObjectName(QStringLiteral("txt_maxSe"));
+  txt_maxSe->setMaximumWidth(80);
+  btn_save = new QPushButton(QStringLiteral("Save &image…"), this);
+  btn_save->setObjectName(QStringLiteral("btn_save"));
+  canvas = new ResultCanvas(this);
+  canvas->setObjectName(QStringLiteral("canvas"));
+
+  auto* controls = new QHBoxLayout;
+  controls->addWidget(btn_open);
+  controls->addSpacing(16);
+  controls->addWidget(colourLabel);
+  controls->addWidget(cmb_colour);
+  controls->addSpacing(16);
+  controls->addWidget(chk_maxSe);
+  controls->addWidget(txt_maxSe);
+  controls->addStretch();
+  controls->addWidget(btn_save);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(controls);
+  layout->addWidget(canvas, 1);
+
+  const auto guarded = [this](void (ResultView::*handler)()) {
+    return [this, handler] {
+      try {
+        (this->*handler)();
+      } catch (const std::exception& error) {
+        ShowErrorMessage(QString::fromStdString(error.what()));
+      }
+    };
+  };
+  connect(btn_open, &QPushButton::clicked, this, guarded(&ResultView::OpenClick));
+  connect(btn_save, &QPushButton::clicked, this, guarded(&ResultView::SaveImageClick));
+  connect(cmb_colour, &QComboBox::currentIndexChanged, this, guarded(&ResultView::OptionsChanged));
+  connect(chk_maxSe, &QCheckBox::toggled, this, guarded(&ResultView::OptionsChanged));
+  connect(txt_maxSe, &QLineEdit::editingFinished, this, guarded(&ResultView::OptionsChanged));
+
+  resize(1280, 800);
+  ShowTable(std::move(table), path);
+}
+
+ResultView* ResultView::Open(const QString& path, QWidget* parent) {
+  auto table = std::make_shared<const ResultTable>(ReadResultFile(path.toStdString()));
+  auto* view = new ResultView(std::move(table), path, parent);
+  view->show();
+  view->raise();
+  view->activateWindow();
+  return view;
+}
+
+void ResultView::ShowTable(std::shared_ptr<const ResultTable> table, const QString& path) {
+  table_ = std::move(table);
+  path_ = path;
+  setWindowTitle(QFileInfo(path).fileName() + QStringLiteral(" \u2014 Tovrel density result"));
+  const bool hasSe = table_->hasSe;
+  const QSignalBlocker blockColour(cmb_colour);
+  const QSignalBlocker blockCheck(chk_maxSe);
+  if (!hasSe) {
+    cmb_colour->setCurrentIndex(0);
+    chk_maxSe->setChecked(false);
+  }
+  cmb_colour->setEnabled(hasSe);
+  chk_maxSe->setEnabled(hasSe);
+  txt_maxSe->setEnabled(hasSe);
+  const QString tip = hasSe ? QString()
+                            : QStringLiteral(
+                                  "The file has no se(d): open the CSV of "
+                                  "tovrel-density-cli --csv for it");
+  for (QWidget* w : {static_cast<QWidget*>(cmb_colour), static_cast<QWidget*>(chk_maxSe),
+                     static_cast<QWidget*>(txt_maxSe)}) {
+    w->setToolTip(tip);
+  }
+  ApplyOptions(false);
+}
+
+void ResultView::ApplyOptions(bool keepDataWindow) {
+  PictureOptions options;
+  if (table_->hasSe) {
+    options.colourBy = cmb_colour->currentIndex() == 1 ? ColourBy::SeD : ColourBy::D;
+    if (chk_maxSe->isChecked()) {
+      const auto limit =
+          ParseLocaleNumber(txt_maxSe->text().trimmed().toStdString(), UserDecimalSeparator());
+      if (limit && *limit >= 0) {
+        options.maxSe = *limit;
+      } else {
+        const QSignalBlocker block(chk_maxSe);
+        chk_maxSe->setChecked(false);
+        ShowPlainMessage(txt_maxSe->text() + QStringLiteral(" Is not a number of 0 or more"));
+      }
+    }
+  }
+  canvas->SetPicture(PrepareResultPicture(table_, QFileInfo(path_).fileName(), options),
+                     keepDataWindow);
+}
+
+void ResultView::OpenClick() {
+  const std::optional<QString> path = chooseOpen_(this, path_);
+  if (!path) return;
+  std::shared_ptr<const ResultTable> table;
+  try {
+    table = std::make_shared<const ResultTable>(ReadResultFile(path->toStdString()));
+  } catch (const std::exception& error) {
+    ShowErrorMessage(QString::fromStdString(error.what()));
+    return;
+  }
+  ShowTable(std::move(table), *path);
+}
+
+void ResultView::SaveImageClick() {
+  const std::optional<QString> path = chooseSave_(this, SuggestedImagePath(path_));
+  if (!path) return;
+  QSize size = canvas->size();
+  if (size.width() < kMinSavedWidth) {
+    size = QSize(kMinSavedWidth, size.height() * kMinSavedWidth / std::max(size.width(), 1));
+  }
+  // The view's map, zoomed and panned as it is, at the saved image's size.
+  const QString problem = SaveResultPicture(*path, canvas->Picture(), size, canvas->DataWindow());
+  if (!problem.isEmpty()) ShowErrorMessage(problem);
+}
+
+void ResultView::OptionsChanged() { ApplyOptions(true); }

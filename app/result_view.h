@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "view/result_picture.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+// The map and the histogram of a result, painted by DrawResultPicture: the point under the mouse in
+// a tooltip, the wheel zooms about the mouse, dragging pans, a double click shows all again.
+class ResultCanvas : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ResultCanvas(QWidget* parent = nullptr);
+
+  void SetPicture(ResultPicture picture, bool keepDataWindow);
+  const ResultPicture& Picture() const { return picture_; }
+  const QRectF& DataWindow() const { return dataWindow_; }
+  // The map's transform at the canvas's present size.
+  MapTransform CurrentTransform() const;
+  // Zooms by `factor` (above 1 magnifies) about the canvas pixel `anchor`.
+  void ZoomAbout(const QPointF& anchor, double factor);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  ResultPicture picture_;
+  QRectF dataWindow_;
+  std::optional<QPointF> dragFrom_;  // the last mouse position of a drag
+};
+
+// The result view: a window of its own beside the main window, not modal, resizable. Above the
+// picture: Open… (another result file or CSV), the colouring (d, or se(d) when the file has it),
+// leaving out points whose se(d) is above a limit, and Save image… (PNG or SVG).
+class ResultView : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Which file to open or save as; nothing when the user cancels. Tests answer them.
+  using FileChooser = std::function<std::optional<QString>(QWidget* parent, const QString& path)>;
+
+  // Shows the table read from `path`.
+  ResultView(std::shared_ptr<const ResultTable> table, const QString& path,
+             QWidget* parent = nullptr);
+
+  // Reads `path` and opens a view of it, a window of `parent`'s. Throws ResultFileReadError.
+  static ResultView* Open(const QString& path, QWidget* parent);
+
+  void SetOpenChooser(FileChooser chooser) { chooseOpen_ = std::move(chooser); }
+  void SetSaveChooser(FileChooser chooser) { chooseSave_ = std::move(chooser); }
+
+  ResultCanvas* canvas;
+  QPushButton* btn_open;
+  QComboBox* cmb_colour;
+  QCheckBox* chk_maxSe;
+  QLineEdit* txt_maxSe;
+  QPushButton* btn_save;
+
+  // The handlers; each shows its own errors.
+  void OpenClick();
+  void SaveImageClick();
+  void OptionsChanged();
+
+ private:
+  void ShowTable(std::shared_ptr<const ResultTable> table, const QString& path);
+  void ApplyOptions(bool keepDataWindow);
+
+  std::shared_ptr<const ResultTable> table_;
+  QString path_;
+  FileChooser chooseOpen_;
+  FileChooser chooseSave_;
+};

@@ -1,0 +1,246 @@
+#include "density/result_file_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+constexpr std::array<std::string_view, 15> kHeaderLabels = {
+    "x[m]",  "y[m]",  "point", "nte[mGal]", "faa[mGal]", "pom", "p_nte", "p_faa",
+    "p_pom", "P_nte", "P_faa", "P_pom",     "d",         "n",   "N"};
+
+[[noreturn]] void ThrowBadLine(const std::string& path, std::size_t lineNumber) {
+  throw ResultFileReadError(path + ", line " + std::to_string(lineNumber) +
+                            ": not a line of a density result file");
+}
+
+// A finite number written with '.', nothing else in the text.
+bool ParseDouble(std::string_view text, double& value) {
+  if (text.empty()) return false;
+  const char* const end = text.data() + text.size();
+  const auto [last, error] = std::from_chars(text.data(), end, value);
+  return error == std::errc() && last == end && std::isfinite(value);
+}
+
+bool ParseInt32(std::string_view text, std::int32_t& value) {
+  if (text.empty()) return false;
+  const char* const end = text.data() + text.size();
+  const auto [last, error] = std::from_chars(text.data(), end, value);
+  return error == std::errc() && last == end;
+}
+
+// Splits at runs of spaces and tabs into at most `fields.size() + 1` fields; returns the count.
+template <std::size_t Size>
+std::size_t SplitOnBlanks(std::string_view line, std::array<std::string_view, Size>& fields) {
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i == line.size()) break;
+    const std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (count == Size) return Size + 1;
+    fields[count++] = line.substr(start, i - start);
+  }
+  return count;
+}
+
+// The complete lines of `text`, each without its line end, handed to `onLine` with its number.
+// Returns true when the text ends inside a line, which is not handed over.
+template <class OnLine>
+bool ForEachCompleteLine(std::string_view text, OnLine&& onLine) {
+  std::size_t start = 0;
+  std::size_t number = 1;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) return true;
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    onLine(line, number);
+    start = end + 1;
+    ++number;
+  }
+  return false;
+}
+
+bool IsFixedWidthHeader(std::string_view line) {
+  std::array<std::string_view, 15> fields;
+  if (SplitOnBlanks(line, fields) != fields.size()) return false;
+  return fields == kHeaderLabels;
+}
+
+bool ParseFixedWidthLine(std::string_view line, ResultRecord& record) {
+  std::array<std::string_view, 15> fields;
+  if (SplitOnBlanks(line, fields) != fields.size()) return false;
+  PointRecord& p = record.point;
+  DiskRingResult& r = record.result;
+  double* const doubles[] = {&p.x,     &p.y,     &p.point, &p.nte,   &p.faa,   &p.pom, &r.p_nte,
+                             &r.p_faa, &r.p_pom, &r.P_nte, &r.P_faa, &r.P_pom, &r.d};
+  for (std::size_t i = 0; i < std::size(doubles); ++i) {
+    if (!ParseDouble(fields[i], *doubles[i])) return false;
+  }
+  if (!ParseInt32(fields[13], r.n) || !ParseInt32(fields[14], r.N)) return false;
+  // The run writes zeros in all seven columns only for a point below its minimum; a point that
+  // passed has P_nte different from p_nte, or its d would have been a division by zero.
+  record.passed = !(r.p_nte == 0 && r.p_faa == 0 && r.p_pom == 0 && r.P_nte == 0 && r.P_faa == 0 &&
+                    r.P_pom == 0 && r.d == 0);
+  record.se_d.reset();
+  return true;
+}
+
+// Splits one CSV record of a single line (RFC 4180: a field may be quoted, "" inside quotes is one
+// quote) into exactly `fields.size()` fields; false for any other count or a stray quote. A quoted
+// field is unescaped into `storage`.
+bool SplitCsvLine(std::string_view line, std::array<std::string_view, 17>& fields,
+                  std::array<std::string, 17>& storage) {
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (true) {
+    if (count == fields.size()) return false;
+    if (i < line.size() && line[i] == '"') {
+      std::string& unquoted = storage[count];
+      unquoted.clear();
+      ++i;
+      while (true) {
+        if (i == line.size()) return false;  // no closing quote on the line
+        if (line[i] == '"') {
+          if (i + 1 < line.size() && line[i + 1] == '"') {
+            unquoted += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        unquoted += line[i++];
+      }
+      fields[count++] = unquoted;
+      if (i == line.size()) break;
+      if (line[i] != ',') return false;
+      ++i;
+    } else {
+      const std::size_t comma = line.find(',', i);
+      const std::string_view field =
+          line.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i);
+      if (field.find('"') != std::string_view::npos) return false;
+      fields[count++] = field;
+      if (comma == std::string_view::npos) break;
+      i = comma + 1;
+    }
+  }
+  return count == fields.size();
+}
+
+bool IsCsvHeader(std::string_view line) {
+  std::array<std::string_view, 17> fields;
+  std::array<std::string, 17> storage;
+  if (!SplitCsvLine(line, fields, storage)) return false;
+  std::string joined;
+  for (const std::string_view field : fields) {
+    if (!joined.empty()) joined += ',';
+    joined += field;
+  }
+  return joined == kResultCsvHeader;
+}
+
+bool ParseCsvLine(std::string_view line, ResultRecord& record) {
+  std::array<std::string_view, 17> fields;
+  std::array<std::string, 17> storage;
+  if (!SplitCsvLine(line, fields, storage)) return false;
+  PointRecord& p = record.point;
+  DiskRingResult& r = record.result;
+  double* const own[] = {&p.point, &p.x, &p.y, &p.nte, &p.faa, &p.pom};
+  for (std::size_t i = 0; i < std::size(own); ++i) {
+    if (!ParseDouble(fields[i], *own[i])) return false;
+  }
+  if (!ParseInt32(fields[13], r.n) || !ParseInt32(fields[14], r.N)) return false;
+  if (fields[15] != "0" && fields[15] != "1") return false;
+  record.passed = fields[15] == "1";
+  double* const estimate[] = {&r.p_nte, &r.p_faa, &r.p_pom, &r.P_nte, &r.P_faa, &r.P_pom, &r.d};
+  for (std::size_t i = 0; i < std::size(estimate); ++i) {
+    const std::string_view field = fields[6 + i];
+    if (field.empty() && !record.passed) {
+      *estimate[i] = 0;
+    } else if (!ParseDouble(field, *estimate[i])) {
+      return false;
+    }
+  }
+  record.se_d.reset();
+  if (!fields[16].empty()) {
+    double se = 0;
+    if (!ParseDouble(fields[16], se) || se < 0) return false;
+    record.se_d = se;
+  }
+  return true;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+
+}  // namespace
+
+ResultTable ReadResultText(const std::string& text, const std::string& path) {
+  ResultTable table;
+  enum class Kind { Unknown, FixedWidth, Csv } kind = Kind::Unknown;
+  ResultRecord record;
+  // One record per line after the header; counting the lines first spares the copies of growing.
+  table.records.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+  table.truncated = ForEachCompleteLine(text, [&](std::string_view line, std::size_t number) {
+    if (kind == Kind::Unknown) {
+      // A UTF-8 byte-order mark, which a spreadsheet may put before a CSV's header.
+      if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+      if (IsFixedWidthHeader(line)) {
+        kind = Kind::FixedWidth;
+      } else if (IsCsvHeader(line)) {
+        kind = Kind::Csv;
+        table.hasSe = true;
+      } else {
+        ThrowBadLine(path, number);
+      }
+      return;
+    }
+    const bool ok =
+        kind == Kind::Csv ? ParseCsvLine(line, record) : ParseFixedWidthLine(line, record);
+    if (!ok) ThrowBadLine(path, number);
+    table.records.push_back(record);
+  });
+  // An empty file, or one cut inside its first line, is no result file at all.
+  if (kind == Kind::Unknown) ThrowBadLine(path, 1);
+  return table;
+}
+
+ResultTable ReadResultFile(const std::string& path) {
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    throw ResultFileReadError("Error by opening file " + path + ": " + std::strerror(errno));
+  }
+  // The whole file at once: a run's file of 300,000 points is some 50 MB.
+  std::string text;
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+    const long size = std::ftell(file.get());
+    if (size > 0) text.reserve(static_cast<std::size_t>(size));
+    std::rewind(file.get());
+  }
+  char buffer[1 << 16];
+  while (true) {
+    errno = 0;
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+    text.append(buffer, got);
+    if (got == sizeof buffer) continue;
+    if (std::ferror(file.get()) != 0) {
+      const int error = errno != 0 ? errno : EIO;
+      throw ResultFileReadError("Error by reading file " + path + ": " + std::strerror(error));
+    }
+    break;
+  }
+  return ReadResultText(text, path);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+// Figures of a sample of d, shared by the companion's summary and the result picture, so that both
+// print the same numbers for the same values.
+
+// The lower quartile, the median and the upper quartile of a sample, each interpolated linearly
+// between the two nearest order statistics (the median of an even count is the mean of the two
+// middle values).
+struct Quartiles {
+  double lower = 0;
+  double median = 0;
+  double upper = 0;
+};
+
+// Nothing for an empty sample. Takes the values by copy to sort them.
+std::optional<Quartiles> ComputeQuartiles(std::vector<double> values);
+
+// The value at fraction `q` (0 to 1) of an ascending, non-empty sample, interpolated linearly
+// between its two nearest order statistics, as ComputeQuartiles does.
+double SortedQuantile(const std::vector<double>& sorted, double q);
+
+// The arithmetic mean; nothing for an empty sample.
+std::optional<double> Mean(const std::vector<double>& values);
+
+// The sample standard deviation (divisor count - 1); nothing for fewer than two values.
+std::optional<double> StandardDeviation(const std::vector<double>& values);

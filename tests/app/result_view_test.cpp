@@ -1,0 +1,214 @@
+#include "app/result_view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <memory>
+#include <vector>
+
+#include "app/message_box.h"
+#include "app/tform1.h"
+#include "tests/app/app_test_suites.h"
+#include "tests/app/test_files.h"
+
+namespace {
+
+const QString kTwelvePoints = QStringLiteral(TOVREL_TEST_DATA "/window_twelve_points.txt");
+const QString kWorkedExampleResult = QStringLiteral(TOVREL_TEST_DATA "/result_worked_example.dat");
+const QString kCsvWithSe = QStringLiteral(TOVREL_TEST_DATA "/result_csv_with_se.csv");
+
+}  // namespace
+
+// The Map button of the window and the result view it opens.
+class ResultViewTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  QStringList errors_;
+
+  std::unique_ptr<TForm1> MakeForm() {
+    auto form = std::make_unique<TForm1>(
+        dir_->filePath(QStringLiteral("tovrel-density.cfg")).toStdString());
+    form->show();
+    return form;
+  }
+
+  static ResultView* ViewOf(const TForm1& form) { return form.findChild<ResultView*>(); }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    errors_.clear();
+    SetMessageHook([this](MessageKind, const QString&, const QString& text) { errors_ << text; });
+  }
+
+  void cleanup() { SetMessageHook({}); }
+
+  void MapSitsLeftOfStopAndLastInTheTabOrder() {
+    const auto form = MakeForm();
+    QCOMPARE(form->btn_map->text(), QStringLiteral("&Map"));
+    QCOMPARE(form->btn_map->geometry(), QRect(425, 368, 73, 25));
+    QVERIFY(form->btn_map->geometry().right() < form->btn_stop->x());
+    // Tab leads from the last control of the form to Map, and from there round to the first.
+    form->txt_out->setText(kWorkedExampleResult);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->btn_out->setFocus();
+    QTest::keyClick(form->btn_out, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->btn_map);
+    QTest::keyClick(form->btn_map, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->txt_poc);
+    QCOMPARE(form->size(), QSize(743, 405));
+  }
+
+  void MapIsEnabledWhenTheOutputFileExists() {
+    const auto form = MakeForm();
+    QVERIFY(!form->btn_map->isEnabled());  // the default " " names no file
+    form->txt_out->setText(kWorkedExampleResult);
+    QVERIFY(form->btn_map->isEnabled());
+    form->txt_out->setText(dir_->filePath(QStringLiteral("missing.dat")));
+    QVERIFY(!form->btn_map->isEnabled());
+    form->txt_out->setText(dir_->path());  // a folder is not a file
+    QVERIFY(!form->btn_map->isEnabled());
+  }
+
+  void MapIsDisabledDuringARun() {
+    const auto form = MakeForm();
+    const QString result = dir_->filePath(QStringLiteral("twelve_tovrel.dat"));
+    WriteAll(result, "earlier content");
+    form->txt_poc->setText(kTwelvePoints);
+    form->txt_out->setText(result);
+    QVERIFY(form->btn_map->isEnabled());
+    std::vector<bool> during;
+    form->SetPendingMessagesHook([&] { during.push_back(form->btn_map->isEnabled()); });
+    form->btn_calc->click();
+    QVERIFY(!during.empty());
+    for (const bool enabled : during) QVERIFY(!enabled);
+    QVERIFY(form->btn_map->isEnabled());
+    QVERIFY(errors_.isEmpty());
+  }
+
+  void MapOpensTheViewOfTheResultFile() {
+    const auto form = MakeForm();
+    form->txt_out->setText(kWorkedExampleResult);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::AltModifier);
+    // A mnemonic clicks its button the animated way, after a moment.
+    QTRY_VERIFY(ViewOf(*form) != nullptr);
+    ResultView* const view = ViewOf(*form);
+    QVERIFY(view->isVisible());
+    QVERIFY(view->isWindow());
+    QVERIFY(!view->isModal());
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(view->canvas->Picture().summary.points, std::size_t{1});
+    QCOMPARE(view->canvas->Picture().summary.passed, std::size_t{1});
+    // A file without se(d) offers colouring by d only.
+    QVERIFY(!view->cmb_colour->isEnabled());
+    QVERIFY(!view->chk_maxSe->isEnabled());
+    // Closing the main window ends the program, its views with it.
+    form->close();
+    QVERIFY(ViewOf(*form) == nullptr || !ViewOf(*form)->isVisible());
+  }
+
+  void AFileThatIsNoResultShowsTheReadersError() {
+    const auto form = MakeForm();
+    form->txt_out->setText(kTwelvePoints);
+    form->btn_map->click();
+    QCOMPARE(errors_, QStringList{kTwelvePoints + ", line 1: not a line of a density result file"});
+    QVERIFY(ViewOf(*form) == nullptr);
+    QCOMPARE(form->txt_out->text(), kTwelvePoints);
+  }
+
+  void SaveImageWritesAPng() {
+    const auto form = MakeForm();
+    form->txt_out->setText(kWorkedExampleResult);
+    form->btn_map->click();
+    ResultView* const view = ViewOf(*form);
+    QVERIFY(view != nullptr);
+    const QString png = dir_->filePath(QStringLiteral("map.png"));
+    QString suggested;
+    view->SetSaveChooser([&](QWidget*, const QString& path) -> std::optional<QString> {
+      suggested = path;
+      return png;
+    });
+    view->btn_save->click();
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("result_worked_example_map.png"));
+    const QImage image(png);
+    QVERIFY(!image.isNull());
+    QVERIFY(image.width() >= 1600);
+  }
+
+  void ZoomAndPanMoveTheMap() {
+    ResultView view(std::make_shared<const ResultTable>(ReadResultFile(kCsvWithSe.toStdString())),
+                    kCsvWithSe);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    ResultCanvas* const canvas = view.canvas;
+    const QRectF before = canvas->CurrentTransform().VisibleData();
+    const QPointF centre = canvas->CurrentTransform().Frame().center();
+    QWheelEvent wheel(centre, canvas->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(canvas, &wheel);
+    const QRectF zoomed = canvas->CurrentTransform().VisibleData();
+    QVERIFY(qAbs(zoomed.width() - before.width() / 1.25) < 1e-6 * before.width());
+
+    const QPoint from = centre.toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(40, 0)),
+                     canvas->mapToGlobal(QPointF(from + QPoint(40, 0))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &move);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, from + QPoint(40, 0));
+    const QRectF panned = canvas->CurrentTransform().VisibleData();
+    // Dragged to the right, the map shows what lies further left.
+    QVERIFY(panned.left() < zoomed.left());
+    QVERIFY(qAbs(panned.width() - zoomed.width()) < 1e-6 * zoomed.width());
+  }
+
+  void TheCsvColoursBySeAndLeavesOutLargeSe() {
+    const auto form = MakeForm();
+    form->txt_out->setText(kWorkedExampleResult);
+    form->btn_map->click();
+    ResultView* const view = ViewOf(*form);
+    QVERIFY(view != nullptr);
+    view->SetOpenChooser(
+        [](QWidget*, const QString&) { return std::optional<QString>(kCsvWithSe); });
+    view->btn_open->click();
+    QVERIFY(errors_.isEmpty());
+    QVERIFY(view->cmb_colour->isEnabled());
+    QCOMPARE(view->canvas->Picture().summary.points, std::size_t{5});
+
+    view->cmb_colour->setCurrentIndex(1);
+    QCOMPARE(view->canvas->Picture().options.colourBy, ColourBy::SeD);
+    QCOMPARE(view->canvas->Picture().coloured.size(), std::size_t{2});
+
+    view->txt_maxSe->setText(QStringLiteral("1"));
+    view->chk_maxSe->setChecked(true);
+    QCOMPARE(view->canvas->Picture().options.maxSe, std::optional<double>(1));
+    QCOMPARE(view->canvas->Picture().summary.leftOut, std::size_t{1});
+
+    view->txt_maxSe->setText(QStringLiteral("abc"));
+    view->chk_maxSe->setChecked(false);
+    view->chk_maxSe->setChecked(true);
+    QCOMPARE(errors_, QStringList{QStringLiteral("abc Is not a number of 0 or more")});
+    QVERIFY(!view->chk_maxSe->isChecked());
+    QCOMPARE(view->canvas->Picture().summary.leftOut, std::size_t{0});
+  }
+};
+
+int RunResultViewTests(int argc, char** argv) {
+  ResultViewTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "result_view_test.moc"

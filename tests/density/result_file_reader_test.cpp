@@ -1,0 +1,217 @@
+#include "density/result_file_reader.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "density/result_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kData = TOVREL_TEST_DATA;
+constexpr char kHeader[] =
+    "        x[m]         y[m]      point  nte[mGal]  "
+    "faa[mGal]        pom      p_nte      p_faa"
+    "      p_pom      P_nte      P_faa      P_pom       "
+    "   d          n          N";
+
+struct Line {
+  PointRecord point;
+  DiskRingResult result;
+  bool passed;
+};
+
+// Values of at most three decimals, which the file keeps exactly.
+const Line kLines[] = {
+    {{0, 0, 17, 1, 10, 2}, {2, 12, 2, 6, 23, 3.5, 2.375, 2, 2}, true},             // worked example
+    {{500100.25, 5400000.5, 18, 1.5, 11, 2}, {0, 0, 0, 0, 0, 0, 0, 3, 1}, false},  // below minimum
+    {{123456789012.5, -7.125, 19, -23.456, 0, 1},
+     {0.5, 0, 0, 1, 2, 0, -0.5, 7, 40},
+     true},                                                         // wide x
+    {{1, 2, 20, 0, 0, 0}, {0, 0, 0, -0.001, 0, 0, 0, 9, 9}, true},  // one column non-zero: passed
+};
+
+class ResultFileReaderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tovrel_reader_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // The lines written by the run's own writer.
+  std::string WriteLines() {
+    const std::string path = (dir_ / "result.dat").string();
+    auto file = OpenResultFile(path);
+    EXPECT_TRUE(file.has_value());
+    WriteResultHeader(*file);
+    for (const Line& line : kLines) WriteResultLine(*file, line.point, line.result);
+    CloseResultFile(*file);
+    return path;
+  }
+
+  fs::path dir_;
+};
+
+void ExpectRecord(const ResultRecord& r, const Line& line) {
+  EXPECT_EQ(r.point.x, line.point.x);
+  EXPECT_EQ(r.point.y, line.point.y);
+  EXPECT_EQ(r.point.point, line.point.point);
+  EXPECT_EQ(r.point.nte, line.point.nte);
+  EXPECT_EQ(r.point.faa, line.point.faa);
+  EXPECT_EQ(r.point.pom, line.point.pom);
+  EXPECT_EQ(r.result.p_nte, line.result.p_nte);
+  EXPECT_EQ(r.result.p_faa, line.result.p_faa);
+  EXPECT_EQ(r.result.p_pom, line.result.p_pom);
+  EXPECT_EQ(r.result.P_nte, line.result.P_nte);
+  EXPECT_EQ(r.result.P_faa, line.result.P_faa);
+  EXPECT_EQ(r.result.P_pom, line.result.P_pom);
+  EXPECT_EQ(r.result.d, line.result.d);
+  EXPECT_EQ(r.result.n, line.result.n);
+  EXPECT_EQ(r.result.N, line.result.N);
+  EXPECT_EQ(r.passed, line.passed);
+  EXPECT_FALSE(r.se_d.has_value());
+}
+
+TEST_F(ResultFileReaderTest, ReadsBackWhatTheWriterWrote) {
+  const ResultTable table = ReadResultFile(WriteLines());
+  EXPECT_FALSE(table.hasSe);
+  EXPECT_FALSE(table.truncated);
+  ASSERT_EQ(table.records.size(), std::size(kLines));
+  for (std::size_t i = 0; i < std::size(kLines); ++i) {
+    SCOPED_TRACE(i);
+    ExpectRecord(table.records[i], kLines[i]);
+  }
+}
+
+// A stopped run's file ends with a complete line; one cut inside a line (the run killed while its
+// buffer was written) reads up to the line before.
+TEST_F(ResultFileReaderTest, ACutFileReadsToItsLastCompleteLine) {
+  const std::string path = WriteLines();
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t lastLineStart = bytes.rfind('\n', bytes.size() - 2) + 1;
+  for (const std::size_t cut : {lastLineStart + 50, bytes.size() - 1, lastLineStart + 1}) {
+    SCOPED_TRACE(cut);
+    const ResultTable table = ReadResultText(bytes.substr(0, cut), path);
+    EXPECT_TRUE(table.truncated);
+    ASSERT_EQ(table.records.size(), std::size(kLines) - 1);
+    ExpectRecord(table.records.back(), kLines[std::size(kLines) - 2]);
+  }
+  EXPECT_EQ(ReadResultText(bytes.substr(0, lastLineStart), path).records.size(),
+            std::size(kLines) - 1);
+  EXPECT_TRUE(ReadResultText(std::string(kHeader) + "\r\n", path).records.empty());
+}
+
+TEST(ReadResultText, AcceptsLfLineEndsAndTabs) {
+  const std::string text = std::string(kHeader) + "\n1\t2 3 4 5 6 7 8 9 10 11 12 13 14 15\n";
+  const ResultTable table = ReadResultText(text, "lf.dat");
+  ASSERT_EQ(table.records.size(), 1u);
+  EXPECT_EQ(table.records[0].point.x, 1);
+  EXPECT_EQ(table.records[0].result.N, 15);
+}
+
+TEST(ReadResultText, NamesTheLineThatIsNotAResultLine) {
+  const std::string header = std::string(kHeader) + "\r\n";
+  const std::string good = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\r\n";
+  const struct {
+    std::string text;
+    int line;
+  } cases[] = {
+      {"", 1},                                                      // empty file
+      {"x y point nte faa pom\r\n1 2 3 4 5 6\r\n", 1},              // a point file
+      {header.substr(0, 60) + "\r\n" + good, 1},                    // a header cut short
+      {header + good + "1 2 3 4 5 6 7 8 9 10 11 12 13 14\r\n", 3},  // fourteen fields
+      {header + good + good + "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\r\n", 4},
+      {header + "1 2 3 4 5 6 7 8 9 10 11 12 abc 14 15\r\n", 2},   // not a number
+      {header + "1 2 3 4 5 6 7 8 9 10 11 12 nan 14 15\r\n", 2},   // not finite
+      {header + "1 2 3 4 5 6 7 8 9 10 11 12 13 14.5 15\r\n", 2},  // a count with decimals
+      {header + "1,5 2 3 4 5 6 7 8 9 10 11 12 13 14 15\r\n", 2},  // a decimal comma
+      {header + "\r\n", 2},                                       // an empty line
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      ReadResultText(c.text, "/data/out.dat");
+      ADD_FAILURE() << "no error";
+    } catch (const ResultFileReadError& error) {
+      EXPECT_EQ(std::string(error.what()), "/data/out.dat, line " + std::to_string(c.line) +
+                                               ": not a line of a density result file");
+    }
+  }
+}
+
+TEST(ReadResultFile, AMissingFileNamesItsCause) {
+  try {
+    ReadResultFile("/nonexistent/out.dat");
+    ADD_FAILURE() << "no error";
+  } catch (const ResultFileReadError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Error by opening file /nonexistent/out.dat: No such file or "
+              "directory");
+  }
+}
+
+TEST(ReadResultFile, ReadsTheCompanionsCsv) {
+  const ResultTable table = ReadResultFile(kData + "/result_csv_with_se.csv");
+  EXPECT_TRUE(table.hasSe);
+  EXPECT_FALSE(table.truncated);
+  ASSERT_EQ(table.records.size(), 5u);
+  const ResultRecord& first = table.records[0];
+  EXPECT_EQ(first.point.point, 17);
+  EXPECT_EQ(first.result.P_pom, 3.5);
+  EXPECT_EQ(first.result.d, 2.375);
+  EXPECT_TRUE(first.passed);
+  EXPECT_EQ(first.se_d, 0.125);
+  const struct {
+    double point;
+    bool passed;
+    std::optional<double> se;
+    double d;
+  } rows[] = {{17, true, 0.125, 2.375},
+              {18, false, std::nullopt, 0},  // empty means of a point below its minimum
+              {19, false, std::nullopt, 0},  // a quoted point number
+              {20, true, std::nullopt, 3.5},
+              {21, true, 2.5, 5.75}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(table.records[i].point.point, rows[i].point);
+    EXPECT_EQ(table.records[i].passed, rows[i].passed);
+    EXPECT_EQ(table.records[i].se_d, rows[i].se);
+    EXPECT_EQ(table.records[i].result.d, rows[i].d);
+  }
+  EXPECT_EQ(table.records[1].point.x, 100.5);
+  EXPECT_EQ(table.records[1].result.n, 1);
+}
+
+TEST(ReadResultText, RejectsABadCsvRow) {
+  const std::string header = std::string(kResultCsvHeader) + "\r\n";
+  const std::string good = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,1,0.5\r\n";
+  const std::string rows[] = {
+      "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,2,0.5",    // passed neither 0 nor 1
+      "1,2,3,4,5,6,7,8,9,10,11,12,,14,15,1,0.5",      // a passed point without d
+      "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,1",        // sixteen columns
+      "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,1,-1",     // a negative se_d
+      "\"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,1,0.5",  // an open quote
+      ",2,3,4,5,6,7,8,9,10,11,12,13,14,15,1,0.5",     // no point number
+  };
+  for (const std::string& row : rows) {
+    SCOPED_TRACE(row);
+    try {
+      ReadResultText(header + good + row + "\r\n", "out.csv");
+      ADD_FAILURE() << "no error";
+    } catch (const ResultFileReadError& error) {
+      EXPECT_EQ(std::string(error.what()), "out.csv, line 3: not a line of a density result file");
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// tovrel-density-map as a user runs it: a child process, without a display.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kData = TOVREL_TEST_DATA;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class MapProgramTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tovrel_map_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs `program` with no display and no platform chosen, in the C locale; its output and error go
+  // to files of the test folder. Returns the exit status.
+  int Run(const char* program, const std::vector<std::string>& arguments) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir_ / "stdout").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir_ / "stderr").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string variable = *e;
+      const std::string name = variable.substr(0, variable.find('='));
+      if (name != "QT_QPA_PLATFORM" && name != "DISPLAY" && name != "WAYLAND_DISPLAY" &&
+          name != "LC_ALL") {
+        variables.push_back(variable);
+      }
+    }
+    variables.emplace_back("LC_ALL=C");
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  int Map(const std::vector<std::string>& arguments) { return Run(TOVREL_MAP_PATH, arguments); }
+
+  std::string Out() const { return ReadBytes(dir_ / "stdout"); }
+  std::string Err() const { return ReadBytes(dir_ / "stderr"); }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+};
+
+TEST_F(MapProgramTest, DrawsTheExamplesResult) {
+  const std::string result = Path("survey_tovrel.dat");
+  ASSERT_EQ(Run(TOVREL_CLI_PATH, {TOVREL_EXAMPLE_SURVEY, result, "--quiet"}), 0) << Err();
+  ASSERT_EQ(Map({result, Path("survey.png")}), 0) << Err();
+  EXPECT_EQ(Err(), "");
+  EXPECT_EQ(Out(), "");
+  EXPECT_EQ(QImage(QString::fromStdString(Path("survey.png"))).size(), QSize(1600, 1000));
+  ASSERT_EQ(Map({"--size=900x600", result, Path("survey.svg")}), 0) << Err();
+  EXPECT_NE(ReadBytes(Path("survey.svg")).find("<svg"), std::string::npos);
+}
+
+TEST_F(MapProgramTest, DrawsTheCsvBySeWithALimit) {
+  const std::string csv = kData + "/result_csv_with_se.csv";
+  ASSERT_EQ(Map({csv, Path("se.png"), "--colour", "se", "--max-se", "1", "--size", "640x400"}), 0)
+      << Err();
+  EXPECT_EQ(QImage(QString::fromStdString(Path("se.png"))).size(), QSize(640, 400));
+}
+
+TEST_F(MapProgramTest, ReportsUnreadableFilesWithStatusOne) {
+  const std::string missing = Path("missing.dat");
+  const std::string csvNeeded =
+      "colouring by se(d) or leaving points out by "
+      "se(d) needs a file with an se_d column "
+      "(the companion's CSV)";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{missing, Path("a.png")},
+       "Error by opening file " + missing + ": No such file or directory"},
+      {{kData + "/run_worked_example.txt", Path("a.png")},
+       kData + "/run_worked_example.txt, line 1: not a line of a density "
+               "result file"},
+      {{kData + "/result_worked_example.dat", Path("a.png"), "--colour", "se"}, csvNeeded},
+      {{kData + "/result_worked_example.dat", Path("no/a.png")},
+       "Error by writing file " + Path("no/a.png") + ": No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(Map(c.arguments), 1);
+    EXPECT_EQ(Err(), "tovrel-density-map: " + c.message + "\n");
+  }
+  EXPECT_FALSE(fs::exists(Path("a.png")));
+}
+
+TEST_F(MapProgramTest, AnswersUsageHelpAndVersion) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string problem;
+  } bad[] = {
+      {{"only.dat"}, "RESULT_FILE and IMAGE_FILE are required"},
+      {{"a", "b", "c"}, "unexpected argument 'c'"},
+      {{"a", "b", "--size", "10x10"},
+       "--size takes WIDTHxHEIGHT in pixels, each 200 to 20000, not '10x10'"},
+      {{"a", "b", "--colour", "red"}, "--colour takes d or se, not 'red'"},
+      {{"a", "b", "--max-se", "0,5"},
+       "--max-se takes a number of 0 or more with '.' as its decimal point, "
+       "not '0,5'"},
+      {{"a", "b", "--size"}, "--size needs a value"},
+      {{"a", "b", "--bold"}, "unknown option '--bold'"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.problem);
+    EXPECT_EQ(Map(c.arguments), 2);
+    EXPECT_EQ(Err().rfind("tovrel-density-map: " + c.problem + "\nUsage: tovrel-density-map ", 0),
+              0u)
+        << Err();
+  }
+  EXPECT_EQ(Map({"--help"}), 0);
+  EXPECT_EQ(Out().rfind("Usage: tovrel-density-map RESULT_FILE IMAGE_FILE [options]\n", 0), 0u);
+  EXPECT_NE(Out().find("--max-se X"), std::string::npos);
+  EXPECT_EQ(Map({"--version"}), 0);
+  EXPECT_EQ(Out(), "tovrel-density-map " TOVREL_VERSION "\n");
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include "view/result_picture.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "density/result_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kData = TOVREL_TEST_DATA;
+constexpr QRgb kGrey = qRgb(165, 165, 165);
+
+// Renders as SaveResultPicture does.
+QImage Render(const ResultPicture& picture, QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  DrawResultPicture(painter, QRectF(QPointF(0, 0), QSizeF(size)), picture,
+                    DefaultDataWindow(picture));
+  return image;
+}
+
+// The pixel at the centre of a point's dot.
+QRgb PixelOf(const QImage& image, const ResultPicture& picture, double x, double y) {
+  const MapTransform transform(LayOutPicture(QRectF(image.rect())).map, DefaultDataWindow(picture));
+  const QPointF p = transform.ToPixel(x, y);
+  return image.pixel(static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y())));
+}
+
+class ResultPictureTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tovrel_picture_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Four points written by the run's writer: d 2, 2.5 and 3, and one below its minimum.
+  std::shared_ptr<const ResultTable> TinyResult() {
+    const std::string path = (dir_ / "tiny.dat").string();
+    auto file = OpenResultFile(path);
+    EXPECT_TRUE(file.has_value());
+    WriteResultHeader(*file);
+    WriteResultLine(*file, {0, 0, 1, 1, 3, 1}, {1, 2, 1, 2, 4, 1, 2, 6, 9});
+    WriteResultLine(*file, {1000, 0, 2, 1, 3, 1}, {1, 2, 1, 2, 4.5, 1, 2.5, 6, 9});
+    WriteResultLine(*file, {1000, 1000, 3, 1, 3, 1}, {1, 2, 1, 2, 5, 1, 3, 6, 9});
+    WriteResultLine(*file, {0, 1000, 4, 1, 3, 1}, {0, 0, 0, 0, 0, 0, 0, 2, 1});
+    CloseResultFile(*file);
+    return std::make_shared<const ResultTable>(ReadResultFile(path));
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ResultPictureTest, ColoursEachPointByItsD) {
+  const ResultPicture picture = PrepareResultPicture(TinyResult(), "tiny.dat", {});
+  ASSERT_TRUE(picture.colourRange.has_value());
+  EXPECT_DOUBLE_EQ(picture.colourRange->low, 2.02);
+  EXPECT_DOUBLE_EQ(picture.colourRange->high, 2.98);
+  EXPECT_EQ(picture.colouredBelow, 1u);
+  EXPECT_EQ(picture.colouredAbove, 1u);
+  EXPECT_EQ(picture.summary.points, 4u);
+  EXPECT_EQ(picture.summary.passed, 3u);
+  EXPECT_EQ(picture.summary.quartiles->median, 2.5);
+  EXPECT_EQ(picture.summary.mean, 2.5);
+  EXPECT_DOUBLE_EQ(*picture.summary.standardDeviation, 0.5);
+
+  const QImage image = Render(picture, QSize(900, 560));
+  EXPECT_EQ(image.size(), QSize(900, 560));
+  EXPECT_EQ(PixelOf(image, picture, 0, 0),
+            ViridisColour(0));  // d 2, below the range
+  EXPECT_EQ(PixelOf(image, picture, 1000, 0),
+            ViridisColour(128));  // d 2.5, its middle
+  EXPECT_EQ(PixelOf(image, picture, 1000, 1000),
+            ViridisColour(255));                                      // d 3, above it
+  EXPECT_EQ(PixelOf(image, picture, 0, 1000), kGrey);                 // below its minimum
+  EXPECT_EQ(PixelOf(image, picture, 500, 500), qRgb(255, 255, 255));  // no point there
+}
+
+TEST_F(ResultPictureTest, SavesPngAndSvgOfTheAskedSize) {
+  const ResultPicture picture = PrepareResultPicture(TinyResult(), "tiny.dat", {});
+  const QString png = QString::fromStdString((dir_ / "map.png").string());
+  EXPECT_EQ(SaveResultPicture(png, picture, QSize(640, 400), DefaultDataWindow(picture)), "");
+  EXPECT_EQ(QImage(png).size(), QSize(640, 400));
+  const QString svg = QString::fromStdString((dir_ / "map.svg").string());
+  EXPECT_EQ(SaveResultPicture(svg, picture, QSize(640, 400), DefaultDataWindow(picture)), "");
+  QFile file(svg);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("<svg"));
+
+  const QString noFolder = QString::fromStdString((dir_ / "missing" / "map.png").string());
+  EXPECT_EQ(SaveResultPicture(noFolder, picture, QSize(640, 400), DefaultDataWindow(picture)),
+            "Error by writing file " + noFolder + ": No such file or directory");
+  const QString unknown = QString::fromStdString((dir_ / "map.xyz").string());
+  EXPECT_NE(SaveResultPicture(unknown, picture, QSize(640, 400), DefaultDataWindow(picture)), "");
+  EXPECT_FALSE(QFile::exists(unknown));
+}
+
+TEST_F(ResultPictureTest, FindsThePointUnderTheMouse) {
+  const ResultPicture picture = PrepareResultPicture(TinyResult(), "tiny.dat", {});
+  const MapTransform transform(LayOutPicture(QRectF(0, 0, 900, 560)).map,
+                               DefaultDataWindow(picture));
+  const QPointF near = transform.ToPixel(1000, 0) + QPointF(3, -2);
+  EXPECT_EQ(PointAt(picture, transform, near, 8), std::optional<std::size_t>(1));
+  EXPECT_EQ(PointAt(picture, transform, transform.ToPixel(500, 500), 8), std::nullopt);
+  EXPECT_EQ(PointDescription(picture.table->records[1], false),
+            "point 2\nx 1000.000\ny 0.000\nd 2.500\nn 6, N 9");
+  EXPECT_EQ(PointDescription(picture.table->records[3], false),
+            "point 4\nx 0.000\ny 1000.000\nd - (below the minimum)\nn 2, N 1");
+}
+
+// The companion's CSV: colouring by se(d), and leaving out the points whose se(d) is too large.
+TEST(ResultPictureCsv, ColoursBySeAndLeavesOutLargeSe) {
+  const auto table =
+      std::make_shared<const ResultTable>(ReadResultFile(kData + "/result_csv_with_se.csv"));
+  // Points 17 (se 0.125) and 21 (se 2.5) passed with an se(d); 20 passed without one.
+  const ResultPicture bySe = PrepareResultPicture(table, "se.csv", {ColourBy::SeD, std::nullopt});
+  EXPECT_EQ(bySe.coloured, (std::vector<std::uint32_t>{0, 4}));
+  EXPECT_EQ(bySe.grey, (std::vector<std::uint32_t>{1, 2, 3}));
+  QImage image = Render(bySe, QSize(900, 560));
+  EXPECT_EQ(PixelOf(image, bySe, 0, 0), ViridisColour(0));
+  EXPECT_EQ(PixelOf(image, bySe, 400, 80), ViridisColour(255));
+  EXPECT_EQ(PixelOf(image, bySe, 300.25, 60), kGrey);
+
+  const ResultPicture limited = PrepareResultPicture(table, "se.csv", {ColourBy::D, 1.0});
+  EXPECT_EQ(limited.summary.leftOut, 1u);
+  EXPECT_EQ(limited.summary.passed,
+            2u);  // 17 and 20: a point without se(d) stays
+  EXPECT_EQ(limited.summary.quartiles->median, (2.375 + 3.5) / 2);
+  image = Render(limited, QSize(900, 560));
+  EXPECT_EQ(PixelOf(image, limited, 400, 80), qRgb(255, 255, 255));  // left out
+  EXPECT_NE(PixelOf(image, limited, 0, 0), qRgb(255, 255, 255));
+
+  // A result file has no se(d) to colour by.
+  const auto noSe = std::make_shared<const ResultTable>();
+  EXPECT_THROW(PrepareResultPicture(noSe, "out.dat", {ColourBy::SeD, std::nullopt}),
+               PictureOptionError);
+  EXPECT_THROW(PrepareResultPicture(noSe, "out.dat", {ColourBy::D, 0.5}), PictureOptionError);
+}
+
+}  // namespace

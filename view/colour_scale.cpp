@@ -1,0 +1,33 @@
+#include "view/colour_scale.h"
+
+#include <QColor>
+#include <algorithm>
+#include <cmath>
+
+#include "density/result_statistics.h"
+#include "view/viridis.h"
+
+std::optional<ValueRange> RobustRange(std::vector<double> values) {
+  if (values.empty()) return std::nullopt;
+  std::sort(values.begin(), values.end());
+  return ValueRange{SortedQuantile(values, 0.02), SortedQuantile(values, 0.98)};
+}
+
+int ColourIndex(double value, const ValueRange& range) {
+  constexpr int kEntries = static_cast<int>(kViridis.size());
+  if (!(range.high > range.low)) return kEntries / 2;
+  const double t = (value - range.low) / (range.high - range.low);
+  if (!(t > 0)) return 0;  // also a value that is not a number
+  if (t >= 1) return kEntries - 1;
+  return std::min(static_cast<int>(t * kEntries), kEntries - 1);
+}
+
+QRgb ViridisColour(int index) {
+  const auto& entry = kViridis[static_cast<std::size_t>(std::clamp(index, 0, 255))];
+  const auto channel = [](double v) { return static_cast<int>(std::lround(v * 255)); };
+  return qRgb(channel(entry[0]), channel(entry[1]), channel(entry[2]));
+}
+
+QRgb ColourFor(double value, const ValueRange& range) {
+  return ViridisColour(ColourIndex(value, range));
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "view/result_picture.h"
+
+// tovrel-density-map: the picture of a result file (or of the companion's CSV) written to an image
+// file, without a display.
+
+inline constexpr char kMapProgramName[] = "tovrel-density-map";
+
+struct MapCommand {
+  enum class Action { Draw, Help, Version, BadUsage } action = Action::BadUsage;
+  std::string resultFile;
+  std::string imageFile;
+  int width = 1600;
+  int height = 1000;
+  PictureOptions options;
+  std::string problem;  // what is wrong with a bad command line
+};
+
+// `arguments` without the program name. Options may come before, between or after the two paths, as
+// "--size WxH" or "--size=WxH"; "--" ends the options.
+MapCommand ParseMapCommandLine(const std::vector<std::string_view>& arguments);
+
+std::string MapUsageText();
+std::string MapHelpText();
+
+// Reads the file and writes the picture, or prints why not to `err`. Needs a QGuiApplication.
+// Returns the exit status: 0 done, 1 the file could not be read or the image not written.
+int DrawMapFile(const MapCommand& command, std::FILE* err);
