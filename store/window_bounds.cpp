@@ -1,5 +1,6 @@
 #include "store/window_bounds.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -15,14 +16,10 @@
 namespace {
 
 constexpr double kRelativeMargin = 0x1p-40;
-constexpr int kMarginUlps = 4;
+// The margin at zero: four of the smallest subnormals.
+constexpr double kZeroMargin = 4 * std::numeric_limits<double>::denorm_min();
 
 constexpr std::string_view kSelect = "select ";
-
-double StepUlps(double value, double direction) {
-  for (int i = 0; i < kMarginUlps; ++i) value = std::nextafter(value, direction);
-  return value;
-}
 
 }  // namespace
 
@@ -47,14 +44,14 @@ SqliteBound BoundResolver::Make(double bound) {
   if (read.ec != std::errc() || read.ptr != written.ptr) {
     throw std::logic_error("window bound text does not read back");  // a fixed decimal always does
   }
-  const double width = std::fabs(result.fast) * kRelativeMargin;
-  constexpr double kInfinity = std::numeric_limits<double>::infinity();
-  result.low = StepUlps(result.fast - width, -kInfinity);
-  result.high = StepUlps(result.fast + width, kInfinity);
+  // 2^12 to 2^13 ulps of `fast`; the rounding of the two sums moves them by half an ulp at most.
+  const double width = std::max(std::fabs(result.fast) * kRelativeMargin, kZeroMargin);
+  result.low = result.fast - width;
+  result.high = result.fast + width;
   return result;
 }
 
-double BoundResolver::SqliteValue(const SqliteBound &bound) {
+double BoundResolver::SqliteValue(const SqliteBound& bound) {
   const std::string_view text = bound.Text();
   if (const auto known = memo_.find(text); known != memo_.end()) {
     return known->second;

@@ -1,6 +1,5 @@
-// The window bounds against SQLite's own value of the same literals, asked
-// through a connection of the test's own: every value lies in its margin, and
-// every decision is SQLite's.
+// The window bounds against SQLite's own value of the same literals, asked through a connection of
+// the test's own: every value lies in its margin, and every decision is SQLite's.
 
 #include "store/window_bounds.h"
 
@@ -8,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,20 +21,19 @@
 
 namespace {
 
-// A plain connection that asks SQLite for the value of a literal as the window
-// select holds it.
+// A plain connection that asks SQLite for the value of a literal as the window select holds it.
 class PlainSqlite {
  public:
   PlainSqlite() {
     if (sqlite3_open(":memory:", &db_) != SQLITE_OK) throw std::runtime_error("open failed");
   }
-  PlainSqlite(const PlainSqlite &) = delete;
-  PlainSqlite &operator=(const PlainSqlite &) = delete;
+  PlainSqlite(const PlainSqlite&) = delete;
+  PlainSqlite& operator=(const PlainSqlite&) = delete;
   ~PlainSqlite() { sqlite3_close(db_); }
 
   double Value(std::string_view literal) {
     sql_.assign("select ").append(literal);
-    sqlite3_stmt *stmt = nullptr;
+    sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, sql_.c_str(), -1, &stmt, nullptr) != SQLITE_OK ||
         sqlite3_step(stmt) != SQLITE_ROW || sqlite3_column_type(stmt, 0) != SQLITE_FLOAT) {
       sqlite3_finalize(stmt);
@@ -46,7 +45,7 @@ class PlainSqlite {
   }
 
  private:
-  sqlite3 *db_ = nullptr;
+  sqlite3* db_ = nullptr;
   std::string sql_;
 };
 
@@ -56,10 +55,9 @@ double Ulps(double value, int steps) {
   return value;
 }
 
-// Empty when `bound` is in its margin around `sqliteValue` and AtLeast and
-// AtMost decide as SQLite does for the stored values at and around both values;
-// else what went wrong.
-std::string CheckBound(const SqliteBound &bound, double sqliteValue, BoundResolver &resolver) {
+// Empty when `sqliteValue` lies in the margin of `bound` and AtLeast and AtMost decide as SQLite
+// does for the stored values at and around both values; else what went wrong.
+std::string CheckBound(const SqliteBound& bound, double sqliteValue, BoundResolver& resolver) {
   char line[kBoundTextCapacity + 120];
   if (!(sqliteValue >= bound.low && sqliteValue <= bound.high)) {
     std::snprintf(line, sizeof line, "%s: SQLite %a outside [%a, %a]", bound.text, sqliteValue,
@@ -134,9 +132,8 @@ class BoundSource {
 TEST(WindowBoundsTest, KnownLiteralsThatSqlite340ReadsAnUlpHigh) {
   struct Case {
     double bound;
-    const char *text;
-    double sqlite340;  // SQLite 3.40's value, one ulp above the correctly
-                       // rounded one
+    const char* text;
+    double sqlite340;  // SQLite 3.40's value, one ulp further from zero than the correct one
   };
   const Case cases[] = {
       {8190845.510274, "8190845.510274", 8190845.5102740005},
@@ -145,7 +142,7 @@ TEST(WindowBoundsTest, KnownLiteralsThatSqlite340ReadsAnUlpHigh) {
   };
   PlainSqlite plain;
   BoundResolver resolver;
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     const SqliteBound bound = BoundResolver::Make(c.bound);
     EXPECT_EQ(bound.Text(), c.text);
     EXPECT_EQ(bound.fast, c.bound);
@@ -159,8 +156,8 @@ TEST(WindowBoundsTest, KnownLiteralsThatSqlite340ReadsAnUlpHigh) {
   }
 }
 
-// At least a million literals in the optimised build; the sanitizer build is
-// several times slower per literal, so it checks a fifth of them.
+// At least a million literals in the optimised build; the sanitizer build is several times slower
+// per literal, so it checks a fifth of them.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kLiterals = 200'000;
 #else
@@ -173,7 +170,7 @@ TEST(WindowBoundsTest, EveryLiteralLiesInItsMarginAndEveryDecisionIsSqlites) {
   int failures = 0;
   int notCorrectlyRounded = 0;
   int textMismatches = 0;
-  int maxUlpsOff = 0;  // a lower bound when SQLite's value lies further off than counted here
+  std::int64_t maxUlpsOff = 0;
   std::optional<BoundResolver> resolver;
   for (int i = 0; i < kLiterals && failures < 10; ++i) {
     if (i % 50'000 == 0) resolver.emplace();  // keeps the memo small; each opens its connection
@@ -186,11 +183,10 @@ TEST(WindowBoundsTest, EveryLiteralLiesInItsMarginAndEveryDecisionIsSqlites) {
     }
     const double sqliteValue = plain.Value(bound.Text());
     notCorrectlyRounded += sqliteValue != bound.fast;
-    for (int ulps = 1; sqliteValue != bound.fast && ulps <= maxUlpsOff + 1; ++ulps) {
-      if (sqliteValue == Ulps(bound.fast, ulps) || sqliteValue == Ulps(bound.fast, -ulps)) {
-        maxUlpsOff = std::max(maxUlpsOff, ulps);
-        break;
-      }
+    if (std::signbit(sqliteValue) == std::signbit(bound.fast)) {  // else both are zeros
+      const std::int64_t ulpsOff =
+          std::bit_cast<std::int64_t>(sqliteValue) - std::bit_cast<std::int64_t>(bound.fast);
+      maxUlpsOff = std::max(maxUlpsOff, ulpsOff < 0 ? -ulpsOff : ulpsOff);
     }
     const std::string failure = CheckBound(bound, sqliteValue, *resolver);
     if (!failure.empty()) {
@@ -203,8 +199,9 @@ TEST(WindowBoundsTest, EveryLiteralLiesInItsMarginAndEveryDecisionIsSqlites) {
   const double fraction = static_cast<double>(notCorrectlyRounded) / kLiterals;
   std::printf(
       "SQLite %s read %d of %d literals (%.3g) other than correctly "
-      "rounded, at most %d ulp off\n",
-      sqlite3_libversion(), notCorrectlyRounded, kLiterals, fraction, maxUlpsOff);
+      "rounded, at most %lld ulp off\n",
+      sqlite3_libversion(), notCorrectlyRounded, kLiterals, fraction,
+      static_cast<long long>(maxUlpsOff));
   RecordProperty("not_correctly_rounded", notCorrectlyRounded);
 }
 
@@ -217,7 +214,7 @@ TEST(WindowBoundsTest, TextIsTheWindowSelectsOwn) {
                         {-1234567.8912345, -0.0000004, 0.0000001},
                         {1e300, -1.7e308, 1e292},
                         {0.1234567, 0.5, 0}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     const std::string expected = "select x,y,nte,faa,pom from xyz where x >=" +
                                  std::string(BoundResolver::Make(c.x - c.r).Text()) +
                                  " and x <=" + std::string(BoundResolver::Make(c.x + c.r).Text()) +
@@ -276,7 +273,7 @@ TEST(WindowBoundsTest, AnAnswerOutsideTheMarginIsReportedNotUsed) {
   try {
     resolver.SqliteValue(bound);
     ADD_FAILURE() << "no BoundMarginError";
-  } catch (const BoundMarginError &error) {
+  } catch (const BoundMarginError& error) {
     EXPECT_STREQ(error.what(),
                  "SQLite reads the window bound 2.000000 as 2, "
                  "outside its margin [1, 1]");
