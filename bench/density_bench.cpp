@@ -13,11 +13,12 @@
 //
 // The SQLite engine's time grows as N^1.5, so it runs at a size only while the time its last run
 // predicts for that size (scaled by N^1.5) stays within --sqlite-budget seconds; its smallest size
-// always runs. Where both engines run, the index's row gives the speed-up and their result files
-// are compared byte for byte: a difference fails the benchmark. Not a test: the figures depend on
-// the machine.
+// always runs, and a SQLite run still going after twice the budget is stopped and reported. Where
+// both engines run, the index's row gives the speed-up and their result files are compared byte for
+// byte: a difference fails the benchmark. Not a test: the figures depend on the machine.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -33,6 +34,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -68,6 +70,7 @@ struct Measurement {
   double cpuSeconds = 0;  // user and system time of the run: less sensitive to other load
   long peakKiB = 0;
   int status = 0;
+  bool timedOut = false;
 };
 
 std::string Dirname(const std::string& path) {
@@ -124,9 +127,11 @@ std::int64_t CountWindowRows(const std::string& path) {
   return rows;
 }
 
-// Runs the companion quietly; its summary goes to `summaryPath`.
+// Runs the companion quietly; its summary goes to `summaryPath`. A run still going after
+// `timeLimitS` seconds is killed (status 128 + SIGKILL, `timedOut` set).
 Measurement RunCompanion(const std::string& cli, Engine engine, const std::string& pointFile,
-                         const std::string& resultFile, const std::string& summaryPath) {
+                         const std::string& resultFile, const std::string& summaryPath,
+                         double timeLimitS) {
   Measurement m;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -146,7 +151,16 @@ Measurement RunCompanion(const std::string& cli, Engine engine, const std::strin
   }
   int status = 0;
   struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
+  while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >
+        timeLimitS) {
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, &usage);
+      m.timedOut = true;
+      break;
+    }
+    usleep(20000);  // 20 ms: small against the runs measured
+  }
   const auto end = std::chrono::steady_clock::now();
   posix_spawn_file_actions_destroy(&actions);
 
@@ -321,7 +335,8 @@ int main(int argc, char** argv) {
       plan.points = size;
       plan.seed = options.seed;
       plan.pointsPerKm2 = density;
-      const std::string base = dir + "/survey_" + std::to_string(size);
+      const std::string base =
+          dir + "/survey_" + FormatDensity(density) + "_" + std::to_string(size);
       const std::string pointFile = base + ".txt";
       std::FILE* out = std::fopen(pointFile.c_str(), "w");
       if (out == nullptr || !WriteSurvey(plan, out) || std::fclose(out) != 0) {
@@ -334,6 +349,7 @@ int main(int argc, char** argv) {
           std::to_string(size) + " points at " + FormatDensity(density) + " per km²";
       double sqliteS = 0;  // wall time of this size's SQLite run, 0 when it did not run
       std::vector<std::string> resultFiles;
+      bool keep = false;  // the survey and the result files, for a look after a failure
       for (const Engine engine : engines) {
         if (engine == Engine::Sqlite && lastSqlitePoints > 0) {
           const double predictedS =
@@ -350,15 +366,32 @@ int main(int argc, char** argv) {
         const std::string stem = base + "_" + EngineOption(engine);
         std::fprintf(stderr, "tovrel-bench: running %s, %s ...\n", label.c_str(),
                      EngineName(engine));
-        Measurement m =
-            RunCompanion(cli, engine, pointFile, stem + "_tovrel.dat", stem + "_summary.txt");
+        const double timeLimitS = engine == Engine::Sqlite
+                                      ? 2 * options.sqliteBudgetS
+                                      : std::numeric_limits<double>::infinity();
+        const Measurement m = RunCompanion(cli, engine, pointFile, stem + "_tovrel.dat",
+                                           stem + "_summary.txt", timeLimitS);
+        if (m.timedOut) {
+          char text[160];
+          std::snprintf(text, sizeof text, "SQLite stopped at %s after %.1f s, twice the budget",
+                        label.c_str(), m.seconds);
+          note(text);
+          std::remove((stem + "_tovrel.dat").c_str());
+          std::remove((stem + "_summary.txt").c_str());
+          lastSqlitePoints = size;  // later sizes are predicted from this run's time at least
+          lastSqliteS = m.seconds;
+          continue;
+        }
         if (m.status != 0) {
           std::fprintf(stderr, "tovrel-bench: the %s run on %s ended with status %d\n",
                        EngineName(engine), pointFile.c_str(), m.status);
           failed = true;
+          keep = true;
           continue;
         }
         resultFiles.push_back(stem + "_tovrel.dat");
+        const std::string summary = SummaryFigures(stem + "_summary.txt");
+        std::remove((stem + "_summary.txt").c_str());
         if (engine == Engine::Sqlite) {
           sqliteS = m.seconds;
           lastSqlitePoints = size;
@@ -376,8 +409,7 @@ int main(int argc, char** argv) {
             EngineName(engine), m.seconds, m.cpuSeconds, size / m.seconds,
             static_cast<double>(windowRows) / size, m.peakKiB / 1024.0, speedUp);
         std::fflush(stdout);
-        note(label + ", " + EngineName(engine) + ": " + SummaryFigures(stem + "_summary.txt"));
-        std::remove((stem + "_summary.txt").c_str());
+        note(label + ", " + EngineName(engine) + ": " + summary);
       }
       if (resultFiles.size() == 2) {
         if (SameBytes(resultFiles[0], resultFiles[1])) {
@@ -385,11 +417,13 @@ int main(int argc, char** argv) {
         } else {
           note(label + ": THE RESULT FILES OF THE ENGINES DIFFER (kept in " + dir + ")");
           failed = true;
-          resultFiles.clear();  // kept for a look
+          keep = true;
         }
       }
-      for (const std::string& file : resultFiles) std::remove(file.c_str());
-      if (!failed) std::remove(pointFile.c_str());
+      if (!keep) {
+        for (const std::string& file : resultFiles) std::remove(file.c_str());
+        std::remove(pointFile.c_str());
+      }
     }
   }
   std::printf("\n");
