@@ -9,7 +9,8 @@
 // 1000 m, outer 5000 m, minimum 5) in a child process with each chosen engine, and reports the wall
 // time and CPU time of the run (all threads), points per second, window rows per point (rows that
 // the window of a point holds, counted here from the survey itself) and the child's peak resident
-// memory, as a Markdown table.
+// memory, as a Markdown table. The child starts in the benchmark's memory, whose resident size
+// (a few MiB, shown on standard error) therefore is a floor of the peak memory reported.
 //
 // The SQLite engine's time grows as N^1.5, so it runs at a size only while the time its last run
 // predicts for that size (scaled by N^1.5) stays within --sqlite-budget seconds; its smallest size
@@ -20,6 +21,7 @@
 // byte: a difference fails the benchmark. Not a test: the figures depend on the machine.
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -146,6 +148,26 @@ double ChildCpuSeconds(pid_t pid) {
     if (number >= 14) ticks += std::strtod(field.c_str(), nullptr);
   }
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The benchmark's own resident memory.
+long OwnResidentKiB() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
+// A child made by posix_spawn shares the benchmark's memory until it executes the companion, and
+// the kernel counts the benchmark's peak resident memory up to then as the child's peak too. The
+// count of window rows at a million points takes some 100 MiB: hand it back to the system, then
+// reset the benchmark's own peak to its present resident memory.
+void ForgetOwnPeakMemory() {
+  malloc_trim(0);
+  std::ofstream clearRefs("/proc/self/clear_refs");
+  clearRefs << "5";  // resets the peak resident set size (Linux 4.0 and later)
 }
 
 // Runs the companion quietly; its summary goes to `summaryPath`. A run that has used more than
@@ -365,6 +387,7 @@ int main(int argc, char** argv) {
       }
       const double sideKm = SurveySideM(plan) / 1000;
       const std::int64_t windowRows = CountWindowRows(pointFile);
+      ForgetOwnPeakMemory();
       const std::string label =
           std::to_string(size) + " points at " + FormatDensity(density) + " per km²";
       double sqliteS = 0;  // wall time of this size's SQLite run, 0 when it did not run
@@ -385,8 +408,8 @@ int main(int argc, char** argv) {
           }
         }
         const std::string stem = base + "_" + EngineOption(engine);
-        std::fprintf(stderr, "tovrel-bench: running %s, %s ...\n", label.c_str(),
-                     EngineName(engine));
+        std::fprintf(stderr, "tovrel-bench: running %s, %s (the benchmark holds %.1f MiB) ...\n",
+                     label.c_str(), EngineName(engine), OwnResidentKiB() / 1024.0);
         const double cpuLimitS = engine == Engine::Sqlite ? 2 * options.sqliteBudgetS
                                                           : std::numeric_limits<double>::infinity();
         const Measurement m = RunCompanion(cli, engine, pointFile, stem + "_tovrel.dat",
