@@ -7,7 +7,7 @@ namespace {
 // An option that takes a value: its name and where the value goes.
 struct ValueOption {
   std::string_view name;
-  enum Kind { Inner, Outer, Min, Columns, Separator } kind;
+  enum Kind { Inner, Outer, Min, Columns, Separator, Engine } kind;
 };
 
 constexpr ValueOption kValueOptions[] = {
@@ -16,6 +16,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--min", ValueOption::Min},
     {"--columns", ValueOption::Columns},
     {"--decimal-separator", ValueOption::Separator},
+    {"--engine", ValueOption::Engine},
 };
 
 // A decimal separator is one printable ASCII character that cannot be part of a number otherwise.
@@ -53,6 +54,12 @@ std::string ApplyValue(ValueOption::Kind kind, std::string_view value, CliOption
       }
       return "--decimal-separator takes one punctuation character, not '" + std::string(value) +
              "'";
+    case ValueOption::Engine:
+      if (value == "index" || value == "sqlite") {
+        options.engine = value == "index" ? DensityEngine::kIndex : DensityEngine::kSqlite;
+        return {};
+      }
+      return "--engine takes 'index' or 'sqlite', not '" + std::string(value) + "'";
   }
   return {};
 }
@@ -142,7 +149,7 @@ CliCommand ParseCommandLine(const std::vector<std::string_view>& arguments) {
 std::string UsageText() {
   return std::string("Usage: ") + kCliProgramName +
          " POINT_FILE RESULT_FILE [--inner R] [--outer R] [--min N] [--columns LETTERS]"
-         " [--decimal-separator C] [--quiet]\n"
+         " [--decimal-separator C] [--engine E] [--quiet]\n"
          "Try '" +
          kCliProgramName + " --help' for more information.\n";
 }
@@ -165,6 +172,9 @@ std::string HelpText() {
          "                          (default ABCDEF)\n"
          "  --decimal-separator C   decimal separator of the point file and of R\n"
          "                          (default: that of the user's locale)\n"
+         "  --engine E              how each point's neighbours are found: 'index' (default),\n"
+         "                          a point index in memory on every core, or 'sqlite', one\n"
+         "                          query of the point table per point; same results\n"
          "  --quiet                 no progress bar\n"
          "  --help                  show this help and exit\n"
          "  --version               show the version and exit\n"

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "density/density_run.h"
 #include "points/point_record.h"
 
 // The command line of tovrel-density-cli, as the run's fields and columns. The texts go to the run
@@ -19,6 +20,7 @@ struct CliOptions {
   Columns columns{0, 1, 2, 3, 4, 5};     // ABCDEF: x, y, point, nte, faa, pom
   std::optional<char> decimalSeparator;  // the user's locale's when not named
   bool quiet = false;                    // no progress bar
+  DensityEngine engine = DensityEngine::kIndex;
 };
 
 enum class CliAction { Run, Help, Version, BadUsage };

@@ -30,7 +30,7 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
   CliHost host(command.options, err, errIsTerminal && !command.options.quiet);
   SqliteDb db;
   try {
-    RunDensity(host, db);
+    RunDensity(host, db, RunOptions{command.options.engine});
   } catch (const std::exception& error) {
     host.ReportError(error.what());
     return kExitRunError;

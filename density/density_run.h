@@ -3,10 +3,26 @@
 #include "density/run_host.h"
 #include "store/sqlite_db.h"
 
+// How pass 2 finds the rows of each point's window. Both give the same result file and the same
+// calls of the host.
+enum class DensityEngine {
+  kIndex,   // the point index in memory, estimates computed ahead on worker threads
+  kSqlite,  // one window select of the point table per line, on the calling thread
+};
+
+struct RunOptions {
+  DensityEngine engine = DensityEngine::kIndex;
+  int workers = 0;  // worker threads of the index engine; 0 for one per hardware thread
+};
+
 // The whole density run of the Calc button, on the caller's thread: the three checks of the file
 // fields, the settings, pass 1 into the point table on `db`, the result file, pass 2 with progress
 // every tenth line and a stop test after every line. The buttons return to idle however the run
 // ends, and the reader, point table and result file are released. A failed check or an unopenable
 // result file is answered through the host and returns normally; every other error leaves as the
 // exception that ended the run.
-void RunDensity(RunHost& host, SqliteDb& db);
+//
+// Only the calling thread calls the host. The index engine takes the per-line select instead
+// when the loaded table holds values that it cannot show to read exactly as the select does
+// (see IndexRefusal), and from the line where a window bound cannot be decided without it.
+void RunDensity(RunHost& host, SqliteDb& db, const RunOptions& options = {});

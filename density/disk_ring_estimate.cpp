@@ -70,6 +70,7 @@ DiskRingResult DiskRingEstimate::Finish() const {
   result.N = static_cast<std::int32_t>(ring.count);
   if (result.n < minCount_ || result.N < minCount_) return result;
 
+  result.passed = true;
   // A zone without rows (possible only with a minimum count of 0 or less) has the sum 0 and the
   // count 0: its mean is 0/0.
   result.p_nte = StoredQuotient(disk.nte, disk.count);

@@ -14,4 +14,5 @@ struct DiskRingResult {
   double d = 0;
   std::int32_t n = 0;
   std::int32_t N = 0;
+  bool passed = false;  // n and N both reached the minimum count
 };

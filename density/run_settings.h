@@ -13,4 +13,5 @@ struct RunSettings {
   double outerRadiusM = 0;
   Columns columns{};           // x, y, point, nte, faa, pom; -1 where none is chosen
   std::int32_t minCount = 0;
+  char decimalSeparator = '.';  // of the user's locale, taken once when the run starts
 };

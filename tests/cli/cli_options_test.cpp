@@ -24,12 +24,13 @@ TEST(ParseCommandLine, TakesTheWindowsDefaults) {
   EXPECT_EQ(o.columns, (Columns{0, 1, 2, 3, 4, 5}));
   EXPECT_FALSE(o.decimalSeparator.has_value());
   EXPECT_FALSE(o.quiet);
+  EXPECT_EQ(o.engine, DensityEngine::kIndex);
 }
 
 TEST(ParseCommandLine, PassesTheTextsAsGiven) {
   const CliCommand command = ParseCommandLine(
       Words({"--inner", "1,5e3", "p.txt", "--outer=", "--min", " 07", "--columns", "bazYXq",
-             "o.dat", "--decimal-separator", ",", "--quiet", "--inner", "-2"}));
+             "o.dat", "--decimal-separator", ",", "--quiet", "--inner", "-2", "--engine=sqlite"}));
   ASSERT_EQ(command.action, CliAction::Run) << command.problem;
   const CliOptions& o = command.options;
   EXPECT_EQ(o.pointFile, "p.txt");
@@ -40,6 +41,7 @@ TEST(ParseCommandLine, PassesTheTextsAsGiven) {
   EXPECT_EQ(o.columns, (Columns{1, 0, 25, 24, 23, 16}));
   EXPECT_EQ(o.decimalSeparator, ',');
   EXPECT_TRUE(o.quiet);
+  EXPECT_EQ(o.engine, DensityEngine::kSqlite);
 }
 
 TEST(ParseCommandLine, TakesPathsThatLookLikeOptionsAfterTheDoubleDash) {
@@ -68,6 +70,9 @@ TEST(ParseCommandLine, RejectsBadUsage) {
       {"a", "b", "--decimal-separator", ".,"},
       {"a", "b", "--decimal-separator", "5"},
       {"a", "b", "--quiet=yes"},
+      {"a", "b", "--engine", "kdtree"},
+      {"a", "b", "--engine=Index"},
+      {"a", "b", "--engine"},
   };
   for (const auto& words : cases) {
     std::string joined;
