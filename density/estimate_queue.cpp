@@ -30,19 +30,25 @@ bool EstimateQueue::Empty() const {
 }
 
 void EstimateQueue::Push(const PointRecord& record) {
+  bool wake = false;
   {
     const std::lock_guard lock(mutex_);
     Slot& slot = SlotOf(tail_++);
     slot.record = record;
     slot.state = SlotState::kWaiting;
+    wake = idleWorkers_ > 0;
   }
-  workReady_.notify_one();
+  if (wake) workReady_.notify_one();
 }
 
 EstimateQueue::Done EstimateQueue::Pop() {
   std::unique_lock lock(mutex_);
   Slot& slot = SlotOf(head_);
-  headDone_.wait(lock, [&] { return slot.state == SlotState::kDone; });
+  if (slot.state != SlotState::kDone) {
+    hostWaiting_ = true;
+    headDone_.wait(lock, [&] { return slot.state == SlotState::kDone; });
+    hostWaiting_ = false;
+  }
   Done done{slot.record, slot.result, std::move(slot.error)};
   slot.error = nullptr;
   slot.state = SlotState::kFree;
@@ -64,20 +70,32 @@ std::vector<PointRecord> EstimateQueue::Abandon() {
 void EstimateQueue::Work(PointEstimator& estimator) {
   std::unique_lock lock(mutex_);
   for (;;) {
+    ++idleWorkers_;
     workReady_.wait(lock, [&] { return ending_ || nextToTake_ != tail_; });
+    --idleWorkers_;
     if (ending_) return;
-    Slot& slot = SlotOf(nextToTake_++);
-    slot.state = SlotState::kTaken;
+    // A few slots at once, so the handing over costs little beside the estimates.
+    const std::uint64_t first = nextToTake_;
+    const std::uint64_t count = std::min<std::uint64_t>(tail_ - first, kBatch);
+    nextToTake_ += count;
+    for (std::uint64_t sequence = first; sequence != first + count; ++sequence) {
+      SlotOf(sequence).state = SlotState::kTaken;
+    }
     lock.unlock();
-    // The slot is this worker's own until it is marked done.
-    try {
-      slot.result = estimator.Estimate(slot.record);
-    } catch (...) {
-      slot.error = std::current_exception();
+    // The slots are this worker's own until they are marked done.
+    for (std::uint64_t sequence = first; sequence != first + count; ++sequence) {
+      Slot& slot = SlotOf(sequence);
+      try {
+        slot.result = estimator.Estimate(slot.record);
+      } catch (...) {
+        slot.error = std::current_exception();
+      }
     }
     lock.lock();
-    slot.state = SlotState::kDone;
-    headDone_.notify_one();
+    for (std::uint64_t sequence = first; sequence != first + count; ++sequence) {
+      SlotOf(sequence).state = SlotState::kDone;
+    }
+    if (hostWaiting_) headDone_.notify_one();
   }
 }
 

@@ -23,9 +23,9 @@ class PointEstimator {
 //
 // The thread that hosts the run (the host thread) pushes the records of the usable lines in file
 // order and pops their estimates in the same order; it alone calls the public functions. Each
-// pushed record has one slot of a fixed ring until it is popped. A worker takes the oldest slot
-// that no worker has taken; while it computes, the slot is the worker's own and nothing else
-// touches it; then it marks the slot done. `mutex_` guards the slot states and the counters; the
+// pushed record has one slot of a fixed ring until it is popped. A worker takes the oldest slots
+// that no worker has taken, a few at a time; while it computes, they are the worker's own and
+// nothing else touches them; then it marks them done. `mutex_` guards the slot states and the counters; the
 // host waits on `headDone_` for the oldest slot, the workers on `workReady_` for a slot to take
 // or for the end. The workers are std::jthreads, ended and joined on every way out.
 class EstimateQueue {
@@ -55,6 +55,9 @@ class EstimateQueue {
   std::vector<PointRecord> Abandon();
 
  private:
+  // The most slots a worker takes at once.
+  static constexpr std::uint64_t kBatch = 8;
+
   enum class SlotState { kFree, kWaiting, kTaken, kDone };
   struct Slot {
     PointRecord record;
@@ -76,6 +79,8 @@ class EstimateQueue {
   std::uint64_t tail_ = 0;        // sequence of the next push; GUARDED_BY mutex_
   std::uint64_t nextToTake_ = 0;  // oldest record no worker has taken; GUARDED_BY mutex_
   bool ending_ = false;           // GUARDED_BY mutex_
+  int idleWorkers_ = 0;           // workers waiting on workReady_; GUARDED_BY mutex_
+  bool hostWaiting_ = false;      // the host waits on headDone_; GUARDED_BY mutex_
   std::vector<std::unique_ptr<PointEstimator>> estimators_;  // one per worker
   std::vector<std::jthread> workers_;
 };

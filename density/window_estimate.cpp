@@ -39,7 +39,14 @@ DiskRingResult IndexEstimator::Estimate(const PointRecord& point) {
                             settings_.minCount);
   const WindowBounds bounds = MakeWindowBounds(point.x, point.y, settings_.outerRadiusM);
   index_.Window(resolver_.Make(bounds.xLow), resolver_.Make(bounds.xHigh),
-                resolver_.Make(bounds.yLow), resolver_.Make(bounds.yHigh), resolver_, rows_);
-  for (const NeighbourRow* row : rows_) estimate.Add(*row);
+                resolver_.Make(bounds.yLow), resolver_.Make(bounds.yHigh), resolver_, window_);
+  const std::vector<const NeighbourRow*>& rows = window_.Rows();
+  // The rows lie in a few runs across the index; asking for a row's values a few rows ahead
+  // hides most of the wait for memory.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i + kAhead < rows.size()) __builtin_prefetch(rows[i + kAhead]);
+    estimate.Add(*rows[i]);
+  }
   return estimate.Finish();
 }

@@ -46,5 +46,5 @@ class IndexEstimator : public PointEstimator {
   const PointIndex& index_;
   const RunSettings& settings_;
   BoundResolver resolver_;
-  std::vector<const NeighbourRow*> rows_;  // the window in hand, kept to reuse its storage
+  WindowRows window_;  // the window in hand, kept to reuse its storage
 };

@@ -9,6 +9,26 @@
 #include "store/bound_resolver_standin.h"
 #include "store/sqlite_db.h"
 
+class PointIndex;
+
+// The rows of one window, and the working storage that finds them: one per thread, reused from
+// window to window.
+class WindowRows {
+ public:
+  const std::vector<const NeighbourRow*>& Rows() const noexcept { return rows_; }
+
+ private:
+  friend class PointIndex;
+  struct Found {
+    std::uint32_t rank;
+    const NeighbourRow* values;
+  };
+  std::vector<Found> found_;   // the rows found, band after band, each band in key order
+  std::vector<Found> merged_;  // a merge step's output
+  std::vector<std::size_t> runs_;
+  std::vector<const NeighbourRow*> rows_;
+};
+
 // Why a loaded point table gets no index; the run then asks the table for every window.
 enum class IndexRefusal {
   kNone,
@@ -36,34 +56,32 @@ class PointIndex {
   // The scan in key order.
   static constexpr const char* kScanQuery = "select x,y,nte,faa,pom from xyz order by x, y";
 
-  // Scans the table xyz of `db` after FinishLoad. The bands are made about half the outer radius
-  // high. Never throws: a failing scan, a value that ReadNeighbour cannot read, or a key that the
+  // Scans the table xyz of `db` after FinishLoad. The bands are made about as high as the outer
+  // radius. Never throws: a failing scan, a value that ReadNeighbour cannot read, or a key that the
   // index cannot compare exactly as SQLite does gives a refusal instead. The scan's query is
   // finalised on return.
   static PointIndexBuild Make(SqliteDb& db, char decimalSeparator, double outerRadiusM);
 
-  // Replaces `rows` with the rows whose stored x and y satisfy x >= xLow, x <= xHigh, y >= yLow
-  // and y <= yHigh as SQLite compares them with the bounds' literals, in ascending key order.
-  // The pointers stay valid as long as the index lives.
+  // The rows whose stored x and y satisfy x >= xLow, x <= xHigh, y >= yLow and y <= yHigh as
+  // SQLite compares them with the bounds' literals, in ascending key order, into `window`. The
+  // row pointers stay valid as long as the index lives.
   void Window(const SqliteBound& xLow, const SqliteBound& xHigh, const SqliteBound& yLow,
-              const SqliteBound& yHigh, BoundResolver& resolver,
-              std::vector<const NeighbourRow*>& rows) const;
+              const SqliteBound& yHigh, BoundResolver& resolver, WindowRows& window) const;
 
-  std::size_t RowCount() const noexcept { return entries_.size(); }
+  std::size_t RowCount() const noexcept { return xs_.size(); }
 
  private:
-  struct Entry {
-    double x;             // stored x, exact
-    double y;             // stored y, exact
-    std::uint32_t rank;   // position in key order
-    NeighbourRow values;  // as ReadNeighbour reads the row
-  };
-
   PointIndex() = default;
   std::size_t BandOf(double y) const noexcept;
 
-  std::vector<Entry> entries_;           // band by band, each band in key order
-  std::vector<std::uint32_t> bandStart_; // band b holds entries_[bandStart_[b], bandStart_[b+1])
+  // The rows band by band, each band in key order, one array per quantity.
+  std::vector<double> xs_;                // stored x, exact
+  std::vector<double> ys_;                // stored y, exact
+  std::vector<std::uint32_t> ranks_;      // position in key order
+  std::vector<NeighbourRow> values_;      // as ReadNeighbour reads the row
+  std::vector<std::uint32_t> bandStart_;  // band b holds rows bandStart_[b] … bandStart_[b+1] − 1
+  std::vector<double> bandMinY_;           // the least and the greatest y of each band
+  std::vector<double> bandMaxY_;
   double yMin_ = 0;
   double bandHeight_ = 0;
 };
