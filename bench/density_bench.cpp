@@ -1,21 +1,31 @@
 // tovrel-bench: measures whole density runs of tovrel-density-cli on synthetic surveys.
 //
-//   build/bin/tovrel-bench [--sizes 20000,100000,300000] [--seed S] [--dir DIR]
+//   build/bin/tovrel-bench [--sizes 20000,100000,300000,1000000] [--density 8[,2.2]]
+//                          [--engine both|index|sqlite] [--sqlite-budget 60] [--seed S] [--dir DIR]
 //
-// For every size it writes a survey with the example's point density (2.2 points per km², so
-// larger surveys cover larger areas; see examples/survey_generator.h), runs the companion on it at
-// the default radii (inner 1000 m, outer 5000 m, minimum 5) in a child process, and reports the
-// wall time (and CPU time) of the run, points per second, neighbour rows per second (rows that the
-// window queries of pass 2 return, counted here from the survey itself) and the child's peak
-// resident memory. Not a test: the figures depend on the machine.
+// For every point density (points per km²; 8 is a detailed survey, 2.2 the example's regional
+// one) and every size it writes a survey with the example generator (larger surveys cover larger
+// areas; see examples/survey_generator.h), runs the companion on it at the default radii (inner
+// 1000 m, outer 5000 m, minimum 5) in a child process with each chosen engine, and reports the wall
+// time and CPU time of the run (all threads), points per second, window rows per point (rows that
+// the window of a point holds, counted here from the survey itself) and the child's peak resident
+// memory, as a Markdown table.
+//
+// The SQLite engine's time grows as N^1.5, so it runs at a size only while the time its last run
+// predicts for that size (scaled by N^1.5) stays within --sqlite-budget seconds; its smallest size
+// always runs, and a SQLite run still going after twice the budget is stopped and reported. Where
+// both engines run, the index's row gives the speed-up and their result files are compared byte for
+// byte: a difference fails the benchmark. Not a test: the figures depend on the machine.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +33,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -36,8 +48,16 @@ namespace {
 
 constexpr double kOuterRadiusM = 5000;
 
+enum class Engine { Sqlite, Index };
+
+const char* EngineOption(Engine engine) { return engine == Engine::Sqlite ? "sqlite" : "index"; }
+const char* EngineName(Engine engine) { return engine == Engine::Sqlite ? "SQLite" : "index"; }
+
 struct Options {
-  std::vector<std::int64_t> sizes{20000, 100000, 300000};
+  std::vector<std::int64_t> sizes{20000, 100000, 300000, 1000000};
+  std::vector<double> densities{8};  // points per km²
+  std::string engines = "both";
+  double sqliteBudgetS = 60;
   std::uint64_t seed = 1;
   std::string dir;
 };
@@ -50,6 +70,7 @@ struct Measurement {
   double cpuSeconds = 0;  // user and system time of the run: less sensitive to other load
   long peakKiB = 0;
   int status = 0;
+  bool timedOut = false;
 };
 
 std::string Dirname(const std::string& path) {
@@ -106,15 +127,18 @@ std::int64_t CountWindowRows(const std::string& path) {
   return rows;
 }
 
-// Runs the companion quietly; its summary goes to `summaryPath`.
-Measurement RunCompanion(const std::string& cli, const std::string& pointFile,
-                         const std::string& resultFile, const std::string& summaryPath) {
+// Runs the companion quietly; its summary goes to `summaryPath`. A run still going after
+// `timeLimitS` seconds is killed (status 128 + SIGKILL, `timedOut` set).
+Measurement RunCompanion(const std::string& cli, Engine engine, const std::string& pointFile,
+                         const std::string& resultFile, const std::string& summaryPath,
+                         double timeLimitS) {
   Measurement m;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, summaryPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> args{cli, pointFile, resultFile, "--quiet"};
+  std::vector<std::string> args{cli,       pointFile,  resultFile,
+                                "--quiet", "--engine", EngineOption(engine)};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -127,7 +151,16 @@ Measurement RunCompanion(const std::string& cli, const std::string& pointFile,
   }
   int status = 0;
   struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
+  while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >
+        timeLimitS) {
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, &usage);
+      m.timedOut = true;
+      break;
+    }
+    usleep(20000);  // 20 ms: small against the runs measured
+  }
   const auto end = std::chrono::steady_clock::now();
   posix_spawn_file_actions_destroy(&actions);
 
@@ -146,6 +179,14 @@ std::string ReadFirstLine(const std::string& path) {
   return line;
 }
 
+// The companion's summary without the path of the result file, which the benchmark removes.
+std::string SummaryFigures(const std::string& summaryPath) {
+  const std::string line = ReadFirstLine(summaryPath);
+  const std::size_t written = line.find(" written to ");
+  const std::size_t comma = written == std::string::npos ? written : line.find(", ", written);
+  return comma == std::string::npos ? line : line.substr(comma + 2);
+}
+
 std::string CpuModel() {
   std::ifstream in("/proc/cpuinfo");
   std::string line;
@@ -155,33 +196,88 @@ std::string CpuModel() {
   return "unknown CPU";
 }
 
+// Splits "a,b,c" and converts each part with `parse`; false when a part does not convert.
+template <typename Parse>
+bool ParseList(const std::string& value, Parse parse) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = value.find(',', start);
+    if (!parse(value.substr(start, comma == std::string::npos ? comma : comma - start))) {
+      return false;
+    }
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
 bool ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (i + 1 >= argc) return false;
     const std::string value = argv[++i];
+    char* end = nullptr;
     if (argument == "--sizes") {
       options.sizes.clear();
-      std::size_t start = 0;
-      while (start <= value.size()) {
-        const std::size_t comma = value.find(',', start);
-        const std::string part = value.substr(start, comma - start);
-        char* end = nullptr;
+      const bool parsed = ParseList(value, [&](const std::string& part) {
         const long long size = std::strtoll(part.c_str(), &end, 10);
         if (part.empty() || *end != '\0' || size <= 0) return false;
         options.sizes.push_back(size);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-      }
+        return true;
+      });
+      if (!parsed) return false;
+    } else if (argument == "--density") {
+      options.densities.clear();
+      const bool parsed = ParseList(value, [&](const std::string& part) {
+        const double density = std::strtod(part.c_str(), &end);
+        if (part.empty() || *end != '\0' || !(density > 0) || !std::isfinite(density)) {
+          return false;
+        }
+        options.densities.push_back(density);
+        return true;
+      });
+      if (!parsed) return false;
+    } else if (argument == "--engine") {
+      if (value != "both" && value != "index" && value != "sqlite") return false;
+      options.engines = value;
+    } else if (argument == "--sqlite-budget") {
+      options.sqliteBudgetS = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || !(options.sqliteBudgetS >= 0)) return false;
     } else if (argument == "--seed") {
-      options.seed = std::strtoull(value.c_str(), nullptr, 10);
+      options.seed = std::strtoull(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0') return false;
     } else if (argument == "--dir") {
       options.dir = value;
     } else {
       return false;
     }
   }
+  std::sort(options.sizes.begin(), options.sizes.end());  // the SQLite budget's rule needs this
+  options.sizes.erase(std::unique(options.sizes.begin(), options.sizes.end()), options.sizes.end());
   return true;
+}
+
+template <typename T, typename Format>
+std::string JoinList(const std::vector<T>& values, Format format) {
+  std::string joined;
+  for (const T& value : values) {
+    if (!joined.empty()) joined += ',';
+    joined += format(value);
+  }
+  return joined;
+}
+
+std::string FormatDensity(double density) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", density);
+  return text;
+}
+
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::ifstream first(a, std::ios::binary);
+  std::ifstream second(b, std::ios::binary);
+  if (!first || !second) return false;
+  return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -189,9 +285,16 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fputs("Usage: tovrel-bench [--sizes N,N,...] [--seed S] [--dir DIR]\n", stderr);
+    std::fputs(
+        "Usage: tovrel-bench [--sizes N,N,...] [--density POINTS_PER_KM2,...]"
+        " [--engine both|index|sqlite] [--sqlite-budget SECONDS] [--seed S] [--dir DIR]\n",
+        stderr);
     return 2;
   }
+  std::vector<Engine> engines;
+  if (options.engines != "index") engines.push_back(Engine::Sqlite);
+  if (options.engines != "sqlite") engines.push_back(Engine::Index);
+
   const std::string cli = ExecutableDir() + "/tovrel-density-cli";
   std::string dir = options.dir;
   if (dir.empty()) {
@@ -203,54 +306,128 @@ int main(int argc, char** argv) {
     dir = pattern;
   }
 
-  std::string sizes;
-  for (const std::int64_t size : options.sizes) {
-    if (!sizes.empty()) sizes += ',';
-    sizes += std::to_string(size);
-  }
   std::printf(
-      "Reproduce: cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build "
-      "build && build/bin/tovrel-bench --sizes %s --seed %llu\n",
-      sizes.c_str(), static_cast<unsigned long long>(options.seed));
-  std::printf("tovrel-density-cli, inner 1000 m, outer 5000 m, minimum 5; %s, %ld cores\n",
+      "Reproduce: cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build"
+      " && build/bin/tovrel-bench --sizes %s --density %s --engine %s --sqlite-budget %g"
+      " --seed %llu\n\n",
+      JoinList(options.sizes, [](std::int64_t size) { return std::to_string(size); }).c_str(),
+      JoinList(options.densities, FormatDensity).c_str(), options.engines.c_str(),
+      options.sqliteBudgetS, static_cast<unsigned long long>(options.seed));
+  std::printf("tovrel-density-cli, inner 1000 m, outer 5000 m, minimum 5; %s, %ld cores\n\n",
               CpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
   std::printf(
-      "| points | area | wall time | CPU time | points/s | window rows/point | rows/s |"
-      " peak memory |\n");
-  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+      "| points | points/km² | area | engine | wall time | CPU time | points/s |"
+      " window rows/point | peak memory | index vs SQLite |\n");
+  std::printf("|---:|---:|---:|:---|---:|---:|---:|---:|---:|---:|\n");
   std::fflush(stdout);
+
+  std::vector<std::string> notes;
+  auto note = [&notes](const std::string& text) {
+    std::fprintf(stderr, "tovrel-bench: %s\n", text.c_str());
+    notes.push_back(text);
+  };
   bool failed = false;
-  for (const std::int64_t size : options.sizes) {
-    SurveyPlan plan;
-    plan.points = size;
-    plan.seed = options.seed;
-    const std::string base = dir + "/survey_" + std::to_string(size);
-    const std::string pointFile = base + ".txt";
-    std::FILE* out = std::fopen(pointFile.c_str(), "w");
-    if (out == nullptr || !WriteSurvey(plan, out) || std::fclose(out) != 0) {
-      std::fprintf(stderr, "tovrel-bench: cannot write %s\n", pointFile.c_str());
-      return 1;
+  for (const double density : options.densities) {
+    std::int64_t lastSqlitePoints = 0;  // the SQLite engine's last measured run at this density
+    double lastSqliteS = 0;
+    for (const std::int64_t size : options.sizes) {
+      SurveyPlan plan;
+      plan.points = size;
+      plan.seed = options.seed;
+      plan.pointsPerKm2 = density;
+      const std::string base =
+          dir + "/survey_" + FormatDensity(density) + "_" + std::to_string(size);
+      const std::string pointFile = base + ".txt";
+      std::FILE* out = std::fopen(pointFile.c_str(), "w");
+      if (out == nullptr || !WriteSurvey(plan, out) || std::fclose(out) != 0) {
+        std::fprintf(stderr, "tovrel-bench: cannot write %s\n", pointFile.c_str());
+        return 1;
+      }
+      const double sideKm = SurveySideM(plan) / 1000;
+      const std::int64_t windowRows = CountWindowRows(pointFile);
+      const std::string label =
+          std::to_string(size) + " points at " + FormatDensity(density) + " per km²";
+      double sqliteS = 0;  // wall time of this size's SQLite run, 0 when it did not run
+      std::vector<std::string> resultFiles;
+      bool keep = false;  // the survey and the result files, for a look after a failure
+      for (const Engine engine : engines) {
+        if (engine == Engine::Sqlite && lastSqlitePoints > 0) {
+          const double predictedS =
+              lastSqliteS * std::pow(static_cast<double>(size) / lastSqlitePoints, 1.5);
+          if (predictedS > options.sqliteBudgetS) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "SQLite skipped at %s: about %.0f s predicted, over the budget of %g s",
+                          label.c_str(), predictedS, options.sqliteBudgetS);
+            note(text);
+            continue;
+          }
+        }
+        const std::string stem = base + "_" + EngineOption(engine);
+        std::fprintf(stderr, "tovrel-bench: running %s, %s ...\n", label.c_str(),
+                     EngineName(engine));
+        const double timeLimitS = engine == Engine::Sqlite
+                                      ? 2 * options.sqliteBudgetS
+                                      : std::numeric_limits<double>::infinity();
+        const Measurement m = RunCompanion(cli, engine, pointFile, stem + "_tovrel.dat",
+                                           stem + "_summary.txt", timeLimitS);
+        if (m.timedOut) {
+          char text[160];
+          std::snprintf(text, sizeof text, "SQLite stopped at %s after %.1f s, twice the budget",
+                        label.c_str(), m.seconds);
+          note(text);
+          std::remove((stem + "_tovrel.dat").c_str());
+          std::remove((stem + "_summary.txt").c_str());
+          lastSqlitePoints = size;  // later sizes are predicted from this run's time at least
+          lastSqliteS = m.seconds;
+          continue;
+        }
+        if (m.status != 0) {
+          std::fprintf(stderr, "tovrel-bench: the %s run on %s ended with status %d\n",
+                       EngineName(engine), pointFile.c_str(), m.status);
+          failed = true;
+          keep = true;
+          continue;
+        }
+        resultFiles.push_back(stem + "_tovrel.dat");
+        const std::string summary = SummaryFigures(stem + "_summary.txt");
+        std::remove((stem + "_summary.txt").c_str());
+        if (engine == Engine::Sqlite) {
+          sqliteS = m.seconds;
+          lastSqlitePoints = size;
+          lastSqliteS = m.seconds;
+        }
+        char speedUp[32] = "";
+        if (engine == Engine::Index && sqliteS > 0) {
+          const double ratio = sqliteS / m.seconds;
+          std::snprintf(speedUp, sizeof speedUp, ratio < 10 ? "%.1f×" : "%.0f×", ratio);
+        }
+        std::printf(
+            "| %lld | %s | %.0f km x %.0f km | %s | %.2f s | %.2f s | %.0f | %.0f | %.1f MiB | %s "
+            "|\n",
+            static_cast<long long>(size), FormatDensity(density).c_str(), sideKm, sideKm,
+            EngineName(engine), m.seconds, m.cpuSeconds, size / m.seconds,
+            static_cast<double>(windowRows) / size, m.peakKiB / 1024.0, speedUp);
+        std::fflush(stdout);
+        note(label + ", " + EngineName(engine) + ": " + summary);
+      }
+      if (resultFiles.size() == 2) {
+        if (SameBytes(resultFiles[0], resultFiles[1])) {
+          note(label + ": the result files of both engines are identical");
+        } else {
+          note(label + ": THE RESULT FILES OF THE ENGINES DIFFER (kept in " + dir + ")");
+          failed = true;
+          keep = true;
+        }
+      }
+      if (!keep) {
+        for (const std::string& file : resultFiles) std::remove(file.c_str());
+        std::remove(pointFile.c_str());
+      }
     }
-    Measurement m = RunCompanion(cli, pointFile, base + "_tovrel.dat", base + "_summary.txt");
-    m.points = size;
-    m.sideKm = SurveySideM(plan) / 1000;
-    m.windowRows = CountWindowRows(pointFile);
-    if (m.status != 0) {
-      std::fprintf(stderr, "tovrel-bench: the run on %s ended with status %d\n", pointFile.c_str(),
-                   m.status);
-      failed = true;
-      continue;
-    }
-    std::printf("| %lld | %.0f km x %.0f km | %.2f s | %.2f s | %.0f | %.0f | %.3g | %.1f MiB |\n",
-                static_cast<long long>(m.points), m.sideKm, m.sideKm, m.seconds, m.cpuSeconds,
-                m.points / m.seconds, static_cast<double>(m.windowRows) / m.points,
-                m.windowRows / m.seconds, m.peakKiB / 1024.0);
-    std::printf("  %s\n", ReadFirstLine(base + "_summary.txt").c_str());
-    std::fflush(stdout);
-    std::remove(pointFile.c_str());
-    std::remove((base + "_tovrel.dat").c_str());
-    std::remove((base + "_summary.txt").c_str());
   }
-  if (options.dir.empty()) rmdir(dir.c_str());
+  std::printf("\n");
+  for (const std::string& text : notes) std::printf("- %s\n", text.c_str());
+  if (options.dir.empty() && !failed) rmdir(dir.c_str());
   return failed ? 1 : 0;
 }

@@ -30,7 +30,9 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
   CliHost host(command.options, err, errIsTerminal && !command.options.quiet);
   SqliteDb db;
   try {
-    RunDensity(host, db, RunOptions{command.options.engine});
+    RunOptions options;
+    options.engine = command.options.engine;
+    RunDensity(host, db, options);
   } catch (const std::exception& error) {
     host.ReportError(error.what());
     return kExitRunError;

@@ -25,6 +25,7 @@
 #include "store/point_index.h"
 #include "store/point_table.h"
 #include "store/sqlite_statement.h"
+#include "store/window_bounds.h"
 
 namespace {
 
@@ -211,15 +212,17 @@ class UsableLines {
 // window.
 class IndexEngine {
  public:
-  IndexEngine(SqliteDb& db, const RunSettings& settings, int workers) {
+  IndexEngine(SqliteDb& db, const RunSettings& settings, const RunOptions& options) {
     PointIndexBuild build = PointIndex::Make(db, settings.decimalSeparator, settings.outerRadiusM);
     if (!build.index) return;
     index_ = std::move(build.index);
-    const int count = WorkerCount(workers);
+    const int count = WorkerCount(options.workers);
     try {
       std::vector<std::unique_ptr<PointEstimator>> estimators;
       for (int i = 0; i < count; ++i) {
-        estimators.push_back(std::make_unique<IndexEstimator>(*index_, settings));
+        estimators.push_back(options.makeEstimator
+                                 ? options.makeEstimator(*index_, settings)
+                                 : std::make_unique<IndexEstimator>(*index_, settings));
       }
       queue_.emplace(std::move(estimators), static_cast<std::size_t>(count) * kSlotsPerWorker);
     } catch (const std::exception&) {
@@ -258,7 +261,7 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
                       const RunOptions& options, std::int64_t loaded, ResultFile& resultFile,
                       PointTableCloser& table) {
   std::optional<IndexEngine> engine;
-  if (options.engine == DensityEngine::kIndex) engine.emplace(db, settings, options.workers);
+  if (options.engine == DensityEngine::kIndex) engine.emplace(db, settings, options);
   EstimateQueue* queue = engine ? engine->Queue() : nullptr;
 
   PointLineReader reader;
@@ -295,8 +298,9 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
       if (done.error) {
         try {
           std::rethrow_exception(done.error);
-        } catch (const WindowNeedsQuery&) {
-          // This line and every later one ask the table.
+        } catch (const BoundMarginError&) {
+          // SQLite reads a bound otherwise than the index assumed: this line and every later one
+          // ask the table.
           std::vector<PointRecord> ahead = engine->Abandon();
           ahead.insert(ahead.begin(), done.record);
           lines.GiveBack(ahead);

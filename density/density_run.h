@@ -1,7 +1,14 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
+#include "density/estimate_queue.h"
 #include "density/run_host.h"
 #include "store/sqlite_db.h"
+
+class PointIndex;
+struct RunSettings;
 
 // How pass 2 finds the rows of each point's window. Both give the same result file and the same
 // calls of the host.
@@ -13,6 +20,10 @@ enum class DensityEngine {
 struct RunOptions {
   DensityEngine engine = DensityEngine::kIndex;
   int workers = 0;  // worker threads of the index engine; 0 for one per hardware thread
+  // Makes the estimator of each worker of the index engine, on the calling thread; empty for an
+  // IndexEstimator. A seam for tests.
+  std::function<std::unique_ptr<PointEstimator>(const PointIndex&, const RunSettings&)>
+      makeEstimator;
 };
 
 // The whole density run of the Calc button, on the caller's thread: the three checks of the file
@@ -24,5 +35,6 @@ struct RunOptions {
 //
 // Only the calling thread calls the host. The index engine takes the per-line select instead
 // when the loaded table holds values that it cannot show to read exactly as the select does
-// (see IndexRefusal), and from the line where a window bound cannot be decided without it.
+// (see IndexRefusal) or its workers cannot start, and from the line on where SQLite reads a
+// window bound outside the margin that the index relies on (BoundMarginError).
 void RunDensity(RunHost& host, SqliteDb& db, const RunOptions& options = {});

@@ -38,8 +38,9 @@ DiskRingResult IndexEstimator::Estimate(const PointRecord& point) {
   DiskRingEstimate estimate(point.x, point.y, settings_.innerRadiusM, settings_.outerRadiusM,
                             settings_.minCount);
   const WindowBounds bounds = MakeWindowBounds(point.x, point.y, settings_.outerRadiusM);
-  index_.Window(resolver_.Make(bounds.xLow), resolver_.Make(bounds.xHigh),
-                resolver_.Make(bounds.yLow), resolver_.Make(bounds.yHigh), resolver_, window_);
+  index_.Window(BoundResolver::Make(bounds.xLow), BoundResolver::Make(bounds.xHigh),
+                BoundResolver::Make(bounds.yLow), BoundResolver::Make(bounds.yHigh), resolver_,
+                window_);
   const std::vector<const NeighbourRow*>& rows = window_.Rows();
   // The rows lie in a few runs across the index; asking for a row's values a few rows ahead
   // hides most of the wait for memory.

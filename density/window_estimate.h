@@ -1,6 +1,5 @@
 #pragma once
 
-#include <exception>
 #include <vector>
 
 #include "density/disk_ring_result.h"
@@ -22,20 +21,14 @@ struct WindowBounds {
 // double: it is the run's overflow, and no window of such bounds can be written as a query.
 WindowBounds MakeWindowBounds(double x, double y, double outerRadiusM);
 
-// Thrown by IndexEstimator when a bound's value in SQLite falls outside the margin that the index
-// relies on: from that line on the run asks the table for every window.
-class WindowNeedsQuery : public std::exception {
- public:
-  const char* what() const noexcept override { return "window bound outside its margin"; }
-};
-
 // The estimate of one point over the rows of its window select, in the order the select delivers
 // them, each read by ReadNeighbour under the run's decimal separator.
 DiskRingResult EstimateWithQuery(SqliteDb& db, const RunSettings& settings,
                                  const PointRecord& point);
 
 // The same estimate over the same rows, taken from the point index. Each worker owns one: it holds
-// the worker's own bound resolver.
+// the worker's own bound resolver. Throws BoundMarginError when SQLite reads a bound outside the
+// margin that the index relies on; the run then asks the table for this window and every later one.
 class IndexEstimator : public PointEstimator {
  public:
   // Both must outlive the estimator.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "points/point_record.h"
-#include "store/bound_resolver_standin.h"
+#include "store/window_bounds.h"
 #include "store/sqlite_db.h"
 
 class PointIndex;

@@ -22,8 +22,10 @@
 #include <vector>
 
 #include "density/density_run.h"
+#include "density/window_estimate.h"
 #include "recording_host.h"
 #include "store/sqlite_db.h"
+#include "store/window_bounds.h"
 
 namespace {
 
@@ -38,10 +40,10 @@ struct Engine {
 
 // The first is the reference.
 const Engine kEngines[] = {
-    {"sqlite", {DensityEngine::kSqlite, 1}},
-    {"index, 1 worker", {DensityEngine::kIndex, 1}},
-    {"index, 3 workers", {DensityEngine::kIndex, 3}},
-    {"index, default workers", {DensityEngine::kIndex, 0}},
+    {"sqlite", {DensityEngine::kSqlite, 1, {}}},
+    {"index, 1 worker", {DensityEngine::kIndex, 1, {}}},
+    {"index, 3 workers", {DensityEngine::kIndex, 3, {}}},
+    {"index, default workers", {DensityEngine::kIndex, 0, {}}},
 };
 
 // What a run leaves: the host's calls, the result file and the error that ended it.
@@ -385,6 +387,44 @@ TEST_F(EngineEquivalenceTest, AReaderErrorOfPassTwoComesAtItsLine) {
     } else {
       EXPECT_EQ(outcome.calls, reference.calls);
       ExpectSameText(reference.bytes, outcome.bytes);
+    }
+  }
+}
+
+// An estimator whose resolver meets SQLite outside the margin at one point: from that line on the
+// run asks the table, and the outcome is the select's.
+class MarginBreakingEstimator : public PointEstimator {
+ public:
+  MarginBreakingEstimator(const PointIndex& index, const RunSettings& settings, double breakingPoint)
+      : estimator_(index, settings), breakingPoint_(breakingPoint) {}
+  DiskRingResult Estimate(const PointRecord& point) override {
+    if (point.point >= breakingPoint_) throw BoundMarginError("outside the margin");
+    return estimator_.Estimate(point);
+  }
+
+ private:
+  IndexEstimator estimator_;
+  double breakingPoint_;
+};
+
+TEST_F(EngineEquivalenceTest, AMarginBrokenMidRunHandsTheRestToTheSelect) {
+  const std::string file = WritePoints("grid.txt", GridLines(512345.67, 5412345.89, 250, 20));
+  for (const Scenario& scenario : {Scenario{file, "500", "1000", "1"},
+                                   Scenario{file, "500", "1000", "1", '.', 350}}) {
+    const Outcome reference = Run(scenario, kEngines[0].options);
+    for (const double breakingPoint : {1.0, 300.0}) {
+      for (const int workers : {1, 3}) {
+        SCOPED_TRACE(std::to_string(breakingPoint) + " " + std::to_string(workers));
+        RunOptions options{DensityEngine::kIndex, workers, {}};
+        options.makeEstimator = [breakingPoint](const PointIndex& index,
+                                                const RunSettings& settings) {
+          return std::make_unique<MarginBreakingEstimator>(index, settings, breakingPoint);
+        };
+        const Outcome outcome = Run(scenario, options);
+        EXPECT_EQ(outcome.error, reference.error);
+        EXPECT_EQ(outcome.calls, reference.calls);
+        ExpectSameText(reference.bytes, outcome.bytes);
+      }
     }
   }
 }
