@@ -1,6 +1,7 @@
 #include "store/point_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -29,6 +30,9 @@ std::optional<double> ReadKey(const SqliteQuery& query, int column) {
   }
   return value;
 }
+
+// Every kSampleStep-th x of a band is kept apart, so a search for an x touches few cache lines.
+constexpr std::uint32_t kSampleStep = 16;
 
 struct RefusedBuild {
   IndexRefusal refusal;
@@ -120,6 +124,14 @@ PointIndexBuild PointIndex::Make(SqliteDb& db, char decimalSeparator, double out
         }
       }
     }
+    index.bandSamples_.assign(bandCount + 1, 0);
+    for (std::size_t b = 0; b < bandCount; ++b) {
+      index.bandSamples_[b] = static_cast<std::uint32_t>(index.xSamples_.size());
+      for (std::uint32_t i = index.bandStart_[b]; i < index.bandStart_[b + 1]; i += kSampleStep) {
+        index.xSamples_.push_back(xs[i]);
+      }
+    }
+    index.bandSamples_[bandCount] = static_cast<std::uint32_t>(index.xSamples_.size());
     index.bandMinY_.assign(bandCount, std::numeric_limits<double>::infinity());
     index.bandMaxY_.assign(bandCount, -std::numeric_limits<double>::infinity());
     for (std::size_t b = 0; b < bandCount; ++b) {
@@ -149,13 +161,23 @@ std::size_t PointIndex::BandOf(double y) const noexcept {
   return static_cast<std::size_t>(t);
 }
 
+std::size_t PointIndex::LowerBound(std::size_t b, std::size_t from, double x) const noexcept {
+  const double* const samples = xSamples_.data() + bandSamples_[b];
+  const double* const samplesEnd = xSamples_.data() + bandSamples_[b + 1];
+  // Sample k is row bandStart_[b] + k·kSampleStep; the first sample at least x bounds the row.
+  const std::size_t k = static_cast<std::size_t>(std::lower_bound(samples, samplesEnd, x) - samples);
+  std::size_t row = bandStart_[b] + (k == 0 ? 0 : (k - 1) * kSampleStep + 1);
+  const std::size_t end = std::min<std::size_t>(bandStart_[b] + k * kSampleStep, bandStart_[b + 1]);
+  row = std::max(row, from);
+  while (row < end && xs_[row] < x) ++row;
+  return std::max(row, from);
+}
+
 void PointIndex::Window(const SqliteBound& xLow, const SqliteBound& xHigh,
                         const SqliteBound& yLow, const SqliteBound& yHigh,
                         BoundResolver& resolver, WindowRows& window) const {
-  std::vector<WindowRows::Found>& found = window.found_;
-  std::vector<std::size_t>& runs = window.runs_;  // where each band's rows begin in `found`
-  found.clear();
-  runs.clear();
+  std::vector<WindowRows::Span>& spans = window.spans_;
+  spans.clear();
   window.rows_.clear();
   if (xs_.empty()) return;
 
@@ -163,66 +185,49 @@ void PointIndex::Window(const SqliteBound& xLow, const SqliteBound& xHigh,
   // bands, and a row beyond both ends of a bound's margin is decided without SQLite.
   const std::size_t firstBand = BandOf(yLow.low);
   const std::size_t lastBand = BandOf(yHigh.high);
+  std::uint32_t leastRank = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t greatestRank = 0;
   for (std::size_t b = firstBand; b <= lastBand; ++b) {
     if (bandMaxY_[b] < yLow.low || bandMinY_[b] > yHigh.high) continue;
-    const double* const bandBegin = xs_.data() + bandStart_[b];
-    const double* const bandEnd = xs_.data() + bandStart_[b + 1];
-    const double* begin = std::lower_bound(bandBegin, bandEnd, xLow.low);
-    while (begin != bandEnd && !AtLeast(*begin, xLow, resolver)) ++begin;
-    const double* end = std::lower_bound(begin, bandEnd, xHigh.low);
-    while (end != bandEnd && AtMost(*end, xHigh, resolver)) ++end;
+    const std::size_t bandEnd = bandStart_[b + 1];
+    std::size_t begin = LowerBound(b, bandStart_[b], xLow.low);
+    while (begin != bandEnd && !AtLeast(xs_[begin], xLow, resolver)) ++begin;
+    std::size_t end = LowerBound(b, begin, xHigh.low);
+    while (end != bandEnd && AtMost(xs_[end], xHigh, resolver)) ++end;
     if (begin == end) continue;
+    const WindowRows::Span span{begin, end, bandMinY_[b] >= yLow.high && bandMaxY_[b] <= yHigh.low};
+    spans.push_back(span);
+    // A band is in key order, so its span's ranks rise from the first row to the last.
+    leastRank = std::min(leastRank, ranks_[span.first]);
+    greatestRank = std::max(greatestRank, ranks_[span.last - 1]);
+  }
+  if (spans.empty()) return;
 
-    const std::size_t first = static_cast<std::size_t>(begin - xs_.data());
-    const std::size_t last = static_cast<std::size_t>(end - xs_.data());
-    runs.push_back(found.size());
-    const std::size_t start = found.size();
-    found.resize(start + (last - first));
-    WindowRows::Found* out = found.data() + start;
-    if (bandMinY_[b] >= yLow.high && bandMaxY_[b] <= yHigh.low) {
-      // The whole band lies within the window's y range.
-      for (std::size_t i = first; i != last; ++i) *out++ = {ranks_[i], &values_[i]};
-    } else {
-      for (std::size_t i = first; i != last; ++i) {
+  // Each row found sets the bit of its key rank; reading the bits in order gives key order.
+  std::vector<std::uint64_t>& found = window.found_;
+  found.assign((greatestRank - leastRank) / 64 + 1, 0);
+  std::vector<std::uint32_t>& rowAt = window.rowAt_;
+  if (rowAt.size() <= greatestRank - leastRank) rowAt.resize(greatestRank - leastRank + 1);
+  for (const WindowRows::Span& span : spans) {
+    for (std::size_t i = span.first; i != span.last; ++i) {
+      bool within = span.whole;
+      if (!within) {
         const double y = ys_[i];
-        bool within = (y >= yLow.high) & (y <= yHigh.low);
+        within = (y >= yLow.high) & (y <= yHigh.low);
         const bool beyond = (y < yLow.low) | (y > yHigh.high);
         if (!within && !beyond) [[unlikely]] {
           within = AtLeast(y, yLow, resolver) && AtMost(y, yHigh, resolver);
         }
-        *out = {ranks_[i], &values_[i]};
-        out += within;
       }
+      const std::uint32_t bit = ranks_[i] - leastRank;
+      found[bit / 64] |= static_cast<std::uint64_t>(within) << (bit % 64);
+      rowAt[bit] = static_cast<std::uint32_t>(i);
     }
-    found.resize(static_cast<std::size_t>(out - found.data()));
-    if (found.size() == start) runs.pop_back();
   }
-
-  // The bands' runs merged pairwise by key rank until one is left.
-  std::vector<WindowRows::Found>& merged = window.merged_;
-  while (runs.size() > 1) {
-    merged.resize(found.size());
-    std::size_t kept = 0;
-    for (std::size_t r = 0; r < runs.size(); r += 2) {
-      const std::size_t aBegin = runs[r];
-      const std::size_t aEnd = r + 1 < runs.size() ? runs[r + 1] : found.size();
-      const std::size_t bEnd = r + 2 < runs.size() ? runs[r + 2] : found.size();
-      runs[kept++] = aBegin;
-      std::size_t a = aBegin;
-      std::size_t bIndex = aEnd;
-      std::size_t o = aBegin;
-      while (a != aEnd && bIndex != bEnd) {
-        const bool takeB = found[bIndex].rank < found[a].rank;
-        merged[o++] = takeB ? found[bIndex] : found[a];
-        bIndex += takeB;
-        a += !takeB;
-      }
-      while (a != aEnd) merged[o++] = found[a++];
-      while (bIndex != bEnd) merged[o++] = found[bIndex++];
+  for (std::size_t word = 0; word < found.size(); ++word) {
+    for (std::uint64_t bits = found[word]; bits != 0; bits &= bits - 1) {
+      const std::size_t bit = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      window.rows_.push_back(&values_[rowAt[bit]]);
     }
-    runs.resize(kept);
-    found.swap(merged);
   }
-  window.rows_.reserve(found.size());
-  for (const WindowRows::Found& row : found) window.rows_.push_back(row.values);
 }

@@ -19,13 +19,14 @@ class WindowRows {
 
  private:
   friend class PointIndex;
-  struct Found {
-    std::uint32_t rank;
-    const NeighbourRow* values;
+  struct Span {
+    std::size_t first;  // the rows of one band within the window's x range
+    std::size_t last;
+    bool whole;         // the band lies within the window's y range
   };
-  std::vector<Found> found_;   // the rows found, band after band, each band in key order
-  std::vector<Found> merged_;  // a merge step's output
-  std::vector<std::size_t> runs_;
+  std::vector<Span> spans_;
+  std::vector<std::uint64_t> found_;  // one bit per key rank from the least rank of the spans
+  std::vector<std::uint32_t> rowAt_;  // the row of each such rank that has its bit set
   std::vector<const NeighbourRow*> rows_;
 };
 
@@ -48,8 +49,8 @@ struct PointIndexBuild;
 //
 // Built from one scan of the loaded table in key order: per row its stored x and y, which the
 // window bounds are compared with, and its five values as ReadNeighbour reads them. The rows are
-// kept in horizontal bands of y, each band in key order; a window merges the x ranges of the
-// bands it meets by key rank. Immutable once built, so any number of threads may read windows at
+// kept in horizontal bands of y, each band in key order; a window takes the x range of each band
+// it meets and puts the rows found back into key order by their key ranks. Immutable once built, so any number of threads may read windows at
 // once, each with its own BoundResolver.
 class PointIndex {
  public:
@@ -73,6 +74,8 @@ class PointIndex {
  private:
   PointIndex() = default;
   std::size_t BandOf(double y) const noexcept;
+  // The first row of band `b` whose x is not less than `x`, as an offset into xs_.
+  std::size_t LowerBound(std::size_t b, std::size_t from, double x) const noexcept;
 
   // The rows band by band, each band in key order, one array per quantity.
   std::vector<double> xs_;                // stored x, exact
@@ -80,6 +83,8 @@ class PointIndex {
   std::vector<std::uint32_t> ranks_;      // position in key order
   std::vector<NeighbourRow> values_;      // as ReadNeighbour reads the row
   std::vector<std::uint32_t> bandStart_;  // band b holds rows bandStart_[b] … bandStart_[b+1] − 1
+  std::vector<double> xSamples_;          // every kSampleStep-th x of each band, band by band
+  std::vector<std::uint32_t> bandSamples_;  // band b's samples begin at bandSamples_[b]
   std::vector<double> bandMinY_;           // the least and the greatest y of each band
   std::vector<double> bandMaxY_;
   double yMin_ = 0;
