@@ -25,9 +25,9 @@ class PointEstimator {
 // order and pops their estimates in the same order; it alone calls the public functions. Each
 // pushed record has one slot of a fixed ring until it is popped. A worker takes the oldest slots
 // that no worker has taken, a few at a time; while it computes, they are the worker's own and
-// nothing else touches them; then it marks them done. `mutex_` guards the slot states and the counters; the
-// host waits on `headDone_` for the oldest slot, the workers on `workReady_` for a slot to take
-// or for the end. The workers are std::jthreads, ended and joined on every way out.
+// nothing else touches them; then it marks them done. `mutex_` guards the slot states and the
+// counters; the host waits on `headDone_` for the oldest slot, the workers on `workReady_` for a
+// slot to take or for the end. The workers are std::jthreads, ended and joined on every way out.
 class EstimateQueue {
  public:
   // Starts one worker for each estimator, with `capacity` slots (at least one).

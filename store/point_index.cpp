@@ -165,7 +165,8 @@ std::size_t PointIndex::LowerBound(std::size_t b, std::size_t from, double x) co
   const double* const samples = xSamples_.data() + bandSamples_[b];
   const double* const samplesEnd = xSamples_.data() + bandSamples_[b + 1];
   // Sample k is row bandStart_[b] + k·kSampleStep; the first sample at least x bounds the row.
-  const std::size_t k = static_cast<std::size_t>(std::lower_bound(samples, samplesEnd, x) - samples);
+  const std::size_t k =
+      static_cast<std::size_t>(std::lower_bound(samples, samplesEnd, x) - samples);
   std::size_t row = bandStart_[b] + (k == 0 ? 0 : (k - 1) * kSampleStep + 1);
   const std::size_t end = std::min<std::size_t>(bandStart_[b] + k * kSampleStep, bandStart_[b + 1]);
   row = std::max(row, from);
@@ -173,9 +174,9 @@ std::size_t PointIndex::LowerBound(std::size_t b, std::size_t from, double x) co
   return std::max(row, from);
 }
 
-void PointIndex::Window(const SqliteBound& xLow, const SqliteBound& xHigh,
-                        const SqliteBound& yLow, const SqliteBound& yHigh,
-                        BoundResolver& resolver, WindowRows& window) const {
+void PointIndex::Window(const SqliteBound& xLow, const SqliteBound& xHigh, const SqliteBound& yLow,
+                        const SqliteBound& yHigh, BoundResolver& resolver,
+                        WindowRows& window) const {
   std::vector<WindowRows::Span>& spans = window.spans_;
   spans.clear();
   window.rows_.clear();

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "points/point_record.h"
-#include "store/window_bounds.h"
 #include "store/sqlite_db.h"
+#include "store/window_bounds.h"
 
 class PointIndex;
 
@@ -22,7 +22,7 @@ class WindowRows {
   struct Span {
     std::size_t first;  // the rows of one band within the window's x range
     std::size_t last;
-    bool whole;         // the band lies within the window's y range
+    bool whole;  // the band lies within the window's y range
   };
   std::vector<Span> spans_;
   std::vector<std::uint64_t> found_;  // one bit per key rank from the least rank of the spans
@@ -50,8 +50,8 @@ struct PointIndexBuild;
 // Built from one scan of the loaded table in key order: per row its stored x and y, which the
 // window bounds are compared with, and its five values as ReadNeighbour reads them. The rows are
 // kept in horizontal bands of y, each band in key order; a window takes the x range of each band
-// it meets and puts the rows found back into key order by their key ranks. Immutable once built, so any number of threads may read windows at
-// once, each with its own BoundResolver.
+// it meets and puts the rows found back into key order by their key ranks. Immutable once built, so
+// any number of threads may read windows at once, each with its own BoundResolver.
 class PointIndex {
  public:
   // The scan in key order.
@@ -85,7 +85,7 @@ class PointIndex {
   std::vector<std::uint32_t> bandStart_;  // band b holds rows bandStart_[b] … bandStart_[b+1] − 1
   std::vector<double> xSamples_;          // every kSampleStep-th x of each band, band by band
   std::vector<std::uint32_t> bandSamples_;  // band b's samples begin at bandSamples_[b]
-  std::vector<double> bandMinY_;           // the least and the greatest y of each band
+  std::vector<double> bandMinY_;            // the least and the greatest y of each band
   std::vector<double> bandMaxY_;
   double yMin_ = 0;
   double bandHeight_ = 0;

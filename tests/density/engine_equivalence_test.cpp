@@ -230,7 +230,8 @@ TEST_F(EngineEquivalenceTest, GriddedSurveyOnWindowEdgesAndCircles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.originX) + " spacing " + std::to_string(c.spacing));
-    const std::string file = WritePoints("grid.txt", GridLines(c.originX, c.originY, c.spacing, 30));
+    const std::string file =
+        WritePoints("grid.txt", GridLines(c.originX, c.originY, c.spacing, 30));
     const Outcome outcome = ExpectSameOutcomes({file, c.inner, c.outer, "1"});
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(CountLines(outcome.bytes), 901u);
@@ -249,8 +250,7 @@ TEST_F(EngineEquivalenceTest, ValuesOfSixteenAndSeventeenDigits) {
                   value(random) * 1e-9);
     lines.push_back(line);
   }
-  const Outcome outcome =
-      ExpectSameOutcomes({WritePoints("digits.txt", lines), "300", "900", "2"});
+  const Outcome outcome = ExpectSameOutcomes({WritePoints("digits.txt", lines), "300", "900", "2"});
   EXPECT_EQ(outcome.error, "");
 }
 
@@ -302,11 +302,20 @@ TEST_F(EngineEquivalenceTest, ErrorsOfPassTwo) {
        "1000",
        "1",
        "Floating point overflow"},
-      {"a squared distance beyond a double", {"1e160 1e160 900 1 1 1"}, "1e304", "1",
+      {"a squared distance beyond a double",
+       {"1e160 1e160 900 1 1 1"},
+       "1e304",
+       "1",
        "Floating point overflow"},
-      {"x + R beyond a double", {"1.5e308 5414345.89 900 1 1 1"}, "1e308", "1",
+      {"x + R beyond a double",
+       {"1.5e308 5414345.89 900 1 1 1"},
+       "1e308",
+       "1",
        "Floating point overflow"},
-      {"y - R beyond a double", {"515345.67 -1.5e308 900 1 1 1"}, "1e308", "1",
+      {"y - R beyond a double",
+       {"515345.67 -1.5e308 900 1 1 1"},
+       "1e308",
+       "1",
        "Floating point overflow"},
   };
   for (const auto& c : cases) {
@@ -353,7 +362,8 @@ TEST_F(EngineEquivalenceTest, AReaderErrorOfPassTwoComesAtItsLine) {
   std::signal(SIGPIPE, SIG_IGN);
   std::string good = "x y point nte faa pom\n";
   for (const std::string& line : GridLines(512345.67, 5412345.89, 250, 15)) good += line + "\n";
-  const std::string bad = good.substr(0, good.size() / 2) + "\xff\xfe\n" + good.substr(good.size() / 2);
+  const std::string bad =
+      good.substr(0, good.size() / 2) + "\xff\xfe\n" + good.substr(good.size() / 2);
 
   const fs::path result = dir_ / "out_tovrel.dat";
   Outcome reference;
@@ -395,7 +405,8 @@ TEST_F(EngineEquivalenceTest, AReaderErrorOfPassTwoComesAtItsLine) {
 // run asks the table, and the outcome is the select's.
 class MarginBreakingEstimator : public PointEstimator {
  public:
-  MarginBreakingEstimator(const PointIndex& index, const RunSettings& settings, double breakingPoint)
+  MarginBreakingEstimator(const PointIndex& index, const RunSettings& settings,
+                          double breakingPoint)
       : estimator_(index, settings), breakingPoint_(breakingPoint) {}
   DiskRingResult Estimate(const PointRecord& point) override {
     if (point.point >= breakingPoint_) throw BoundMarginError("outside the margin");
@@ -409,8 +420,8 @@ class MarginBreakingEstimator : public PointEstimator {
 
 TEST_F(EngineEquivalenceTest, AMarginBrokenMidRunHandsTheRestToTheSelect) {
   const std::string file = WritePoints("grid.txt", GridLines(512345.67, 5412345.89, 250, 20));
-  for (const Scenario& scenario : {Scenario{file, "500", "1000", "1"},
-                                   Scenario{file, "500", "1000", "1", '.', 350}}) {
+  for (const Scenario& scenario :
+       {Scenario{file, "500", "1000", "1"}, Scenario{file, "500", "1000", "1", '.', 350}}) {
     const Outcome reference = Run(scenario, kEngines[0].options);
     for (const double breakingPoint : {1.0, 300.0}) {
       for (const int workers : {1, 3}) {
@@ -447,8 +458,8 @@ TEST_F(EngineEquivalenceTest, RandomSmallSurveys) {
     for (int point = 1; point <= count; ++point) {
       if (point > 1 && unit(random) < 0.1) {
         // The pair of an earlier line, with other values.
-        std::string earlier = lines[std::uniform_int_distribution<std::size_t>(
-            0, lines.size() - 1)(random)];
+        std::string earlier =
+            lines[std::uniform_int_distribution<std::size_t>(0, lines.size() - 1)(random)];
         earlier = earlier.substr(0, earlier.find(' ', earlier.find(' ') + 1));
         std::snprintf(line, sizeof line, "%s %d %.4f 1.5 -2", earlier.c_str(), point,
                       unit(random) * 10);

@@ -36,9 +36,9 @@ void ExpectSameZones(double radiusM) {
 }
 
 TEST(SquaredDistanceLimit, AgreesWithTheStoredSquareRoot) {
-  for (const double radius : {0.0, 1.0, 2.0, 1000.0, 5000.0, 0.1, 0.3, 1e-3, 1234.5678, 1e-160,
-                              4.9e-324, 1e154, 1.3407807929942596e154, 1e200, DBL_MAX, -0.0,
-                              -1.0, -DBL_MAX}) {
+  for (const double radius :
+       {0.0, 1.0, 2.0, 1000.0, 5000.0, 0.1, 0.3, 1e-3, 1234.5678, 1e-160, 4.9e-324, 1e154,
+        1.3407807929942596e154, 1e200, DBL_MAX, -0.0, -1.0, -DBL_MAX}) {
     ExpectSameZones(radius);
   }
   std::mt19937_64 random(5);

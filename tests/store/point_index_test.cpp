@@ -24,11 +24,11 @@ std::vector<NeighbourRow> SelectWindow(SqliteDb& db, double x, double y, double 
   return rows;
 }
 
-std::vector<NeighbourRow> IndexWindow(const PointIndex& index, BoundResolver& resolver,
-                                      double x, double y, double r) {
+std::vector<NeighbourRow> IndexWindow(const PointIndex& index, BoundResolver& resolver, double x,
+                                      double y, double r) {
   WindowRows window;
-  index.Window(BoundResolver::Make(x - r), BoundResolver::Make(x + r),
-               BoundResolver::Make(y - r), BoundResolver::Make(y + r), resolver, window);
+  index.Window(BoundResolver::Make(x - r), BoundResolver::Make(x + r), BoundResolver::Make(y - r),
+               BoundResolver::Make(y + r), resolver, window);
   std::vector<NeighbourRow> rows;
   for (const NeighbourRow* row : window.Rows()) rows.push_back(*row);
   return rows;
