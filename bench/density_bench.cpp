@@ -9,15 +9,19 @@
 // 1000 m, outer 5000 m, minimum 5) in a child process with each chosen engine, and reports the wall
 // time and CPU time of the run (all threads), points per second, window rows per point (rows that
 // the window of a point holds, counted here from the survey itself) and the child's peak resident
-// memory, as a Markdown table.
+// memory, as a Markdown table. The child starts in the benchmark's memory, whose resident size
+// (a few MiB, shown on standard error) therefore is a floor of the peak memory reported.
 //
 // The SQLite engine's time grows as N^1.5, so it runs at a size only while the time its last run
 // predicts for that size (scaled by N^1.5) stays within --sqlite-budget seconds; its smallest size
-// always runs, and a SQLite run still going after twice the budget is stopped and reported. Where
+// always runs, and a SQLite run still going after twice the budget is stopped and reported. Both
+// use CPU time, which other load on the machine disturbs less than wall time (the SQLite engine
+// runs on one thread, so on an idle machine the two agree). Where
 // both engines run, the index's row gives the speed-up and their result files are compared byte for
 // byte: a difference fails the benchmark. Not a test: the figures depend on the machine.
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -36,6 +40,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,11 +132,49 @@ std::int64_t CountWindowRows(const std::string& path) {
   return rows;
 }
 
-// Runs the companion quietly; its summary goes to `summaryPath`. A run still going after
-// `timeLimitS` seconds is killed (status 128 + SIGKILL, `timedOut` set).
+// The CPU time (user and system, all threads) that the running child `pid` has used so far, from
+// /proc; 0 when it cannot be read.
+double ChildCpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const std::size_t name = stat.rfind(')');  // the command name may hold blanks
+  if (name == std::string::npos) return 0;
+  // After the name: state (field 3) … utime (14), stime (15), in clock ticks.
+  std::istringstream fields(stat.substr(name + 2));
+  std::string field;
+  double ticks = 0;
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number >= 14) ticks += std::strtod(field.c_str(), nullptr);
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The benchmark's own resident memory.
+long OwnResidentKiB() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
+// A child made by posix_spawn shares the benchmark's memory until it executes the companion, and
+// the kernel counts the benchmark's peak resident memory up to then as the child's peak too. The
+// count of window rows at a million points takes some 100 MiB: hand it back to the system, then
+// reset the benchmark's own peak to its present resident memory.
+void ForgetOwnPeakMemory() {
+  malloc_trim(0);
+  std::ofstream clearRefs("/proc/self/clear_refs");
+  clearRefs << "5";  // resets the peak resident set size (Linux 4.0 and later)
+}
+
+// Runs the companion quietly; its summary goes to `summaryPath`. A run that has used more than
+// `cpuLimitS` seconds of CPU time is killed (status 128 + SIGKILL, `timedOut` set).
 Measurement RunCompanion(const std::string& cli, Engine engine, const std::string& pointFile,
                          const std::string& resultFile, const std::string& summaryPath,
-                         double timeLimitS) {
+                         double cpuLimitS) {
   Measurement m;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -152,14 +195,13 @@ Measurement RunCompanion(const std::string& cli, Engine engine, const std::strin
   int status = 0;
   struct rusage usage {};
   while (wait4(pid, &status, WNOHANG, &usage) == 0) {
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >
-        timeLimitS) {
+    if (ChildCpuSeconds(pid) > cpuLimitS) {
       kill(pid, SIGKILL);
       wait4(pid, &status, 0, &usage);
       m.timedOut = true;
       break;
     }
-    usleep(20000);  // 20 ms: small against the runs measured
+    usleep(50000);  // 50 ms: small against the runs measured
   }
   const auto end = std::chrono::steady_clock::now();
   posix_spawn_file_actions_destroy(&actions);
@@ -329,7 +371,7 @@ int main(int argc, char** argv) {
   bool failed = false;
   for (const double density : options.densities) {
     std::int64_t lastSqlitePoints = 0;  // the SQLite engine's last measured run at this density
-    double lastSqliteS = 0;
+    double lastSqliteS = 0;             // its CPU time
     for (const std::int64_t size : options.sizes) {
       SurveyPlan plan;
       plan.points = size;
@@ -345,6 +387,7 @@ int main(int argc, char** argv) {
       }
       const double sideKm = SurveySideM(plan) / 1000;
       const std::int64_t windowRows = CountWindowRows(pointFile);
+      ForgetOwnPeakMemory();
       const std::string label =
           std::to_string(size) + " points at " + FormatDensity(density) + " per km²";
       double sqliteS = 0;  // wall time of this size's SQLite run, 0 when it did not run
@@ -356,30 +399,31 @@ int main(int argc, char** argv) {
               lastSqliteS * std::pow(static_cast<double>(size) / lastSqlitePoints, 1.5);
           if (predictedS > options.sqliteBudgetS) {
             char text[160];
-            std::snprintf(text, sizeof text,
-                          "SQLite skipped at %s: about %.0f s predicted, over the budget of %g s",
-                          label.c_str(), predictedS, options.sqliteBudgetS);
+            std::snprintf(
+                text, sizeof text,
+                "SQLite skipped at %s: about %.0f s of CPU time predicted, over the budget of %g s",
+                label.c_str(), predictedS, options.sqliteBudgetS);
             note(text);
             continue;
           }
         }
         const std::string stem = base + "_" + EngineOption(engine);
-        std::fprintf(stderr, "tovrel-bench: running %s, %s ...\n", label.c_str(),
-                     EngineName(engine));
-        const double timeLimitS = engine == Engine::Sqlite
-                                      ? 2 * options.sqliteBudgetS
-                                      : std::numeric_limits<double>::infinity();
+        std::fprintf(stderr, "tovrel-bench: running %s, %s (the benchmark holds %.1f MiB) ...\n",
+                     label.c_str(), EngineName(engine), OwnResidentKiB() / 1024.0);
+        const double cpuLimitS = engine == Engine::Sqlite ? 2 * options.sqliteBudgetS
+                                                          : std::numeric_limits<double>::infinity();
         const Measurement m = RunCompanion(cli, engine, pointFile, stem + "_tovrel.dat",
-                                           stem + "_summary.txt", timeLimitS);
+                                           stem + "_summary.txt", cpuLimitS);
         if (m.timedOut) {
           char text[160];
-          std::snprintf(text, sizeof text, "SQLite stopped at %s after %.1f s, twice the budget",
-                        label.c_str(), m.seconds);
+          std::snprintf(text, sizeof text,
+                        "SQLite stopped at %s after %.1f s of CPU time, twice the budget",
+                        label.c_str(), m.cpuSeconds);
           note(text);
           std::remove((stem + "_tovrel.dat").c_str());
           std::remove((stem + "_summary.txt").c_str());
           lastSqlitePoints = size;  // later sizes are predicted from this run's time at least
-          lastSqliteS = m.seconds;
+          lastSqliteS = m.cpuSeconds;
           continue;
         }
         if (m.status != 0) {
@@ -395,7 +439,7 @@ int main(int argc, char** argv) {
         if (engine == Engine::Sqlite) {
           sqliteS = m.seconds;
           lastSqlitePoints = size;
-          lastSqliteS = m.seconds;
+          lastSqliteS = m.cpuSeconds;
         }
         char speedUp[32] = "";
         if (engine == Engine::Index && sqliteS > 0) {

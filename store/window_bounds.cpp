@@ -32,12 +32,13 @@ SqliteBound BoundResolver::Make(double bound) {
     throw std::domain_error("a window bound must be finite");
   }
   SqliteBound result;
-  const std::to_chars_result written = std::to_chars(result.text, result.text + sizeof result.text,
+  const std::to_chars_result written = std::to_chars(result.text, result.text + kBoundTextCapacity,
                                                      bound, std::chars_format::fixed, 6);
   if (written.ec != std::errc()) {
     throw std::length_error("window bound longer than its text");  // ruled out by its size
   }
   result.length = static_cast<std::size_t>(written.ptr - result.text);
+  *written.ptr = '\0';
   // The value of the text, not `bound`: the text is all that SQLite sees.
   const std::from_chars_result read =
       std::from_chars(result.text, written.ptr, result.fast, std::chars_format::fixed);
@@ -74,8 +75,7 @@ double BoundResolver::SqliteValue(const SqliteBound& bound) {
     marginBroken_ = true;
     char message[kBoundTextCapacity + 160];
     std::snprintf(message, sizeof message,
-                  "SQLite reads the window bound %.*s as %.17g, outside its "
-                  "margin [%.17g, %.17g]",
+                  "SQLite reads the window bound %.*s as %.17g, outside its margin [%.17g, %.17g]",
                   static_cast<int>(text.size()), text.data(), value, bound.low, bound.high);
     throw BoundMarginError(message);
   }

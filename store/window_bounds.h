@@ -52,8 +52,8 @@ struct SqliteBound {
   double fast;  // the correctly rounded value of `text`
   double low;   // SQLite's value of `text` lies in [low, high]
   double high;
-  std::size_t length;             // of `text`, without a terminating zero
-  char text[kBoundTextCapacity];  // the literal exactly as in the window select
+  std::size_t length;                 // of `text`, without its terminating zero
+  char text[kBoundTextCapacity + 1];  // the literal exactly as in the window select, then a zero
 
   std::string_view Text() const noexcept { return {text, length}; }
 };

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <random>
@@ -60,8 +62,8 @@ double Ulps(double value, int steps) {
 std::string CheckBound(const SqliteBound& bound, double sqliteValue, BoundResolver& resolver) {
   char line[kBoundTextCapacity + 120];
   if (!(sqliteValue >= bound.low && sqliteValue <= bound.high)) {
-    std::snprintf(line, sizeof line, "%s: SQLite %a outside [%a, %a]", bound.text, sqliteValue,
-                  bound.low, bound.high);
+    std::snprintf(line, sizeof line, "%.*s: SQLite %a outside [%a, %a]",
+                  static_cast<int>(bound.length), bound.text, sqliteValue, bound.low, bound.high);
     return line;
   }
   const double stored[] = {sqliteValue,
@@ -77,8 +79,8 @@ std::string CheckBound(const SqliteBound& bound, double sqliteValue, BoundResolv
   for (const double c : stored) {
     if (AtLeast(c, bound, resolver) != (c >= sqliteValue) ||
         AtMost(c, bound, resolver) != (c <= sqliteValue)) {
-      std::snprintf(line, sizeof line, "%s: SQLite %a, stored %a decided otherwise", bound.text,
-                    sqliteValue, c);
+      std::snprintf(line, sizeof line, "%.*s: SQLite %a, stored %a decided otherwise",
+                    static_cast<int>(bound.length), bound.text, sqliteValue, c);
       return line;
     }
   }
@@ -213,14 +215,17 @@ TEST(WindowBoundsTest, TextIsTheWindowSelectsOwn) {
                         {8190845.510274, 5123456.78, 5000},
                         {-1234567.8912345, -0.0000004, 0.0000001},
                         {1e300, -1.7e308, 1e292},
+                        {-DBL_MAX, DBL_MAX, 0},  // the longest texts
                         {0.1234567, 0.5, 0}};
   for (const Case& c : cases) {
-    const std::string expected = "select x,y,nte,faa,pom from xyz where x >=" +
-                                 std::string(BoundResolver::Make(c.x - c.r).Text()) +
-                                 " and x <=" + std::string(BoundResolver::Make(c.x + c.r).Text()) +
-                                 " and y >=" + std::string(BoundResolver::Make(c.y - c.r).Text()) +
-                                 " and y <= " + std::string(BoundResolver::Make(c.y + c.r).Text()) +
-                                 "\n";
+    std::string expected = "select x,y,nte,faa,pom from xyz where x >=";
+    const char* const separators[] = {" and x <=", " and y >=", " and y <= ", "\n"};
+    const double bounds[] = {c.x - c.r, c.x + c.r, c.y - c.r, c.y + c.r};
+    for (int i = 0; i < 4; ++i) {
+      const SqliteBound bound = BoundResolver::Make(bounds[i]);
+      EXPECT_EQ(std::strlen(bound.text), bound.length);
+      expected.append(bound.Text()).append(separators[i]);
+    }
     EXPECT_EQ(WindowQueryText(c.x, c.y, c.r), expected);
   }
 }
@@ -236,9 +241,9 @@ TEST(WindowBoundsTest, ZeroLiteralsAreZero) {
     const SqliteBound b = BoundResolver::Make(bound);
     BoundResolver resolver;
     EXPECT_EQ(b.fast, 0.0);
-    EXPECT_TRUE(AtLeast(0.0, b, resolver) && AtMost(-0.0, b, resolver)) << b.text;
-    EXPECT_FALSE(AtLeast(-std::numeric_limits<double>::denorm_min(), b, resolver)) << b.text;
-    EXPECT_FALSE(AtMost(std::numeric_limits<double>::denorm_min(), b, resolver)) << b.text;
+    EXPECT_TRUE(AtLeast(0.0, b, resolver) && AtMost(-0.0, b, resolver)) << b.Text();
+    EXPECT_FALSE(AtLeast(-std::numeric_limits<double>::denorm_min(), b, resolver)) << b.Text();
+    EXPECT_FALSE(AtMost(std::numeric_limits<double>::denorm_min(), b, resolver)) << b.Text();
   }
 }
 
