@@ -84,14 +84,14 @@ PointIndexBuild PointIndex::Make(SqliteDb& db, char decimalSeparator, double out
     index.ranks_.resize(rows);
     for (std::size_t i = 0; i < rows; ++i) index.ranks_[i] = static_cast<std::uint32_t>(i);
 
-    // Bands as high as the outer radius, so a window meets three, the middle one whole; never
-    // more bands than rows. Any band layout gives the same windows: it only decides what is
-    // looked at.
+    // Bands a quarter of the outer radius high: a window meets nine, the seven inner ones whole,
+    // and looks at 1.125 times its own rows. Never more bands than rows. Any band layout gives
+    // the same windows: it only decides what is looked at.
     const double rowCount = static_cast<double>(rows);
     const double extent = yMax - yMin;
     std::size_t bandCount = 1;
     if (rows > 1 && std::isfinite(extent) && extent > 0) {
-      double height = outerRadiusM;
+      double height = outerRadiusM / 4;
       const double minHeight = extent / rowCount;
       if (!(height >= minHeight)) height = minHeight;
       const double count = std::floor(extent / height) + 1;

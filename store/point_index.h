@@ -57,8 +57,8 @@ class PointIndex {
   // The scan in key order.
   static constexpr const char* kScanQuery = "select x,y,nte,faa,pom from xyz order by x, y";
 
-  // Scans the table xyz of `db` after FinishLoad. The bands are made about as high as the outer
-  // radius. Never throws: a failing scan, a value that ReadNeighbour cannot read, or a key that the
+  // Scans the table xyz of `db` after FinishLoad. The bands are made a quarter of the outer
+  // radius high. Never throws: a failing scan, a value that ReadNeighbour cannot read, or a key that the
   // index cannot compare exactly as SQLite does gives a refusal instead. The scan's query is
   // finalised on return.
   static PointIndexBuild Make(SqliteDb& db, char decimalSeparator, double outerRadiusM);
