@@ -10,7 +10,6 @@
 #include "density/disk_ring_result.h"
 #include "density/same_file.h"
 #include "points/decimal_separator.h"
-#include "points/parse_integer.h"
 
 namespace {
 
@@ -31,8 +30,6 @@ CliHost::CliHost(CliOptions options, std::FILE* messages, bool showProgress)
     : options_(std::move(options)),
       // A command-line run lives in one environment, so the user's separator is asked for once.
       decimalSeparator_(options_.decimalSeparator.value_or(UserDecimalSeparator())),
-      // The run converts the same text by the same rule before its first line.
-      minCount_(ParseInteger(options_.minCount).value_or(0)),
       messages_(messages),
       progress_(messages, showProgress) {}
 
@@ -100,7 +97,7 @@ bool CliHost::Interrupted() const noexcept { return interruptActedOn_ || Interru
 
 void CliHost::ResultLineWritten(const PointRecord& point, const DiskRingResult& result) {
   ++linesWritten_;
-  if (result.n >= minCount_ && result.N >= minCount_) dOfPassed_.push_back(result.d);
+  if (result.passed) dOfPassed_.push_back(result.d);
   if (result.se_d) seOfPassed_.push_back(*result.se_d);
   if (csv_) WriteCsvRow(*csv_, point, result);
 }

@@ -67,7 +67,6 @@ class CliHost : public RunHost {
  private:
   CliOptions options_;
   char decimalSeparator_;
-  std::int32_t minCount_;
   std::FILE* messages_;
   ProgressBar progress_;
   int progressMax_ = 0;

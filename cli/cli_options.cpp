@@ -7,7 +7,7 @@ namespace {
 // An option that takes a value: its name and where the value goes.
 struct ValueOption {
   std::string_view name;
-  enum Kind { Inner, Outer, Min, Columns, Separator, Csv } kind;
+  enum Kind { Inner, Outer, Min, Columns, Separator, Csv, Engine } kind;
 };
 
 constexpr ValueOption kValueOptions[] = {
@@ -17,6 +17,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--columns", ValueOption::Columns},
     {"--decimal-separator", ValueOption::Separator},
     {"--csv", ValueOption::Csv},
+    {"--engine", ValueOption::Engine},
 };
 
 // A decimal separator is one printable ASCII character that cannot be part of a number otherwise.
@@ -58,6 +59,12 @@ std::string ApplyValue(ValueOption::Kind kind, std::string_view value, CliOption
       if (value.empty()) return "--csv needs a file name";
       options.csvFile = value;
       return {};
+    case ValueOption::Engine:
+      if (value == "index" || value == "sqlite") {
+        options.engine = value == "index" ? DensityEngine::kIndex : DensityEngine::kSqlite;
+        return {};
+      }
+      return "--engine takes 'index' or 'sqlite', not '" + std::string(value) + "'";
   }
   return {};
 }
@@ -147,7 +154,7 @@ CliCommand ParseCommandLine(const std::vector<std::string_view>& arguments) {
 std::string UsageText() {
   return std::string("Usage: ") + kCliProgramName +
          " POINT_FILE RESULT_FILE [--inner R] [--outer R] [--min N] [--columns LETTERS]"
-         " [--decimal-separator C] [--csv FILE] [--quiet]\n"
+         " [--decimal-separator C] [--csv FILE] [--engine E] [--quiet]\n"
          "Try '" +
          kCliProgramName + " --help' for more information.\n";
 }
@@ -173,6 +180,9 @@ std::string HelpText() {
          "  --csv FILE              also write the results to FILE as CSV, one row per point:\n"
          "                          point, x, y, nte, faa, pom, the six means, d, n, N,\n"
          "                          passed (1 or 0) and se_d, the standard error of d\n"
+         "  --engine E              how each point's neighbours are found: 'index' (default),\n"
+         "                          a point index in memory on every core, or 'sqlite', one\n"
+         "                          query of the point table per point; same results\n"
          "  --quiet                 no progress bar\n"
          "  --help                  show this help and exit\n"
          "  --version               show the version and exit\n"

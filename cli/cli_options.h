@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "density/density_run.h"
 #include "points/point_record.h"
 
 // The command line of tovrel-density-cli, as the run's fields and columns. The texts go to the run
@@ -20,6 +21,7 @@ struct CliOptions {
   std::optional<char> decimalSeparator;  // the user's locale's when not named
   bool quiet = false;                    // no progress bar
   std::string csvFile;                   // the results also as CSV there; empty for none
+  DensityEngine engine = DensityEngine::kIndex;
 };
 
 enum class CliAction { Run, Help, Version, BadUsage };

@@ -31,7 +31,9 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
   if (!host.CheckCsvFile()) return kExitRunError;
   SqliteDb db;
   try {
-    RunDensity(host, db);
+    RunOptions options;
+    options.engine = command.options.engine;
+    RunDensity(host, db, options);
     host.CloseCsv();
   } catch (const std::exception& error) {
     host.ReportError(error.what());

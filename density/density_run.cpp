@@ -1,22 +1,30 @@
 #include "density/density_run.h"
 
 #include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
-#include "density/disk_ring_estimate.h"
 #include "density/disk_ring_result.h"
+#include "density/estimate_queue.h"
 #include "density/result_file.h"
 #include "density/run_settings.h"
 #include "density/same_file.h"
+#include "density/window_estimate.h"
 #include "points/parse_integer.h"
 #include "points/parse_locale_number.h"
 #include "points/point_line.h"
 #include "points/point_line_reader.h"
 #include "points/point_record.h"
+#include "store/point_index.h"
 #include "store/point_table.h"
-#include "store/sqlite_query.h"
 #include "store/sqlite_statement.h"
+#include "store/window_bounds.h"
 
 namespace {
 
@@ -52,10 +60,12 @@ bool CheckFileFields(RunHost& host, std::string& pointFilePath, std::string& res
 // The radii, the six columns and last the minimum count; a conversion that fails throws and the
 // later ones are not made.
 void TakeSettings(const RunHost& host, RunSettings& settings) {
+  // The user's locale does not change during a run, so its separator is asked for once.
+  settings.decimalSeparator = host.DecimalSeparator();
   settings.innerRadiusM =
-      ParseLocaleNumberOrThrow(host.FieldText(Field::InnerRadius), host.DecimalSeparator());
+      ParseLocaleNumberOrThrow(host.FieldText(Field::InnerRadius), settings.decimalSeparator);
   settings.outerRadiusM =
-      ParseLocaleNumberOrThrow(host.FieldText(Field::OuterRadius), host.DecimalSeparator());
+      ParseLocaleNumberOrThrow(host.FieldText(Field::OuterRadius), settings.decimalSeparator);
   settings.columns = {host.ColumnIndex(Quantity::X),     host.ColumnIndex(Quantity::Y),
                       host.ColumnIndex(Quantity::Point), host.ColumnIndex(Quantity::Nte),
                       host.ColumnIndex(Quantity::Faa),   host.ColumnIndex(Quantity::Pom)};
@@ -118,8 +128,7 @@ class PointTableCloser {
 
 // Pass 1: every usable line of the point file into the point table. Returns the count of loaded
 // lines, repeated (x, y) pairs included. No message is processed here.
-std::int64_t LoadPointTable(RunHost& host, SqliteDb& db, const RunSettings& settings,
-                            PointTableCloser& table) {
+std::int64_t LoadPointTable(SqliteDb& db, const RunSettings& settings, PointTableCloser& table) {
   PointLineReader reader;
   reader.Open(settings.pointFilePath);
   table.Arm();
@@ -128,7 +137,7 @@ std::int64_t LoadPointTable(RunHost& host, SqliteDb& db, const RunSettings& sett
   PointRecord record;
   while (!reader.EndOfStream()) {
     const std::string line = reader.ReadLine();
-    if (!ParsePointLine(line, host.DecimalSeparator(), settings.columns, record)) continue;
+    if (!ParsePointLine(line, settings.decimalSeparator, settings.columns, record)) continue;
     AddPoint(insert, record);
     ++loaded;
   }
@@ -137,24 +146,115 @@ std::int64_t LoadPointTable(RunHost& host, SqliteDb& db, const RunSettings& sett
   return loaded;
 }
 
-// The estimate of one point over the rows of its window, in the order the query delivers them.
-DiskRingResult EstimatePoint(const RunHost& host, SqliteDb& db, const RunSettings& settings,
-                             const PointRecord& point) {
-  DiskRingEstimate estimate(point.x, point.y, settings.innerRadiusM, settings.outerRadiusM,
-                            settings.minCount);
-  SqliteQuery query = QueryWindow(db, point.x, point.y, settings.outerRadiusM);
-  while (!query.AtEnd()) {
-    estimate.Add(ReadNeighbour(query, host.DecimalSeparator()));
-    query.Advance();
+// The usable lines of pass 2 in file order. Lines may be read ahead of the one being written: an
+// error of the reader is then kept and thrown once every line before it has been taken.
+class UsableLines {
+ public:
+  UsableLines(PointLineReader& reader, const RunSettings& settings)
+      : reader_(reader), settings_(settings) {}
+
+  // The next usable line; false at the end of the file or when the reader has failed.
+  bool ReadAhead(PointRecord& record) {
+    if (!returned_.empty()) {
+      record = returned_.front();
+      returned_.pop_front();
+      return true;
+    }
+    if (error_) return false;
+    try {
+      while (!reader_.EndOfStream()) {
+        const std::string line = reader_.ReadLine();
+        if (ParsePointLine(line, settings_.decimalSeparator, settings_.columns, record)) {
+          return true;
+        }
+      }
+    } catch (...) {
+      error_ = std::current_exception();
+    }
+    return false;
   }
-  query.Finalize();
-  return estimate.Finish();
-}
+
+  // Throws the reader's error once every line read before it has been taken.
+  void ThrowKeptError() const {
+    if (error_ && returned_.empty()) std::rethrow_exception(error_);
+  }
+
+  // The next usable line, or false at the end of the file; throws the reader's error.
+  bool Next(PointRecord& record) {
+    if (ReadAhead(record)) return true;
+    ThrowKeptError();
+    return false;
+  }
+
+  // Lines read ahead and not written, to be taken again before any other, in this order.
+  void GiveBack(const std::vector<PointRecord>& records) {
+    returned_.insert(returned_.begin(), records.begin(), records.end());
+  }
+
+ private:
+  PointLineReader& reader_;
+  const RunSettings& settings_;
+  std::deque<PointRecord> returned_;
+  std::exception_ptr error_;
+};
+
+// The index engine's estimates: the point index and the workers that read it. Empty when the
+// table refuses an index or the workers cannot start; the run then asks the table for every
+// window.
+class IndexEngine {
+ public:
+  IndexEngine(SqliteDb& db, const RunSettings& settings, const RunOptions& options) {
+    PointIndexBuild build = PointIndex::Make(db, settings.decimalSeparator, settings.outerRadiusM);
+    if (!build.index) return;
+    index_ = std::move(build.index);
+    const int count = WorkerCount(options.workers);
+    try {
+      std::vector<std::unique_ptr<PointEstimator>> estimators;
+      for (int i = 0; i < count; ++i) {
+        estimators.push_back(options.makeEstimator
+                                 ? options.makeEstimator(*index_, settings)
+                                 : std::make_unique<IndexEstimator>(*index_, settings));
+      }
+      queue_.emplace(std::move(estimators), static_cast<std::size_t>(count) * kSlotsPerWorker);
+    } catch (const std::exception&) {
+      // A resolver that cannot open its connection, or a thread that cannot start.
+      queue_.reset();
+    }
+  }
+
+  EstimateQueue* Queue() { return queue_ ? &*queue_ : nullptr; }
+
+  // Ends the workers; returns the lines pushed and not yet written, oldest first.
+  std::vector<PointRecord> Abandon() {
+    std::vector<PointRecord> records = queue_->Abandon();
+    queue_.reset();
+    return records;
+  }
+
+ private:
+  // Enough estimates ahead to keep the workers busy while the host thread writes and processes
+  // messages; few enough that a Stop wastes little.
+  static constexpr std::size_t kSlotsPerWorker = 32;
+
+  static int WorkerCount(int workers) {
+    if (workers > 0) return workers;
+    const unsigned hardware = std::thread::hardware_concurrency();
+    return hardware > 0 ? static_cast<int>(hardware) : 1;
+  }
+
+  std::optional<PointIndex> index_;
+  std::optional<EstimateQueue> queue_;  // after the index: its workers read it
+};
 
 // Pass 2: one result line per usable line, progress on every tenth, messages and the stop test
 // after each. At its end, normal or by Stop, the point table and the reader are closed.
-void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings, std::int64_t loaded,
-                      ResultFile& resultFile, PointTableCloser& table) {
+void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
+                      const RunOptions& options, std::int64_t loaded, ResultFile& resultFile,
+                      PointTableCloser& table) {
+  std::optional<IndexEngine> engine;
+  if (options.engine == DensityEngine::kIndex) engine.emplace(db, settings, options);
+  EstimateQueue* queue = engine ? engine->Queue() : nullptr;
+
   PointLineReader reader;
   reader.Open(settings.pointFilePath);
   host.SetProgressMax(static_cast<int>((loaded + 9) / 10));
@@ -162,11 +262,8 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings, 
   host.ProcessPendingMessages();
 
   std::int64_t written = 0;
-  PointRecord record;
-  while (!reader.EndOfStream()) {
-    const std::string line = reader.ReadLine();
-    if (!ParsePointLine(line, host.DecimalSeparator(), settings.columns, record)) continue;
-    const DiskRingResult result = EstimatePoint(host, db, settings, record);
+  // Writes the line and makes the host calls that follow it; true when Stop ends the run there.
+  const auto writeLine = [&](const PointRecord& record, const DiskRingResult& result) {
     WriteResultLine(resultFile, record, result);
     host.ResultLineWritten(record, result);
     ++written;
@@ -174,16 +271,48 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings, 
     host.ProcessPendingMessages();
     if (host.StopRequested()) {
       host.SetStopRequested(false);
-      break;
+      return true;
+    }
+    return false;
+  };
+
+  UsableLines lines(reader, settings);
+  PointRecord record;
+  for (;;) {
+    if (queue != nullptr) {
+      while (queue->HasRoom() && lines.ReadAhead(record)) queue->Push(record);
+      if (queue->Empty()) {
+        lines.ThrowKeptError();
+        break;
+      }
+      EstimateQueue::Done done = queue->Pop();
+      if (done.error) {
+        try {
+          std::rethrow_exception(done.error);
+        } catch (const BoundMarginError&) {
+          // SQLite reads a bound otherwise than the index assumed: this line and every later one
+          // ask the table.
+          std::vector<PointRecord> ahead = engine->Abandon();
+          ahead.insert(ahead.begin(), done.record);
+          lines.GiveBack(ahead);
+          queue = nullptr;
+          continue;
+        }
+      }
+      if (writeLine(done.record, done.result)) break;
+    } else {
+      if (!lines.Next(record)) break;
+      if (writeLine(record, EstimateWithQuery(db, settings, record))) break;
     }
   }
+  engine.reset();
   table.Close();
   reader.Close();
 }
 
 }  // namespace
 
-void RunDensity(RunHost& host, SqliteDb& db) {
+void RunDensity(RunHost& host, SqliteDb& db, const RunOptions& options) {
   RunSettings settings;
   if (!CheckFileFields(host, settings.pointFilePath, settings.resultFilePath)) return;
   TakeSettings(host, settings);
@@ -195,7 +324,7 @@ void RunDensity(RunHost& host, SqliteDb& db) {
   std::optional<ResultFile> resultFile;
   PointTableCloser table(db);
 
-  const std::int64_t loaded = LoadPointTable(host, db, settings, table);
+  const std::int64_t loaded = LoadPointTable(db, settings, table);
 
   resultFile = OpenResultFile(settings.resultFilePath);
   if (!resultFile) {
@@ -207,6 +336,6 @@ void RunDensity(RunHost& host, SqliteDb& db) {
   }
   WriteResultHeader(*resultFile);
 
-  WriteResultLines(host, db, settings, loaded, *resultFile, table);
+  WriteResultLines(host, db, settings, options, loaded, *resultFile, table);
   CloseResultFile(*resultFile);
 }

@@ -1,7 +1,30 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
+#include "density/estimate_queue.h"
 #include "density/run_host.h"
 #include "store/sqlite_db.h"
+
+class PointIndex;
+struct RunSettings;
+
+// How pass 2 finds the rows of each point's window. Both give the same result file and the same
+// calls of the host.
+enum class DensityEngine {
+  kIndex,   // the point index in memory, estimates computed ahead on worker threads
+  kSqlite,  // one window select of the point table per line, on the calling thread
+};
+
+struct RunOptions {
+  DensityEngine engine = DensityEngine::kIndex;
+  int workers = 0;  // worker threads of the index engine; 0 for one per hardware thread
+  // Makes the estimator of each worker of the index engine, on the calling thread; empty for an
+  // IndexEstimator. A seam for tests.
+  std::function<std::unique_ptr<PointEstimator>(const PointIndex&, const RunSettings&)>
+      makeEstimator;
+};
 
 // The whole density run of the Calc button, on the caller's thread: the three checks of the file
 // fields, the settings, pass 1 into the point table on `db`, the result file, pass 2 with progress
@@ -9,4 +32,9 @@
 // ends, and the reader, point table and result file are released. A failed check or an unopenable
 // result file is answered through the host and returns normally; every other error leaves as the
 // exception that ended the run.
-void RunDensity(RunHost& host, SqliteDb& db);
+//
+// Only the calling thread calls the host. The index engine takes the per-line select instead
+// when the loaded table holds values that it cannot show to read exactly as the select does
+// (see IndexRefusal) or its workers cannot start, and from the line on where SQLite reads a
+// window bound outside the margin that the index relies on (BoundMarginError).
+void RunDensity(RunHost& host, SqliteDb& db, const RunOptions& options = {});

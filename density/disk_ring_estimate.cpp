@@ -29,11 +29,36 @@ double StoredQuotient(long double numerator, long double denominator) {
   return quotient;
 }
 
+// The distance of a squared distance, as Add stores it.
+inline double StoredDistance(double squaredDistance) {
+  return Store(std::sqrt(static_cast<long double>(squaredDistance)));
+}
+
 }  // namespace
+
+double SquaredDistanceLimit(double radiusM) {
+  // No squared distance, not even 0, has a distance at most a negative radius.
+  if (!(radiusM >= 0)) return -1;
+  double limit = Store(static_cast<long double>(radiusM) * radiusM);
+  if (std::isinf(limit)) limit = std::numeric_limits<double>::max();
+  // StoredDistance is monotone, so the squared distances within the radius are those up to the
+  // largest one within it, which lies within an ulp or two of the rounded square.
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  while (StoredDistance(limit) > radiusM) limit = std::nextafter(limit, 0.0);
+  while (limit < std::numeric_limits<double>::max() &&
+         StoredDistance(std::nextafter(limit, kInfinity)) <= radiusM) {
+    limit = std::nextafter(limit, kInfinity);
+  }
+  return limit;
+}
 
 DiskRingEstimate::DiskRingEstimate(double x, double y, double innerRadiusM, double outerRadiusM,
                                    std::int32_t minCount) noexcept
-    : x_(x), y_(y), innerRadiusM_(innerRadiusM), outerRadiusM_(outerRadiusM), minCount_(minCount) {}
+    : x_(x),
+      y_(y),
+      minCount_(minCount),
+      innerSquaredLimit_(SquaredDistanceLimit(innerRadiusM)),
+      outerSquaredLimit_(SquaredDistanceLimit(outerRadiusM)) {}
 
 void DiskRingEstimate::Add(const NeighbourRow& row) {
   const long double dx = static_cast<long double>(x_) - row.x;
@@ -42,15 +67,15 @@ void DiskRingEstimate::Add(const NeighbourRow& row) {
   const double squaredDistance = Store(dx * dx + dy * dy);
   if (std::isinf(squaredDistance)) [[unlikely]]
     ThrowOverflow();
-  const double distance = Store(std::sqrt(static_cast<long double>(squaredDistance)));
 
   // The ring takes a distance above the inner radius and at most the outer one, the disk a
   // distance at most the inner radius. No distance passes both tests, so one choice of zone
   // gives what the two tests give; with an inner radius at or beyond the outer one the ring
-  // stays empty.
-  const int zoneIndex = distance <= innerRadiusM_   ? kDisk
-                        : distance <= outerRadiusM_ ? kRing
-                                                    : kOutside;
+  // stays empty. The stored distance is at most a radius exactly when the squared distance is
+  // at most that radius's limit, so its square root is never taken.
+  const int zoneIndex = squaredDistance <= innerSquaredLimit_   ? kDisk
+                        : squaredDistance <= outerSquaredLimit_ ? kRing
+                                                                : kOutside;
   Zone& zone = zones_[zoneIndex];
   zone.nte = Store(static_cast<long double>(row.nte) + zone.nte);
   zone.faa = Store(static_cast<long double>(row.faa) + zone.faa);

@@ -68,15 +68,21 @@ class DiskRingEstimate {
 
   double x_;
   double y_;
-  double innerRadiusM_;
-  double outerRadiusM_;
   std::int32_t minCount_;
+  double innerSquaredLimit_;  // SquaredDistanceLimit of each radius
+  double outerSquaredLimit_;
   Zone zones_[3];
   bool shifted_ = false;  // g0_ and nte0_ are taken
   long double g0_ = 0;
   long double nte0_ = 0;
   ZoneSpread spreads_[3];  // indexed like zones_
 };
+
+// The largest squared distance (a double) whose distance, its square root in extended precision
+// stored as a double, is at most `radiusM`; -1 for a negative radius. As that distance grows
+// with the squared distance, a squared distance is at most the limit exactly when its distance
+// is at most the radius.
+double SquaredDistanceLimit(double radiusM);
 
 // The whole estimate of one point over rows in their delivered order.
 DiskRingResult EstimateDensity(double x, double y, double innerRadiusM, double outerRadiusM,

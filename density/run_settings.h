@@ -11,6 +11,7 @@ struct RunSettings {
   std::string resultFilePath;  // as typed
   double innerRadiusM = 0;
   double outerRadiusM = 0;
-  Columns columns{};           // x, y, point, nte, faa, pom; -1 where none is chosen
+  Columns columns{};  // x, y, point, nte, faa, pom; -1 where none is chosen
   std::int32_t minCount = 0;
+  char decimalSeparator = '.';  // of the user's locale, taken once when the run starts
 };

@@ -25,12 +25,14 @@ TEST(ParseCommandLine, TakesTheWindowsDefaults) {
   EXPECT_FALSE(o.decimalSeparator.has_value());
   EXPECT_FALSE(o.quiet);
   EXPECT_EQ(o.csvFile, "");
+  EXPECT_EQ(o.engine, DensityEngine::kIndex);
 }
 
 TEST(ParseCommandLine, PassesTheTextsAsGiven) {
   const CliCommand command = ParseCommandLine(
       Words({"--inner", "1,5e3", "p.txt", "--outer=", "--min", " 07", "--columns", "bazYXq",
-             "o.dat", "--decimal-separator", ",", "--quiet", "--inner", "-2", "--csv=o.csv"}));
+             "o.dat", "--decimal-separator", ",", "--quiet", "--inner", "-2", "--csv=o.csv",
+             "--engine=sqlite"}));
   ASSERT_EQ(command.action, CliAction::Run) << command.problem;
   const CliOptions& o = command.options;
   EXPECT_EQ(o.pointFile, "p.txt");
@@ -42,6 +44,7 @@ TEST(ParseCommandLine, PassesTheTextsAsGiven) {
   EXPECT_EQ(o.decimalSeparator, ',');
   EXPECT_TRUE(o.quiet);
   EXPECT_EQ(o.csvFile, "o.csv");
+  EXPECT_EQ(o.engine, DensityEngine::kSqlite);
 }
 
 TEST(ParseCommandLine, TakesPathsThatLookLikeOptionsAfterTheDoubleDash) {
@@ -72,6 +75,9 @@ TEST(ParseCommandLine, RejectsBadUsage) {
       {"a", "b", "--quiet=yes"},
       {"a", "b", "--csv="},
       {"a", "b", "--csv"},
+      {"a", "b", "--engine", "kdtree"},
+      {"a", "b", "--engine=Index"},
+      {"a", "b", "--engine"},
   };
   for (const auto& words : cases) {
     std::string joined;

@@ -1,0 +1,112 @@
+#include "density/estimate_queue.h"
+
+#include <algorithm>
+#include <utility>
+
+EstimateQueue::EstimateQueue(std::vector<std::unique_ptr<PointEstimator>> estimators,
+                             std::size_t capacity)
+    : slots_(std::max<std::size_t>(capacity, 1)), estimators_(std::move(estimators)) {
+  workers_.reserve(estimators_.size());
+  try {
+    for (const std::unique_ptr<PointEstimator>& estimator : estimators_) {
+      workers_.emplace_back([this, &estimator] { Work(*estimator); });
+    }
+  } catch (...) {
+    EndWorkers();
+    throw;
+  }
+}
+
+EstimateQueue::~EstimateQueue() { EndWorkers(); }
+
+bool EstimateQueue::HasRoom() const {
+  const std::lock_guard lock(mutex_);
+  return !ending_ && tail_ - head_ < slots_.size();
+}
+
+bool EstimateQueue::Empty() const {
+  const std::lock_guard lock(mutex_);
+  return tail_ == head_;
+}
+
+void EstimateQueue::Push(const PointRecord& record) {
+  bool wake = false;
+  {
+    const std::lock_guard lock(mutex_);
+    Slot& slot = SlotOf(tail_++);
+    slot.record = record;
+    slot.state = SlotState::kWaiting;
+    wake = idleWorkers_ > 0;
+  }
+  if (wake) workReady_.notify_one();
+}
+
+EstimateQueue::Done EstimateQueue::Pop() {
+  std::unique_lock lock(mutex_);
+  Slot& slot = SlotOf(head_);
+  if (slot.state != SlotState::kDone) {
+    hostWaiting_ = true;
+    headDone_.wait(lock, [&] { return slot.state == SlotState::kDone; });
+    hostWaiting_ = false;
+  }
+  Done done{slot.record, slot.result, std::move(slot.error)};
+  slot.error = nullptr;
+  slot.state = SlotState::kFree;
+  ++head_;
+  return done;
+}
+
+std::vector<PointRecord> EstimateQueue::Abandon() {
+  EndWorkers();
+  // The workers are joined: nothing else touches the slots.
+  std::vector<PointRecord> records;
+  for (std::uint64_t sequence = head_; sequence != tail_; ++sequence) {
+    records.push_back(SlotOf(sequence).record);
+  }
+  head_ = tail_;
+  return records;
+}
+
+void EstimateQueue::Work(PointEstimator& estimator) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    ++idleWorkers_;
+    workReady_.wait(lock, [&] { return ending_ || nextToTake_ != tail_; });
+    --idleWorkers_;
+    if (ending_) return;
+    // A few slots at once, so the handing over costs little beside the estimates.
+    const std::uint64_t first = nextToTake_;
+    const std::uint64_t count = std::min<std::uint64_t>(tail_ - first, kBatch);
+    nextToTake_ += count;
+    for (std::uint64_t sequence = first; sequence != first + count; ++sequence) {
+      SlotOf(sequence).state = SlotState::kTaken;
+    }
+    lock.unlock();
+    // The slots are this worker's own until they are marked done.
+    for (std::uint64_t sequence = first; sequence != first + count; ++sequence) {
+      Slot& slot = SlotOf(sequence);
+      try {
+        slot.result = estimator.Estimate(slot.record);
+      } catch (...) {
+        slot.error = std::current_exception();
+      }
+    }
+    lock.lock();
+    for (std::uint64_t sequence = first; sequence != first + count; ++sequence) {
+      SlotOf(sequence).state = SlotState::kDone;
+    }
+    if (hostWaiting_) headDone_.notify_one();
+  }
+}
+
+void EstimateQueue::EndWorkers() noexcept {
+  {
+    const std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  workReady_.notify_all();
+  for (std::jthread& worker : workers_) {
+    if (worker.joinable()) worker.join();
+  }
+  workers_.clear();
+}

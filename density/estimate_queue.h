@@ -1,0 +1,86 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "density/disk_ring_result.h"
+#include "points/point_record.h"
+
+// Computes the estimate of one point; each worker thread owns one.
+class PointEstimator {
+ public:
+  virtual ~PointEstimator() = default;
+  virtual DiskRingResult Estimate(const PointRecord& point) = 0;
+};
+
+// The estimates of pass 2, computed ahead on worker threads and handed back in line order.
+//
+// The thread that hosts the run (the host thread) pushes the records of the usable lines in file
+// order and pops their estimates in the same order; it alone calls the public functions. Each
+// pushed record has one slot of a fixed ring until it is popped. A worker takes the oldest slots
+// that no worker has taken, a few at a time; while it computes, they are the worker's own and
+// nothing else touches them; then it marks them done. `mutex_` guards the slot states and the
+// counters; the host waits on `headDone_` for the oldest slot, the workers on `workReady_` for a
+// slot to take or for the end. The workers are std::jthreads, ended and joined on every way out.
+class EstimateQueue {
+ public:
+  // Starts one worker for each estimator, with `capacity` slots (at least one).
+  EstimateQueue(std::vector<std::unique_ptr<PointEstimator>> estimators, std::size_t capacity);
+  EstimateQueue(const EstimateQueue&) = delete;
+  EstimateQueue& operator=(const EstimateQueue&) = delete;
+  // Lets each worker finish the estimate in hand, drops every result not popped, joins.
+  ~EstimateQueue();
+
+  // The estimate of one record: the result, or the error that the estimator threw.
+  struct Done {
+    PointRecord record;
+    DiskRingResult result;
+    std::exception_ptr error;
+  };
+
+  bool HasRoom() const;
+  bool Empty() const;
+  // REQUIRES: HasRoom().
+  void Push(const PointRecord& record);
+  // Waits for the estimate of the oldest record pushed and not popped. REQUIRES: !Empty().
+  Done Pop();
+  // Ends and joins the workers; returns the records pushed and not popped, oldest first. The
+  // queue takes no further record.
+  std::vector<PointRecord> Abandon();
+
+ private:
+  // The most slots a worker takes at once.
+  static constexpr std::uint64_t kBatch = 8;
+
+  enum class SlotState { kFree, kWaiting, kTaken, kDone };
+  struct Slot {
+    PointRecord record;
+    DiskRingResult result;
+    std::exception_ptr error;
+    SlotState state = SlotState::kFree;  // GUARDED_BY mutex_
+  };
+
+  void Work(PointEstimator& estimator);
+  // Asks the workers to end and joins them. REQUIRES: mutex_ is not held.
+  void EndWorkers() noexcept;
+  Slot& SlotOf(std::uint64_t sequence) { return slots_[sequence % slots_.size()]; }
+
+  mutable std::mutex mutex_;
+  std::condition_variable workReady_;
+  std::condition_variable headDone_;
+  std::vector<Slot> slots_;
+  std::uint64_t head_ = 0;        // oldest record not popped; GUARDED_BY mutex_
+  std::uint64_t tail_ = 0;        // sequence of the next push; GUARDED_BY mutex_
+  std::uint64_t nextToTake_ = 0;  // oldest record no worker has taken; GUARDED_BY mutex_
+  bool ending_ = false;           // GUARDED_BY mutex_
+  int idleWorkers_ = 0;           // workers waiting on workReady_; GUARDED_BY mutex_
+  bool hostWaiting_ = false;      // the host waits on headDone_; GUARDED_BY mutex_
+  std::vector<std::unique_ptr<PointEstimator>> estimators_;  // one per worker
+  std::vector<std::jthread> workers_;
+};

@@ -1,0 +1,234 @@
+#include "store/point_index.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <utility>
+
+#include "points/conversion_error.h"
+#include "store/point_table.h"
+#include "store/sqlite_query.h"
+
+namespace {
+
+// Below this magnitude every integer is a double, so an integer key compares with a bound as its
+// double does.
+constexpr double kExactIntegerLimit = 9007199254740992.0;  // 2^53
+
+// The stored value of a key column as the double that compares with any bound exactly as SQLite
+// compares the stored value: a real as itself (finite), an integer below 2^53 in magnitude as its
+// double. Nothing for any other value.
+std::optional<double> ReadKey(const SqliteQuery& query, int column) {
+  const SqliteColumnType type = query.ColumnType(column);
+  if (type != SqliteColumnType::Integer && type != SqliteColumnType::Float) return std::nullopt;
+  const double value = query.ColumnDouble(column);
+  if (!std::isfinite(value)) return std::nullopt;
+  if (type == SqliteColumnType::Integer && std::fabs(value) >= kExactIntegerLimit) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Every kSampleStep-th x of a band is kept apart, so a search for an x touches few cache lines.
+constexpr std::uint32_t kSampleStep = 16;
+
+struct RefusedBuild {
+  IndexRefusal refusal;
+};
+
+}  // namespace
+
+PointIndexBuild PointIndex::Make(SqliteDb& db, char decimalSeparator, double outerRadiusM) {
+  PointIndexBuild build;
+  if (decimalSeparator != '.' && decimalSeparator != ',') {
+    build.refusal = IndexRefusal::kSeparator;
+    return build;
+  }
+  PointIndex index;
+  try {
+    std::vector<double>& xs = index.xs_;
+    std::vector<double>& ys = index.ys_;
+    std::vector<NeighbourRow>& values = index.values_;
+    double yMax = -std::numeric_limits<double>::infinity();
+    double yMin = std::numeric_limits<double>::infinity();
+    {
+      SqliteQuery scan = db.RunQuery(kScanQuery);
+      while (!scan.AtEnd()) {
+        // The key first: ReadNeighbour may turn a column into text.
+        const std::optional<double> x = ReadKey(scan, 0);
+        const std::optional<double> y = ReadKey(scan, 1);
+        if (!x || !y) throw RefusedBuild{IndexRefusal::kInexactKey};
+        // Ranks then follow the key order of the doubles, which the windows rely on.
+        if (!xs.empty() && !(xs.back() < *x || (xs.back() == *x && ys.back() < *y))) {
+          throw RefusedBuild{IndexRefusal::kKeyOrder};
+        }
+        if (xs.size() == std::numeric_limits<std::uint32_t>::max()) {
+          throw RefusedBuild{IndexRefusal::kScanFailed};
+        }
+        try {
+          values.push_back(ReadNeighbour(scan, decimalSeparator));
+        } catch (const ConversionError&) {
+          throw RefusedBuild{IndexRefusal::kUnreadableValue};
+        }
+        xs.push_back(*x);
+        ys.push_back(*y);
+        yMin = std::min(yMin, *y);
+        yMax = std::max(yMax, *y);
+        scan.Advance();
+      }
+      scan.Finalize();
+    }
+    const std::size_t rows = xs.size();
+    index.ranks_.resize(rows);
+    for (std::size_t i = 0; i < rows; ++i) index.ranks_[i] = static_cast<std::uint32_t>(i);
+
+    // Bands a quarter of the outer radius high: a window meets nine, the seven inner ones whole,
+    // and looks at 1.125 times its own rows. Never more bands than rows. Any band layout gives
+    // the same windows: it only decides what is looked at.
+    const double rowCount = static_cast<double>(rows);
+    const double extent = yMax - yMin;
+    std::size_t bandCount = 1;
+    if (rows > 1 && std::isfinite(extent) && extent > 0) {
+      double height = outerRadiusM / 4;
+      const double minHeight = extent / rowCount;
+      if (!(height >= minHeight)) height = minHeight;
+      const double count = std::floor(extent / height) + 1;
+      if (std::isfinite(height) && height > 0 && count > 1 && count <= rowCount + 2) {
+        bandCount = static_cast<std::size_t>(count);
+        index.bandHeight_ = height;
+        index.yMin_ = yMin;
+      }
+    }
+    index.bandStart_.assign(bandCount + 1, 0);
+    if (bandCount == 1) {
+      index.bandStart_[1] = static_cast<std::uint32_t>(rows);
+    } else {
+      // Counting sort by band, stable so each band keeps the key order, applied in place.
+      std::vector<std::uint32_t> destination(rows);
+      for (std::size_t i = 0; i < rows; ++i) ++index.bandStart_[index.BandOf(ys[i]) + 1];
+      for (std::size_t b = 0; b < bandCount; ++b) {
+        index.bandStart_[b + 1] += index.bandStart_[b];
+      }
+      std::vector<std::uint32_t> next(index.bandStart_.begin(), index.bandStart_.end() - 1);
+      for (std::size_t i = 0; i < rows; ++i) destination[i] = next[index.BandOf(ys[i])]++;
+      for (std::size_t i = 0; i < rows; ++i) {
+        while (destination[i] != i) {
+          const std::uint32_t target = destination[i];
+          std::swap(xs[i], xs[target]);
+          std::swap(ys[i], ys[target]);
+          std::swap(index.ranks_[i], index.ranks_[target]);
+          std::swap(values[i], values[target]);
+          std::swap(destination[i], destination[target]);
+        }
+      }
+    }
+    index.bandSamples_.assign(bandCount + 1, 0);
+    for (std::size_t b = 0; b < bandCount; ++b) {
+      index.bandSamples_[b] = static_cast<std::uint32_t>(index.xSamples_.size());
+      for (std::uint32_t i = index.bandStart_[b]; i < index.bandStart_[b + 1]; i += kSampleStep) {
+        index.xSamples_.push_back(xs[i]);
+      }
+    }
+    index.bandSamples_[bandCount] = static_cast<std::uint32_t>(index.xSamples_.size());
+    index.bandMinY_.assign(bandCount, std::numeric_limits<double>::infinity());
+    index.bandMaxY_.assign(bandCount, -std::numeric_limits<double>::infinity());
+    for (std::size_t b = 0; b < bandCount; ++b) {
+      for (std::uint32_t i = index.bandStart_[b]; i != index.bandStart_[b + 1]; ++i) {
+        index.bandMinY_[b] = std::min(index.bandMinY_[b], ys[i]);
+        index.bandMaxY_[b] = std::max(index.bandMaxY_[b], ys[i]);
+      }
+    }
+  } catch (const RefusedBuild& refused) {
+    build.refusal = refused.refusal;
+    return build;
+  } catch (const std::exception&) {
+    build.refusal = IndexRefusal::kScanFailed;
+    return build;
+  }
+  build.index = std::move(index);
+  return build;
+}
+
+std::size_t PointIndex::BandOf(double y) const noexcept {
+  const std::size_t last = bandStart_.size() - 2;
+  if (last == 0) return 0;
+  // Monotone in y, so the rows between two values lie in the bands between theirs.
+  const double t = (y - yMin_) / bandHeight_;
+  if (!(t > 0)) return 0;
+  if (t >= static_cast<double>(last)) return last;
+  return static_cast<std::size_t>(t);
+}
+
+std::size_t PointIndex::LowerBound(std::size_t b, std::size_t from, double x) const noexcept {
+  const double* const samples = xSamples_.data() + bandSamples_[b];
+  const double* const samplesEnd = xSamples_.data() + bandSamples_[b + 1];
+  // Sample k is row bandStart_[b] + k·kSampleStep; the first sample at least x bounds the row.
+  const std::size_t k =
+      static_cast<std::size_t>(std::lower_bound(samples, samplesEnd, x) - samples);
+  std::size_t row = bandStart_[b] + (k == 0 ? 0 : (k - 1) * kSampleStep + 1);
+  const std::size_t end = std::min<std::size_t>(bandStart_[b] + k * kSampleStep, bandStart_[b + 1]);
+  row = std::max(row, from);
+  while (row < end && xs_[row] < x) ++row;
+  return std::max(row, from);
+}
+
+void PointIndex::Window(const SqliteBound& xLow, const SqliteBound& xHigh, const SqliteBound& yLow,
+                        const SqliteBound& yHigh, BoundResolver& resolver,
+                        WindowRows& window) const {
+  std::vector<WindowRows::Span>& spans = window.spans_;
+  spans.clear();
+  window.rows_.clear();
+  if (xs_.empty()) return;
+
+  // SQLite's value of a bound lies within [low, high]: every row of the window lies in these
+  // bands, and a row beyond both ends of a bound's margin is decided without SQLite.
+  const std::size_t firstBand = BandOf(yLow.low);
+  const std::size_t lastBand = BandOf(yHigh.high);
+  std::uint32_t leastRank = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t greatestRank = 0;
+  for (std::size_t b = firstBand; b <= lastBand; ++b) {
+    if (bandMaxY_[b] < yLow.low || bandMinY_[b] > yHigh.high) continue;
+    const std::size_t bandEnd = bandStart_[b + 1];
+    std::size_t begin = LowerBound(b, bandStart_[b], xLow.low);
+    while (begin != bandEnd && !AtLeast(xs_[begin], xLow, resolver)) ++begin;
+    std::size_t end = LowerBound(b, begin, xHigh.low);
+    while (end != bandEnd && AtMost(xs_[end], xHigh, resolver)) ++end;
+    if (begin == end) continue;
+    const WindowRows::Span span{begin, end, bandMinY_[b] >= yLow.high && bandMaxY_[b] <= yHigh.low};
+    spans.push_back(span);
+    // A band is in key order, so its span's ranks rise from the first row to the last.
+    leastRank = std::min(leastRank, ranks_[span.first]);
+    greatestRank = std::max(greatestRank, ranks_[span.last - 1]);
+  }
+  if (spans.empty()) return;
+
+  // Each row found sets the bit of its key rank; reading the bits in order gives key order.
+  std::vector<std::uint64_t>& found = window.found_;
+  found.assign((greatestRank - leastRank) / 64 + 1, 0);
+  std::vector<std::uint32_t>& rowAt = window.rowAt_;
+  if (rowAt.size() <= greatestRank - leastRank) rowAt.resize(greatestRank - leastRank + 1);
+  for (const WindowRows::Span& span : spans) {
+    for (std::size_t i = span.first; i != span.last; ++i) {
+      bool within = span.whole;
+      if (!within) {
+        const double y = ys_[i];
+        within = (y >= yLow.high) & (y <= yHigh.low);
+        const bool beyond = (y < yLow.low) | (y > yHigh.high);
+        if (!within && !beyond) [[unlikely]] {
+          within = AtLeast(y, yLow, resolver) && AtMost(y, yHigh, resolver);
+        }
+      }
+      const std::uint32_t bit = ranks_[i] - leastRank;
+      found[bit / 64] |= static_cast<std::uint64_t>(within) << (bit % 64);
+      rowAt[bit] = static_cast<std::uint32_t>(i);
+    }
+  }
+  for (std::size_t word = 0; word < found.size(); ++word) {
+    for (std::uint64_t bits = found[word]; bits != 0; bits &= bits - 1) {
+      const std::size_t bit = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      window.rows_.push_back(&values_[rowAt[bit]]);
+    }
+  }
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "points/point_record.h"
+#include "store/sqlite_db.h"
+#include "store/window_bounds.h"
+
+class PointIndex;
+
+// The rows of one window, and the working storage that finds them: one per thread, reused from
+// window to window.
+class WindowRows {
+ public:
+  const std::vector<const NeighbourRow*>& Rows() const noexcept { return rows_; }
+
+ private:
+  friend class PointIndex;
+  struct Span {
+    std::size_t first;  // the rows of one band within the window's x range
+    std::size_t last;
+    bool whole;  // the band lies within the window's y range
+  };
+  std::vector<Span> spans_;
+  std::vector<std::uint64_t> found_;  // one bit per key rank from the least rank of the spans
+  std::vector<std::uint32_t> rowAt_;  // the row of each such rank that has its bit set
+  std::vector<const NeighbourRow*> rows_;
+};
+
+// Why a loaded point table gets no index; the run then asks the table for every window.
+enum class IndexRefusal {
+  kNone,
+  kSeparator,        // a decimal separator other than '.' or ',': values are read as text
+  kUnreadableValue,  // ReadNeighbour throws for some row
+  kInexactKey,       // a stored x or y that is no finite number, or an integer beyond ±2^53
+  kKeyOrder,         // the scan's key order is not the ascending order of the doubles
+  kScanFailed,       // the scan itself failed (an SQLite error, no memory)
+};
+
+struct PointIndexBuild;
+
+// The rows of the point table in memory, for the windows of pass 2. It answers a window with
+// exactly the rows that the window select of the point table returns, in the same order (the
+// ascending (x, y) key) and with the values that ReadNeighbour reads from them, so an estimate
+// over them is the estimate over the select.
+//
+// Built from one scan of the loaded table in key order: per row its stored x and y, which the
+// window bounds are compared with, and its five values as ReadNeighbour reads them. The rows are
+// kept in horizontal bands of y, each band in key order; a window takes the x range of each band
+// it meets and puts the rows found back into key order by their key ranks. Immutable once built, so
+// any number of threads may read windows at once, each with its own BoundResolver.
+class PointIndex {
+ public:
+  // The scan in key order.
+  static constexpr const char* kScanQuery = "select x,y,nte,faa,pom from xyz order by x, y";
+
+  // Scans the table xyz of `db` after FinishLoad. The bands are made a quarter of the outer
+  // radius high. Never throws: a failing scan, a value that ReadNeighbour cannot read, or a key that the
+  // index cannot compare exactly as SQLite does gives a refusal instead. The scan's query is
+  // finalised on return.
+  static PointIndexBuild Make(SqliteDb& db, char decimalSeparator, double outerRadiusM);
+
+  // The rows whose stored x and y satisfy x >= xLow, x <= xHigh, y >= yLow and y <= yHigh as
+  // SQLite compares them with the bounds' literals, in ascending key order, into `window`. The
+  // row pointers stay valid as long as the index lives.
+  void Window(const SqliteBound& xLow, const SqliteBound& xHigh, const SqliteBound& yLow,
+              const SqliteBound& yHigh, BoundResolver& resolver, WindowRows& window) const;
+
+  std::size_t RowCount() const noexcept { return xs_.size(); }
+
+ private:
+  PointIndex() = default;
+  std::size_t BandOf(double y) const noexcept;
+  // The first row of band `b` whose x is not less than `x`, as an offset into xs_.
+  std::size_t LowerBound(std::size_t b, std::size_t from, double x) const noexcept;
+
+  // The rows band by band, each band in key order, one array per quantity.
+  std::vector<double> xs_;                // stored x, exact
+  std::vector<double> ys_;                // stored y, exact
+  std::vector<std::uint32_t> ranks_;      // position in key order
+  std::vector<NeighbourRow> values_;      // as ReadNeighbour reads the row
+  std::vector<std::uint32_t> bandStart_;  // band b holds rows bandStart_[b] … bandStart_[b+1] − 1
+  std::vector<double> xSamples_;          // every kSampleStep-th x of each band, band by band
+  std::vector<std::uint32_t> bandSamples_;  // band b's samples begin at bandSamples_[b]
+  std::vector<double> bandMinY_;            // the least and the greatest y of each band
+  std::vector<double> bandMaxY_;
+  double yMin_ = 0;
+  double bandHeight_ = 0;
+};
+
+struct PointIndexBuild {
+  std::optional<PointIndex> index;
+  IndexRefusal refusal = IndexRefusal::kNone;  // kNone exactly when `index` holds the index
+};

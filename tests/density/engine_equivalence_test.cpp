@@ -1,0 +1,485 @@
+// The index engine against the per-line select: the same result file, byte for byte, the same
+// calls of the host, in the same order, and the same error, with one worker and with several.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "density/density_run.h"
+#include "density/window_estimate.h"
+#include "recording_host.h"
+#include "store/sqlite_db.h"
+#include "store/window_bounds.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kData = TOVREL_TEST_DATA;
+
+struct Engine {
+  const char* name;
+  RunOptions options;
+};
+
+// The first is the reference.
+const Engine kEngines[] = {
+    {"sqlite", {DensityEngine::kSqlite, 1, {}}},
+    {"index, 1 worker", {DensityEngine::kIndex, 1, {}}},
+    {"index, 3 workers", {DensityEngine::kIndex, 3, {}}},
+    {"index, default workers", {DensityEngine::kIndex, 0, {}}},
+};
+
+// What a run leaves: the host's calls, the result file and the error that ended it.
+struct Outcome {
+  std::vector<std::string> calls;
+  std::string bytes;
+  std::string error;  // empty when the run ended normally
+};
+
+struct Scenario {
+  std::string pointFile;
+  std::string inner = "1000";
+  std::string outer = "5000";
+  std::string minCount = "5";
+  char separator = '.';
+  int stopRound = 0;  // the round of message processing that brings Stop; 0 never
+};
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Reports the first line where two texts differ.
+void ExpectSameText(const std::string& expected, const std::string& actual) {
+  if (expected == actual) return;
+  std::size_t line = 1;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < std::min(expected.size(), actual.size()); ++i) {
+    if (expected[i] != actual[i]) break;
+    if (expected[i] == '\n') {
+      ++line;
+      start = i + 1;
+    }
+  }
+  const auto lineAt = [start](const std::string& text) {
+    return text.substr(start, text.find('\n', start) - start);
+  };
+  ADD_FAILURE() << "first difference in line " << line << ":\n  expected: " << lineAt(expected)
+                << "\n  actual:   " << lineAt(actual);
+}
+
+// LC_NUMERIC set to a locale whose decimal separator is the comma, for the life of the object.
+class CommaNumericLocale {
+ public:
+  CommaNumericLocale() {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE", "fr_FR"}) {
+      if (std::setlocale(LC_NUMERIC, name) != nullptr &&
+          std::localeconv()->decimal_point[0] == ',') {
+        active_ = true;
+        return;
+      }
+    }
+    std::setlocale(LC_NUMERIC, "C");
+  }
+  CommaNumericLocale(const CommaNumericLocale&) = delete;
+  CommaNumericLocale& operator=(const CommaNumericLocale&) = delete;
+  ~CommaNumericLocale() { std::setlocale(LC_NUMERIC, "C"); }
+  bool Active() const { return active_; }
+
+ private:
+  bool active_ = false;
+};
+
+class EngineEquivalenceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tovrel_engines_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Outcome Run(const Scenario& scenario, const RunOptions& options) {
+    RecordingHost host;
+    host.fields[Field::PointFile] = scenario.pointFile;
+    host.fields[Field::ResultFile] = (dir_ / "out_tovrel.dat").string();
+    host.fields[Field::InnerRadius] = scenario.inner;
+    host.fields[Field::OuterRadius] = scenario.outer;
+    host.fields[Field::MinCount] = scenario.minCount;
+    host.separator = scenario.separator;
+    host.stopWithProcessingRound = scenario.stopRound;
+    fs::remove(dir_ / "out_tovrel.dat");
+    SqliteDb db;
+    Outcome outcome;
+    try {
+      RunDensity(host, db, options);
+    } catch (const std::exception& error) {
+      outcome.error = error.what();
+    }
+    EXPECT_FALSE(db.IsOpen());
+    outcome.calls = host.calls;
+    outcome.bytes = ReadBytes(dir_ / "out_tovrel.dat");
+    return outcome;
+  }
+
+  // Runs every engine and compares each with the first; returns the first's outcome.
+  Outcome ExpectSameOutcomes(const Scenario& scenario) {
+    const Outcome reference = Run(scenario, kEngines[0].options);
+    for (std::size_t i = 1; i < std::size(kEngines); ++i) {
+      SCOPED_TRACE(kEngines[i].name);
+      const Outcome outcome = Run(scenario, kEngines[i].options);
+      EXPECT_EQ(outcome.error, reference.error);
+      EXPECT_EQ(outcome.calls, reference.calls);
+      ExpectSameText(reference.bytes, outcome.bytes);
+    }
+    return reference;
+  }
+
+  // Writes a point file of the given lines under the heading "x y point nte faa pom".
+  std::string WritePoints(const std::string& name, const std::vector<std::string>& lines) {
+    const fs::path path = dir_ / name;
+    std::ofstream out(path, std::ios::binary);
+    out << "x y point nte faa pom\n";
+    for (const std::string& line : lines) out << line << '\n';
+    return path.string();
+  }
+
+  fs::path dir_;
+};
+
+std::size_t CountLines(const std::string& bytes) {
+  std::size_t count = 0;
+  for (const char c : bytes) count += c == '\n';
+  return count;
+}
+
+TEST_F(EngineEquivalenceTest, ExistingFixtures) {
+  const struct {
+    std::string file;
+    const char* inner;
+    const char* outer;
+    const char* minCount;
+    char separator;
+  } cases[] = {
+      {kData + "/run_worked_example.txt", "1", "2", "1", '.'},
+      {kData + "/run_worked_example.txt", "1", "2", "3", '.'},
+      {kData + "/run_worked_example.txt", "0", "2", "0", '.'},
+      {kData + "/run_twenty_five_points.txt", "1000", "5000", "5", '.'},
+      {kData + "/run_repeated_xy.txt", "1000", "5000", "5", '.'},
+      {kData + "/run_no_usable_line.txt", "1000", "5000", "5", '.'},
+      {kData + "/run_equal_nte_after_five_points.txt", "1", "2", "1", '.'},
+      {kData + "/run_worked_example_hash_separator.txt", "1", "2", "1", '#'},
+      {kData + "/window_twelve_points.txt", "150", "300", "1", '.'},
+      {kData + "/../../examples/survey.txt", "1000", "5000", "5", '.'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.inner + " " + c.outer + " " + c.minCount);
+    ExpectSameOutcomes({c.file, c.inner, c.outer, c.minCount, c.separator});
+  }
+}
+
+// A grid whose spacing divides both radii puts rows exactly on the window's edges and on both
+// circles; two decimals off a non-round origin make the bounds' texts and their doubles differ.
+std::vector<std::string> GridLines(double originX, double originY, double spacing, int side) {
+  std::vector<std::string> lines;
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> value(-50, 50);
+  char line[160];
+  int point = 0;
+  for (int i = 0; i < side; ++i) {
+    for (int j = 0; j < side; ++j) {
+      std::snprintf(line, sizeof line, "%.2f %.2f %d %.3f %.3f %.3f", originX + i * spacing,
+                    originY + j * spacing, ++point, value(random) + 200, value(random),
+                    value(random) / 10);
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+TEST_F(EngineEquivalenceTest, GriddedSurveyOnWindowEdgesAndCircles) {
+  const struct {
+    double originX;
+    double originY;
+    double spacing;
+    const char* inner;
+    const char* outer;
+  } cases[] = {
+      {512345.67, 5412345.89, 250, "500", "1000"},
+      {512345.67, 5412345.89, 250, "250", "750"},
+      {-1234.56, 98765.43, 0.25, "0.5", "1.25"},
+      {8190345.51, 418.68, 100.5, "201", "402"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.originX) + " spacing " + std::to_string(c.spacing));
+    const std::string file =
+        WritePoints("grid.txt", GridLines(c.originX, c.originY, c.spacing, 30));
+    const Outcome outcome = ExpectSameOutcomes({file, c.inner, c.outer, "1"});
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(CountLines(outcome.bytes), 901u);
+  }
+}
+
+TEST_F(EngineEquivalenceTest, ValuesOfSixteenAndSeventeenDigits) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> offset(0, 3000);
+  std::uniform_real_distribution<double> value(-1000, 1000);
+  std::vector<std::string> lines;
+  char line[200];
+  for (int point = 1; point <= 400; ++point) {
+    std::snprintf(line, sizeof line, "%.17g %.16g %d %.17g %.16g %.17g", 600000 + offset(random),
+                  5400000 + offset(random), point, value(random), value(random),
+                  value(random) * 1e-9);
+    lines.push_back(line);
+  }
+  const Outcome outcome = ExpectSameOutcomes({WritePoints("digits.txt", lines), "300", "900", "2"});
+  EXPECT_EQ(outcome.error, "");
+}
+
+TEST_F(EngineEquivalenceTest, ManyRepeatedPairs) {
+  std::mt19937_64 random(3);
+  std::uniform_int_distribution<int> cell(0, 5);
+  std::uniform_int_distribution<int> value(-9, 9);
+  std::vector<std::string> lines;
+  for (int point = 1; point <= 300; ++point) {
+    lines.push_back(std::to_string(100 + 10 * cell(random)) + " " +
+                    std::to_string(-40 + 10 * cell(random)) + " " + std::to_string(point) + " " +
+                    std::to_string(value(random)) + ".5 " + std::to_string(value(random)) + " " +
+                    std::to_string(value(random)));
+  }
+  ExpectSameOutcomes({WritePoints("repeated.txt", lines), "10", "30", "1"});
+}
+
+// The separator of the user's locale is the comma, and so is the C library's: nothing of the index
+// may convert numbers by the C library's locale.
+TEST_F(EngineEquivalenceTest, DecimalComma) {
+  const CommaNumericLocale locale;
+  if (!locale.Active()) GTEST_SKIP() << "no locale with a decimal comma";
+  std::vector<std::string> lines = GridLines(512345.67, 5412345.89, 250, 12);
+  for (std::string& line : lines) {
+    for (char& c : line) {
+      if (c == '.') c = ',';
+    }
+  }
+  lines.push_back("512345,67 5412345,89 999 0,00001 1,5e3 -2,5e-7");
+  const std::string file = WritePoints("comma.txt", lines);
+  ExpectSameOutcomes({file, "500", "1000,5", "1", ','});
+  ExpectSameOutcomes({kData + "/run_worked_example_decimal_comma.txt", "1", "2", "1", ','});
+}
+
+// Each error of pass 2 in a long run, most after the workers have run far ahead: the lines before
+// it, their calls, then the error.
+TEST_F(EngineEquivalenceTest, ErrorsOfPassTwo) {
+  const std::vector<std::string> grid = GridLines(512345.67, 5412345.89, 250, 20);
+  const struct {
+    const char* name;
+    std::vector<std::string> extraLines;  // put in after the 300th line of the grid
+    const char* outer;
+    const char* minCount;
+    const char* message;
+  } cases[] = {
+      {"an empty ring", {"1e7 1e7 900 1 1 1"}, "1000", "0", "Invalid floating point operation"},
+      {"a sum beyond a double",
+       {"515345.70 5414345.80 900 1 1.7e308 1", "515345.71 5414345.80 901 1 1.7e308 1"},
+       "1000",
+       "1",
+       "Floating point overflow"},
+      {"a squared distance beyond a double",
+       {"1e160 1e160 900 1 1 1"},
+       "1e304",
+       "1",
+       "Floating point overflow"},
+      {"x + R beyond a double",
+       {"1.5e308 5414345.89 900 1 1 1"},
+       "1e308",
+       "1",
+       "Floating point overflow"},
+      {"y - R beyond a double",
+       {"515345.67 -1.5e308 900 1 1 1"},
+       "1e308",
+       "1",
+       "Floating point overflow"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = grid;
+    lines.insert(lines.begin() + 300, c.extraLines.begin(), c.extraLines.end());
+    const Outcome outcome =
+        ExpectSameOutcomes({WritePoints("error.txt", lines), "500", c.outer, c.minCount});
+    EXPECT_EQ(outcome.error, c.message);
+  }
+}
+
+// The mend: x + R beyond the double range ends the run as the estimate's overflow does, with the
+// lines before it kept, instead of an SQL error about a column "inf".
+TEST_F(EngineEquivalenceTest, ABoundBeyondTheDoubleRangeIsAnOverflow) {
+  const std::string file = WritePoints("overflow.txt", {"0 0 1 1 2 3", "1.5e308 0 2 1 2 3"});
+  const Outcome outcome = ExpectSameOutcomes({file, "1", "1e308", "1"});
+  EXPECT_EQ(outcome.error, "Floating point overflow");
+  EXPECT_EQ(CountLines(outcome.bytes), 2u);  // the header and the first point's line
+  const std::vector<std::string> tail = {"Line 1", "Process", "Enable Calc", "Enable Exit",
+                                         "Disable Stop"};
+  ASSERT_GE(outcome.calls.size(), tail.size());
+  EXPECT_EQ(std::vector<std::string>(outcome.calls.end() - 5, outcome.calls.end()), tail);
+}
+
+TEST_F(EngineEquivalenceTest, StopAtAFewLines) {
+  const std::string file = WritePoints("grid.txt", GridLines(512345.67, 5412345.89, 250, 30));
+  for (const int round : {1, 2, 11, 12, 450, 901, 902}) {
+    SCOPED_TRACE(round);
+    const Outcome outcome = ExpectSameOutcomes({file, "500", "1000", "1", '.', round});
+    // Round 1 comes before the first line, round r after line r - 1.
+    EXPECT_EQ(CountLines(outcome.bytes), static_cast<std::size_t>(std::clamp(round, 2, 901)));
+  }
+}
+
+// The point file changes between the passes, as a FIFO makes it: pass 2 meets bytes that are not
+// UTF-8 after many usable lines. The workers have read ahead of the error; it still comes after the
+// line before it and its calls.
+TEST_F(EngineEquivalenceTest, AReaderErrorOfPassTwoComesAtItsLine) {
+  const fs::path fifo = dir_ / "points.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Both contents fit the pipe's buffer, so no write outlives its reader; a signal would end the
+  // test all the same.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::string good = "x y point nte faa pom\n";
+  for (const std::string& line : GridLines(512345.67, 5412345.89, 250, 15)) good += line + "\n";
+  const std::string bad =
+      good.substr(0, good.size() / 2) + "\xff\xfe\n" + good.substr(good.size() / 2);
+
+  const fs::path result = dir_ / "out_tovrel.dat";
+  Outcome reference;
+  for (const Engine& engine : kEngines) {
+    SCOPED_TRACE(engine.name);
+    std::jthread writer([&] {
+      const std::string* const contents[] = {&good, &bad};
+      for (const std::string* content : contents) {
+        // The second content waits for pass 1's end, which the result file marks.
+        while (content == &bad && !fs::exists(result)) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        std::size_t done = 0;
+        while (done < content->size()) {
+          const ssize_t n = ::write(fd, content->data() + done, content->size() - done);
+          if (n <= 0) break;
+          done += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+      }
+    });
+    const Outcome outcome = Run({fifo.string(), "500", "1000", "1"}, engine.options);
+    writer.join();
+    EXPECT_EQ(outcome.error,
+              "No mapping for the Unicode character exists in the target multi-byte code page");
+    if (&engine == &kEngines[0]) {
+      reference = outcome;
+      EXPECT_GT(CountLines(outcome.bytes), 50u);
+    } else {
+      EXPECT_EQ(outcome.calls, reference.calls);
+      ExpectSameText(reference.bytes, outcome.bytes);
+    }
+  }
+}
+
+// An estimator whose resolver meets SQLite outside the margin at one point: from that line on the
+// run asks the table, and the outcome is the select's.
+class MarginBreakingEstimator : public PointEstimator {
+ public:
+  MarginBreakingEstimator(const PointIndex& index, const RunSettings& settings,
+                          double breakingPoint)
+      : estimator_(index, settings), breakingPoint_(breakingPoint) {}
+  DiskRingResult Estimate(const PointRecord& point) override {
+    if (point.point >= breakingPoint_) throw BoundMarginError("outside the margin");
+    return estimator_.Estimate(point);
+  }
+
+ private:
+  IndexEstimator estimator_;
+  double breakingPoint_;
+};
+
+TEST_F(EngineEquivalenceTest, AMarginBrokenMidRunHandsTheRestToTheSelect) {
+  const std::string file = WritePoints("grid.txt", GridLines(512345.67, 5412345.89, 250, 20));
+  for (const Scenario& scenario :
+       {Scenario{file, "500", "1000", "1"}, Scenario{file, "500", "1000", "1", '.', 350}}) {
+    const Outcome reference = Run(scenario, kEngines[0].options);
+    for (const double breakingPoint : {1.0, 300.0}) {
+      for (const int workers : {1, 3}) {
+        SCOPED_TRACE(std::to_string(breakingPoint) + " " + std::to_string(workers));
+        RunOptions options{DensityEngine::kIndex, workers, {}};
+        options.makeEstimator = [breakingPoint](const PointIndex& index,
+                                                const RunSettings& settings) {
+          return std::make_unique<MarginBreakingEstimator>(index, settings, breakingPoint);
+        };
+        const Outcome outcome = Run(scenario, options);
+        EXPECT_EQ(outcome.error, reference.error);
+        EXPECT_EQ(outcome.calls, reference.calls);
+        ExpectSameText(reference.bytes, outcome.bytes);
+      }
+    }
+  }
+}
+
+// Random small surveys with random radii (negative, zero, inner beyond outer included) and
+// minimums, coordinates of up to six decimals off random origins, some pairs repeated.
+TEST_F(EngineEquivalenceTest, RandomSmallSurveys) {
+  std::mt19937_64 random(2026);
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE(round);
+    std::uniform_real_distribution<double> origin(-1e6, 1e7);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double x0 = origin(random);
+    const double y0 = origin(random);
+    const double extent = std::pow(10.0, std::uniform_int_distribution<int>(-2, 4)(random));
+    const int decimals = std::uniform_int_distribution<int>(0, 6)(random);
+    const int count = std::uniform_int_distribution<int>(1, 60)(random);
+    std::vector<std::string> lines;
+    char line[200];
+    for (int point = 1; point <= count; ++point) {
+      if (point > 1 && unit(random) < 0.1) {
+        // The pair of an earlier line, with other values.
+        std::string earlier =
+            lines[std::uniform_int_distribution<std::size_t>(0, lines.size() - 1)(random)];
+        earlier = earlier.substr(0, earlier.find(' ', earlier.find(' ') + 1));
+        std::snprintf(line, sizeof line, "%s %d %.4f 1.5 -2", earlier.c_str(), point,
+                      unit(random) * 10);
+      } else {
+        std::snprintf(line, sizeof line, "%.*f %.*f %d %.6f %.5f %.3f", decimals,
+                      x0 + unit(random) * extent, decimals, y0 + unit(random) * extent, point,
+                      unit(random) * 10, unit(random) * 100 - 50, unit(random));
+      }
+      lines.push_back(line);
+    }
+    const double outer = extent * unit(random) * 1.2 - extent * 0.05;
+    const double inner = outer * (unit(random) * 1.4 - 0.2);
+    char innerText[64];
+    char outerText[64];
+    std::snprintf(innerText, sizeof innerText, "%.*f", decimals, inner);
+    std::snprintf(outerText, sizeof outerText, "%.*f", decimals, outer);
+    const std::string minCount = std::to_string(std::uniform_int_distribution<int>(-1, 4)(random));
+    ExpectSameOutcomes({WritePoints("random.txt", lines), innerText, outerText, minCount});
+    if (HasFailure()) break;
+  }
+}
+
+}  // namespace
