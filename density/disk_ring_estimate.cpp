@@ -91,14 +91,14 @@ void DiskRingEstimate::Add(const NeighbourRow& row) {
 }
 
 void DiskRingEstimate::AddSpread(ZoneSpread& spread, const NeighbourRow& row) {
-  const long double g = static_cast<long double>(row.faa) - row.pom;
+  const double g = row.faa - row.pom;
   if (!shifted_) [[unlikely]] {
     shifted_ = true;
     g0_ = g;
     nte0_ = row.nte;
   }
-  const long double dg = g - g0_;
-  const long double dnte = row.nte - nte0_;
+  const double dg = g - g0_;
+  const double dnte = row.nte - nte0_;
   spread.g += dg;
   spread.nte += dnte;
   spread.gg += dg * dg;

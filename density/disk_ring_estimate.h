@@ -49,19 +49,19 @@ class DiskRingEstimate {
   };
   enum ZoneIndex { kDisk = 0, kRing = 1, kOutside = 2 };
 
-  // The sums of one zone for the standard error of d, in long double and shifted by the first
-  // row of the estimate (g0, nte0): the sums of g - g0 and nte - nte0, of their squares and of
-  // their product. The shift keeps the variances free of cancellation when the values lie far
-  // from 0 but close together (nte of some hundred mGal varying by a few); the 64-bit mantissa
-  // keeps the rounding of sums over millions of rows far below the digits shown; and the range
-  // of long double holds any square of a finite double, so nothing overflows. Unlike Welford's
+  // The sums of one zone for the standard error of d, shifted by the first row of the estimate
+  // (g0, nte0): the sums of g - g0 and nte - nte0, of their squares and of their product. The
+  // shift keeps the variances free of cancellation when the values lie far from 0 but close
+  // together (nte of some hundred mGal varying by a few), so double sums carry the spread to far
+  // more digits than an uncertainty needs, at a tenth of the cost of extended ones on the hot
+  // path. A square beyond the double range makes se(d) absent, never wrong. Unlike Welford's
   // updates, a row costs no division.
   struct ZoneSpread {
-    long double g = 0;
-    long double nte = 0;
-    long double gg = 0;
-    long double nteNte = 0;
-    long double gNte = 0;
+    double g = 0;
+    double nte = 0;
+    double gg = 0;
+    double nteNte = 0;
+    double gNte = 0;
   };
   void AddSpread(ZoneSpread& spread, const NeighbourRow& row);
   std::optional<double> StandardError(const DiskRingResult& result) const;
@@ -73,8 +73,8 @@ class DiskRingEstimate {
   double outerSquaredLimit_;
   Zone zones_[3];
   bool shifted_ = false;  // g0_ and nte0_ are taken
-  long double g0_ = 0;
-  long double nte0_ = 0;
+  double g0_ = 0;
+  double nte0_ = 0;
   ZoneSpread spreads_[3];  // indexed like zones_
 };
 

@@ -300,6 +300,9 @@ TEST(DiskRingEstimate, StandardErrorMatchesATwoPassComputation) {
     const double expected = static_cast<double>(
         std::sqrt(shareG - 2 * d * shareC + d * d * shareN) / std::fabs(deltaN));
     ASSERT_TRUE(result.se_d.has_value());
-    EXPECT_NEAR(*result.se_d, expected, 1e-12 * expected);
+    // The estimate keeps its spread sums in double, and the bracket cancels V(dG) against
+    // d^2 V(dN), here about a hundredfold: ten digits is what double sums can promise, far more
+    // than an uncertainty means.
+    EXPECT_NEAR(*result.se_d, expected, 1e-10 * expected);
   }
 }
