@@ -1,5 +1,5 @@
 // tovrel-make-survey: writes a synthetic survey of known density (see survey_generator.h).
-//   tovrel-make-survey [--points N] [--seed S] [--density RHO] [FILE]
+//   tovrel-make-survey [--points N] [--seed S] [--density RHO] [--per-km2 P] [FILE]
 // Without FILE the survey goes to standard output.
 
 #include <cerrno>
@@ -14,7 +14,9 @@
 namespace {
 
 int Usage() {
-  std::fputs("Usage: tovrel-make-survey [--points N] [--seed S] [--density RHO] [FILE]\n", stderr);
+  std::fputs(
+      "Usage: tovrel-make-survey [--points N] [--seed S] [--density RHO] [--per-km2 P] [FILE]\n",
+      stderr);
   return 2;
 }
 
@@ -45,6 +47,10 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       plan.density = std::strtod(argv[++i], &end);
       if (*end != '\0') return Usage();
+    } else if (argument == "--per-km2" && hasValue) {
+      char* end = nullptr;
+      plan.pointsPerKm2 = std::strtod(argv[++i], &end);
+      if (*end != '\0' || !(plan.pointsPerKm2 > 0)) return Usage();
     } else if (argument.starts_with("-") || path != nullptr) {
       return Usage();
     } else {
