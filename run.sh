@@ -6,8 +6,9 @@ cd "$(dirname "$0")"
 . scripts/common.sh
 
 tovrel_install_missing
-# The same configuration as test.sh, so that the two share one build.
-tovrel_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_WERROR=ON
+# The programs alone, and without warnings as errors: a newer compiler's new warning must not stop
+# a first run. test.sh builds with them into a folder of its own.
+tovrel_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_WERROR=OFF -DTOVREL_BUILD_TESTS=OFF
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
   exec build/bin/tovrel-density
