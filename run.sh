@@ -6,8 +6,14 @@ cd "$(dirname "$0")"
 . scripts/common.sh
 
 tovrel_install_missing
-# The same configuration as test.sh, so that the two share one build.
-tovrel_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_WERROR=ON
+# A first build makes the programs alone, without warnings as errors: a newer compiler's new
+# warning must not stop a first run. A build folder that test.sh has made (tests, warnings as
+# errors, all passed) is kept as it is, so the two scripts never rebuild each other's work.
+if [ -f build/CMakeCache.txt ] && grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' build/CMakeCache.txt; then
+  tovrel_build build
+else
+  tovrel_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_WERROR=OFF -DTOVREL_BUILD_TESTS=OFF
+fi
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
   exec build/bin/tovrel-density

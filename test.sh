@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors and runs every test through ctest,
-# then does the same under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds with warnings as errors into build/ and runs every test
+# through ctest, the check of the Debian package among them, then does the same under
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/.
 # TOVREL_SKIP_SANITIZE=1 skips the second build.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -8,7 +9,7 @@ cd "$(dirname "$0")"
 
 tovrel_install_missing
 tovrel_ensure_comma_locale
-tovrel_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_WERROR=ON
+tovrel_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_WERROR=ON -DTOVREL_BUILD_TESTS=ON
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 
 if [ "${TOVREL_SKIP_SANITIZE:-0}" != 1 ]; then

@@ -68,15 +68,18 @@ QPixmap SurveyPointPicture(int sizePx) {
   return picture;
 }
 
+QPixmap ApplicationIconPicture(int sizePx) {
+  QPixmap picture(sizePx, sizePx);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  DrawSurveyPoint(painter, QRectF(0, 0, sizePx, sizePx));
+  return picture;
+}
+
 QIcon ApplicationIcon() {
   QIcon icon;
   for (const int size : {16, 24, 32, 48, 256}) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    DrawSurveyPoint(painter, QRectF(0, 0, size, size));
-    painter.end();
-    icon.addPixmap(pixmap);
+    icon.addPixmap(ApplicationIconPicture(size));
   }
   return icon;
 }

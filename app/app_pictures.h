@@ -9,5 +9,9 @@
 // The picture of Image1: `sizePx` square, opaque.
 QPixmap SurveyPointPicture(int sizePx);
 
-// The application icon at 16, 24, 32, 48 and 256 pixels, on a transparent ground.
+// The application icon at `sizePx` square, on a transparent ground. The build draws the icon of
+// the desktop entry with it too.
+QPixmap ApplicationIconPicture(int sizePx);
+
+// The application icon at 16, 24, 32, 48 and 256 pixels.
 QIcon ApplicationIcon();

@@ -86,6 +86,16 @@ void SyncFolder(const std::string& folder) {
   }
 }
 
+// Creates the folders of `folder` that are missing, readable by the user alone as a
+// configuration folder should be. An error shows when the file is opened.
+void MakeFolders(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
+    if (slash == std::string::npos) return;
+  }
+}
+
 }  // namespace
 
 bool FillCfgRecord(const CfgFields& fields, char decimalSeparator, CfgRecord& record) {
@@ -150,6 +160,7 @@ bool WriteCfgFile(const std::string& path, const CfgRecord& record) {
   // The process id keeps two copies of the program that close at once from sharing a file.
   const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
   const CfgBytes bytes = EncodeCfgRecord(record);
+  MakeFolders(FolderOf(path));
   FileDescriptor file(
       ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (!file.IsOpen()) {

@@ -38,8 +38,9 @@ enum class CfgReadResult {
 // Reads the first 560 bytes of the file at `path` into `record`; bytes beyond them are ignored.
 CfgReadResult ReadCfgFile(const std::string& path, CfgRecord& record);
 
-// Writes the record's 560 bytes to a new file beside `path` (created with the usual permissions,
-// flushed to disk) and renames it over `path`, so the settings file is always either the last
-// good one or the new one, never short or mixed. Returns false when any step fails; the file at
-// `path` is then as it was and no temporary file is left behind.
+// Creates the missing folders of `path` (mode 0700), writes the record's 560 bytes to a new file
+// beside `path` (created with the usual permissions, flushed to disk) and renames it over `path`,
+// so the settings file is always either the last good one or the new one, never short or mixed.
+// Returns false when any step fails; the file at `path` is then as it was and no temporary file
+// is left behind.
 bool WriteCfgFile(const std::string& path, const CfgRecord& record);

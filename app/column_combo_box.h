@@ -2,9 +2,9 @@
 
 #include <QComboBox>
 
-// A column combo box: the items "A" to "Z", editable. Its item index follows the typed text as a
-// Windows combo box's does: the item whose text equals the text, ignoring case, or -1 when no item
-// matches (an empty text, "AB", " A"). Nothing typed is ever added to the items.
+// A column combo box: the items "A" to "Z", editable. Its item index follows the typed text: the
+// item whose text equals the text, ignoring case, or -1 when no item matches (an empty text, "AB",
+// " A"), so a text that names no column selects none. Nothing typed is ever added to the items.
 class ColumnComboBox : public QComboBox {
   Q_OBJECT
 

@@ -5,8 +5,8 @@
 
 namespace {
 
-// The filter's description shows "(*.*)" as on the platform the program comes from, where that
-// pattern matches every file; the pattern actually used is "*", which does the same here.
+// The filter's description shows "(*.*)", the pattern users know for "every file"; the pattern
+// actually used is "*", since "*.*" would leave out the names without a dot.
 const char* const kPointFileFilter = "Data file - x,y,point,nte,faa,pom (*.*) (*)";
 const char* const kPointFileTitle = "Input data file";
 const char* const kPointFileDefaultSuffix = "dat";

@@ -1,5 +1,26 @@
 #include "app/file_names.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#ifndef TOVREL_DESKTOP_ENTRY_FROM_BINDIR
+#error "the build defines TOVREL_DESKTOP_ENTRY_FROM_BINDIR"
+#endif
+
+namespace {
+
+bool IsAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
+
+std::string FolderOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
+}  // namespace
+
 std::string ChangeFileExt(std::string_view path, std::string_view newExtension) {
   const std::size_t slash = path.rfind('/');
   const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
@@ -16,4 +37,37 @@ std::string ResultPathForPointFile(std::string_view pointFilePath) {
 
 std::string CfgPathForExecutable(std::string_view executablePath) {
   return ChangeFileExt(executablePath, ".cfg");
+}
+
+std::string UserCfgPath(const char* xdgConfigHome, const char* home) {
+  std::string folder;
+  if (IsAbsolute(xdgConfigHome)) {
+    folder = xdgConfigHome;
+  } else {
+    folder = home != nullptr ? home : "";
+    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+    folder += "/.config";
+  }
+  return folder + "/tovrel-density/tovrel-density.cfg";
+}
+
+std::string CfgPathFor(std::string_view executablePath, std::string_view desktopEntryFromFolder,
+                       const char* xdgConfigHome, const char* home) {
+  const std::string folder = FolderOf(executablePath);
+  const std::string desktopEntry = folder + "/" + std::string(desktopEntryFromFolder);
+  const bool installed = ::access(desktopEntry.c_str(), F_OK) == 0;
+  if (!installed && ::access(folder.c_str(), W_OK) == 0) {
+    return CfgPathForExecutable(executablePath);
+  }
+  return UserCfgPath(xdgConfigHome, home);
+}
+
+std::string CfgPathFor(std::string_view executablePath) {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') {
+    const passwd* user = ::getpwuid(::getuid());
+    home = user != nullptr ? user->pw_dir : nullptr;
+  }
+  return CfgPathFor(executablePath, TOVREL_DESKTOP_ENTRY_FROM_BINDIR,
+                    std::getenv("XDG_CONFIG_HOME"), home);
 }

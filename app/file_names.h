@@ -18,3 +18,20 @@ std::string ResultPathForPointFile(std::string_view pointFilePath);
 // The settings file beside an executable: "/opt/tovrel/tovrel-density" gives
 // "/opt/tovrel/tovrel-density.cfg".
 std::string CfgPathForExecutable(std::string_view executablePath);
+
+// The settings file of a user's own: "tovrel-density/tovrel-density.cfg" in the user's
+// configuration folder, which is `xdgConfigHome` when that is an absolute path and `home`/.config
+// otherwise (an unset, empty or relative XDG_CONFIG_HOME does not count).
+std::string UserCfgPath(const char* xdgConfigHome, const char* home);
+
+// Where the window keeps its settings. Beside the executable (CfgPathForExecutable) when its
+// folder is writable and it is not an installed copy, so a program run from its build folder or
+// from a portable copy keeps them with it; otherwise UserCfgPath. An installed copy is one whose
+// desktop entry lies at `desktopEntryFromFolder`, relative to the executable's folder, as the
+// install rules put it ("../share/applications/tovrel-density.desktop").
+std::string CfgPathFor(std::string_view executablePath, std::string_view desktopEntryFromFolder,
+                       const char* xdgConfigHome, const char* home);
+
+// CfgPathFor with this build's install layout and the process's environment; the home folder
+// comes from the user database when HOME is unset or empty.
+std::string CfgPathFor(std::string_view executablePath);

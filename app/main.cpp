@@ -16,8 +16,8 @@ int main(int argc, char* argv[]) {
   std::setlocale(LC_NUMERIC, "C");
   try {
     QApplication::setWindowIcon(ApplicationIcon());
-    const std::string cfgPath = CfgPathForExecutable(
-        QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+    const std::string cfgPath =
+        CfgPathFor(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
     TForm1 form(cfgPath);
     Form1 = &form;
     form.show();

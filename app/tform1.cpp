@@ -42,8 +42,8 @@ constexpr int kPictureSize = 101;
 // The least room between the end of a label's text and the control that it names.
 constexpr int kLabelGap = 3;
 
-// A group box whose caption sits on its frame line, as the form was designed, rather than above
-// the frame, where the frame would run into the combo boxes laid out for it.
+// A group box whose caption sits on its frame line rather than above the frame, where the frame
+// would run into the combo boxes laid out at fixed places inside it.
 class CaptionOnFrameGroupBox : public QGroupBox {
  public:
   using QGroupBox::QGroupBox;
@@ -201,8 +201,8 @@ void TForm1::BuildControls() {
   // In the free space of the button row, left of Stop, at the gap that parts the other buttons.
   btn_map = MakeButton(this, "btn_map", "&Map", 425, 368, 73, 25);
 
-  // A label whose text is wider in this font than in the original one moves left, away from the
-  // control that it names, rather than run into it.
+  // The labels have fixed places; one whose text is wider in the font in use than the room left of
+  // its control moves left, away from the control that it names, rather than run into it.
   const std::pair<QLabel*, const QWidget*> namedControls[] = {
       {Label11, cmb_gx},  {Label12, cmb_gy},     {Label4, cmb_bod},      {Label14, cmb_nte},
       {Label15, cmb_faa}, {Label1, cmb_pom},     {Label3, txt_inradius}, {Label18, txt_outradius},

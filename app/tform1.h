@@ -26,7 +26,7 @@ class TForm1 : public QWidget, public RunHost {
   Q_OBJECT
 
  public:
-  // `cfgPath`: the settings file, normally CfgPathForExecutable of the running program.
+  // `cfgPath`: the settings file, normally CfgPathFor of the running program.
   explicit TForm1(std::string cfgPath, QWidget* parent = nullptr);
   ~TForm1() override;
 

@@ -34,6 +34,11 @@ std::string AbsolutePath(const std::string& path) {
                            std::strerror(error));
 }
 
+[[noreturn]] void ThrowReadError(const std::string& path, int error) {
+  throw PointFileReadError("Cannot read file \"" + AbsolutePath(path) + "\". " +
+                           std::strerror(error));
+}
+
 // Checks `size` bytes as strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
 // Returns the end of the whole characters; the bytes after it are the valid beginning of a
 // character that the block cuts short. Returns nothing when the bytes are not UTF-8.
@@ -81,16 +86,18 @@ std::optional<std::size_t> CheckUtf8(const unsigned char* data, std::size_t size
   return size;
 }
 
-// Reads until `size` bytes have come or the file ends. A failure to read counts as the end.
-std::size_t ReadBlock(int fd, char* out, std::size_t size) {
+// Reads until `size` bytes have come or the file ends. Sets `error` to the cause of a failed
+// read; the bytes read before it are then of no use.
+std::size_t ReadBlock(int fd, char* out, std::size_t size, int& error) {
   std::size_t got = 0;
   while (got < size) {
     const ssize_t n = ::read(fd, out + got, size - got);
     if (n > 0) {
       got += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      error = errno;
       break;
     }
   }
@@ -131,10 +138,12 @@ void PointLineReader::Open(const std::string& path) {
 
   if (!buffer_) buffer_ = std::make_unique<char[]>(kMaxHeldBack + kBlockSize);
   fd_ = fd;
+  path_ = path;
   pos_ = checkedEnd_ = bufferEnd_ = 0;
   atFileEnd_ = false;
   atFileStart_ = true;
   failed_ = false;
+  readError_ = 0;
 }
 
 bool PointLineReader::EndOfStream() { return !EnsureAvailable(); }
@@ -169,11 +178,13 @@ void PointLineReader::CloseDescriptor() noexcept {
   pos_ = checkedEnd_ = bufferEnd_ = 0;
   atFileEnd_ = true;
   failed_ = false;
+  readError_ = 0;
 }
 
 bool PointLineReader::EnsureAvailable() {
   while (pos_ == checkedEnd_) {
     if (failed_) throw PointFileDecodingError(kDecodingMessage);
+    if (readError_ != 0) ThrowReadError(path_, readError_);
     if (atFileEnd_) return false;
     FillBuffer();
   }
@@ -184,7 +195,13 @@ void PointLineReader::FillBuffer() {
   char* const buffer = buffer_.get();
   const std::size_t heldBack = bufferEnd_ - checkedEnd_;
   std::memmove(buffer, buffer + checkedEnd_, heldBack);
-  const std::size_t got = ReadBlock(fd_, buffer + heldBack, kBlockSize);
+  int error = 0;
+  const std::size_t got = ReadBlock(fd_, buffer + heldBack, kBlockSize, error);
+  if (error != 0) {
+    readError_ = error;
+    pos_ = checkedEnd_ = bufferEnd_ = 0;
+    ThrowReadError(path_, error);
+  }
   atFileEnd_ = got < kBlockSize;
   bufferEnd_ = heldBack + got;
 

@@ -18,10 +18,18 @@ class PointFileDecodingError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Reading the open point file fails (an I/O error, not its end):
+// "Cannot read file "<absolute path>". <cause>".
+class PointFileReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Delivers a UTF-8 point file line by line. The file is read in 4096-byte blocks, each checked
 // strictly as UTF-8 when it is first needed (a character that straddles two blocks is checked
 // whole); a byte-order mark at the very start is dropped. Lines end at LF, CR LF or a lone CR;
-// text after the last line end is a last line; a read failure counts as the end of the file.
+// text after the last line end is a last line. A failing read is an error, never the end of the
+// file: a run on a failing disk must not finish as if the file were shorter.
 class PointLineReader {
  public:
   PointLineReader() = default;
@@ -31,10 +39,11 @@ class PointLineReader {
 
   // Throws PointFileOpenError; nothing has been read then.
   void Open(const std::string& path);
-  // True once every character has been delivered. Throws PointFileDecodingError.
+  // True once every character has been delivered. Throws PointFileDecodingError and
+  // PointFileReadError.
   bool EndOfStream();
   // The next line without its line end; call only while EndOfStream() is false.
-  // Throws PointFileDecodingError.
+  // Throws PointFileDecodingError and PointFileReadError.
   std::string ReadLine();
   // Releases the file; a second call does nothing.
   void Close();
@@ -47,6 +56,7 @@ class PointLineReader {
   void CloseDescriptor() noexcept;
 
   int fd_ = -1;                     // owned; -1 when closed
+  std::string path_;                // as given to Open, for the read error's message
   std::unique_ptr<char[]> buffer_;  // the bytes held back from the last block, then one block
   std::size_t pos_ = 0;             // next character to deliver
   std::size_t checkedEnd_ = 0;      // end of the bytes checked as whole characters
@@ -54,4 +64,5 @@ class PointLineReader {
   bool atFileEnd_ = true;
   bool atFileStart_ = false;  // the byte-order mark is looked for in the first block only
   bool failed_ = false;       // the file is not UTF-8: every later read fails as well
+  int readError_ = 0;         // errno of a failed read: every later read fails as well
 };

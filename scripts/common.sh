@@ -1,6 +1,9 @@
 # Shared by run.sh and test.sh: installs the Debian packages the build needs,
 # skipping apt entirely when every one of them is already there.
-TOVREL_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libsqlite3-dev libgtest-dev fonts-dejavu-core locales)
+# help2man makes the man pages at build time; dpkg-dev and file let CPack find the package's
+# dependencies; desktop-file-utils and appstream validate the desktop entry and the metainfo.
+TOVREL_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libsqlite3-dev libgtest-dev fonts-dejavu-core locales
+  help2man dpkg-dev file desktop-file-utils appstream)
 
 tovrel_install_missing() {
   local missing=()
@@ -22,11 +25,31 @@ tovrel_install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Configures and builds into the given folder; further arguments go to cmake.
+# Configures and builds into the given folder; further arguments go to cmake. A folder configured
+# with another generator or from another source folder is configured afresh. When configuring
+# fails, its output is shown.
 tovrel_build() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  local fresh=()
+  if [ -f "$dir/CMakeCache.txt" ]; then
+    local generator home
+    generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$dir/CMakeCache.txt")
+    home=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$dir/CMakeCache.txt")
+    if [ "$generator" != Ninja ] || [ "$home" != "$PWD" ]; then
+      echo "$dir was configured with ${generator:-an unknown generator} from ${home:-elsewhere}; configuring it afresh."
+      fresh=(--fresh)
+    fi
+  fi
+  local log
+  log=$(mktemp)
+  if ! cmake "${fresh[@]}" -S . -B "$dir" -G Ninja "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "Configuring $dir failed." >&2
+    return 1
+  fi
+  rm -f "$log"
   cmake --build "$dir" --parallel "$(nproc)"
 }
 

@@ -179,12 +179,26 @@ class CfgFileTest : public QObject {
 
   void AFailedWriteLeavesNothingBehind() {
     QTemporaryDir dir;
+    // A missing folder is made, but not where a file lies.
+    WriteAll(dir.filePath("plain"), "x");
     QVERIFY(
-        !WriteCfgFile(dir.filePath("missing/tovrel-density.cfg").toStdString(), SampleRecord()));
+        !WriteCfgFile(dir.filePath("plain/sub/tovrel-density.cfg").toStdString(), SampleRecord()));
     // The name is taken by a folder: the new file is written but cannot be put in its place.
     QVERIFY(QDir(dir.path()).mkpath("taken.cfg/inside"));
     QVERIFY(!WriteCfgFile(dir.filePath("taken.cfg").toStdString(), SampleRecord()));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"plain"});
+  }
+
+  void MakesTheMissingFoldersForTheUserAlone() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config/tovrel-density/tovrel-density.cfg");
+    QVERIFY(WriteCfgFile(path.toStdString(), SampleRecord()));
+    QCOMPARE(ReadAll(path), ReadAll(kFixture));
+    for (const char* folder : {"config", "config/tovrel-density"}) {
+      QCOMPARE(QFile::permissions(dir.filePath(folder)) &
+                   (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+               QFile::Permissions());
+    }
   }
 };
 

@@ -1,9 +1,32 @@
 #include "app/file_names.h"
 
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 
 #include "app/message_box.h"
 #include "tests/app/app_test_suites.h"
+
+namespace {
+
+const char kDesktopEntry[] = "../share/applications/tovrel-density.desktop";
+
+// A folder laid out as the install rules lay out a prefix: bin/ with the programs and the desktop
+// entry under share/applications.
+QString MakeInstalledPrefix(const QTemporaryDir& dir) {
+  const QString prefix = dir.filePath(QStringLiteral("usr"));
+  QDir().mkpath(prefix + QStringLiteral("/bin"));
+  QDir().mkpath(prefix + QStringLiteral("/share/applications"));
+  QFile entry(prefix + QStringLiteral("/share/applications/tovrel-density.desktop"));
+  if (!entry.open(QIODevice::WriteOnly)) return QString();
+  return prefix;
+}
+
+}  // namespace
 
 class FileNamesTest : public QObject {
   Q_OBJECT
@@ -41,6 +64,68 @@ class FileNamesTest : public QObject {
     QFETCH(QString, executable);
     QFETCH(QString, cfg);
     QCOMPARE(QString::fromStdString(CfgPathForExecutable(executable.toStdString())), cfg);
+  }
+
+  void CfgStaysBesideAWritableExecutable() {
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("bin"))));
+    const std::string executable = dir.filePath(QStringLiteral("bin/tovrel-density")).toStdString();
+    QCOMPARE(CfgPathFor(executable, kDesktopEntry, "/xdg", "/home/user"), executable + ".cfg");
+  }
+
+  void AnInstalledCopyKeepsTheCfgWithTheUser_data() {
+    QTest::addColumn<bool>("xdgSet");
+    QTest::addColumn<QByteArray>("xdg");
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QString>("cfg");
+    const QString kName = QStringLiteral("/tovrel-density/tovrel-density.cfg");
+    QTest::newRow("XDG_CONFIG_HOME")
+        << true << QByteArray("/cfg home") << QByteArray("/home/u") << "/cfg home" + kName;
+    QTest::newRow("unset") << false << QByteArray() << QByteArray("/home/u")
+                           << "/home/u/.config" + kName;
+    QTest::newRow("empty") << true << QByteArray("") << QByteArray("/home/u/")
+                           << "/home/u/.config" + kName;
+    QTest::newRow("relative") << true << QByteArray("cfg") << QByteArray("/home/u")
+                              << "/home/u/.config" + kName;
+  }
+  void AnInstalledCopyKeepsTheCfgWithTheUser() {
+    QFETCH(bool, xdgSet);
+    QFETCH(QByteArray, xdg);
+    QFETCH(QByteArray, home);
+    QFETCH(QString, cfg);
+    QTemporaryDir dir;
+    const QString prefix = MakeInstalledPrefix(dir);
+    QVERIFY(!prefix.isEmpty());
+    const std::string executable = (prefix + QStringLiteral("/bin/tovrel-density")).toStdString();
+    QCOMPARE(QString::fromStdString(CfgPathFor(
+                 executable, kDesktopEntry, xdgSet ? xdg.constData() : nullptr, home.constData())),
+             cfg);
+  }
+
+  // The build's own install layout and the process's environment.
+  void TheProgramsLookupFollowsTheInstallLayout() {
+    QTemporaryDir dir;
+    const QString prefix = MakeInstalledPrefix(dir);
+    QVERIFY(!prefix.isEmpty());
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", "/cfg home");
+    const std::string installed = CfgPathFor((prefix + QStringLiteral("/bin/x")).toStdString());
+    const std::string built = CfgPathFor(dir.filePath(QStringLiteral("x")).toStdString());
+    qputenv("XDG_CONFIG_HOME", previous);
+    QCOMPARE(installed, std::string("/cfg home/tovrel-density/tovrel-density.cfg"));
+    QCOMPARE(QString::fromStdString(built), dir.filePath(QStringLiteral("x.cfg")));
+  }
+
+  void AReadOnlyFolderKeepsTheCfgWithTheUser() {
+    if (::geteuid() == 0) QSKIP("root may write into every folder");
+    QTemporaryDir dir;
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(QFile::setPermissions(bin, QFile::ReadOwner | QFile::ExeOwner));
+    const std::string cfg = CfgPathFor((bin + QStringLiteral("/tovrel-density")).toStdString(),
+                                       kDesktopEntry, "/cfg home", "/home/u");
+    QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(cfg, std::string("/cfg home/tovrel-density/tovrel-density.cfg"));
   }
 
   void ApplicationTitleComesFromTheExecutablesName_data() {

@@ -16,6 +16,7 @@
 #include "app/cfg_file.h"
 #include "app/column_combo_box.h"
 #include "app/file_dialogs.h"
+#include "app/file_names.h"
 #include "app/message_box.h"
 #include "tests/app/app_test_suites.h"
 #include "tests/app/test_files.h"
@@ -305,6 +306,35 @@ class TForm1Test : public QObject {
     QCOMPARE(form->cmb_nte->ItemIndex(), 24);
     QCOMPARE(form->cmb_faa->ItemIndex(), -1);
     QCOMPARE(form->cmb_gx->ItemIndex(), 0);
+  }
+
+  // An installed window keeps its settings in the user's configuration folder, made on the
+  // first close, and finds them there at the next start.
+  void AnInstalledWindowKeepsItsSettingsWithTheUser() {
+    const QString prefix = dir_->filePath(QStringLiteral("usr"));
+    QVERIFY(QDir().mkpath(prefix + QStringLiteral("/bin")));
+    QVERIFY(QDir().mkpath(prefix + QStringLiteral("/share/applications")));
+    WriteAll(prefix + QStringLiteral("/share/applications/tovrel-density.desktop"), "");
+    const QString configHome = dir_->filePath(QStringLiteral("config home"));
+    const std::string cfg =
+        CfgPathFor((prefix + QStringLiteral("/bin/tovrel-density")).toStdString(),
+                   "../share/applications/tovrel-density.desktop", configHome.toUtf8().constData(),
+                   "/nonexistent");
+    const QString folder = configHome + QStringLiteral("/tovrel-density");
+    QCOMPARE(QString::fromStdString(cfg), folder + QStringLiteral("/tovrel-density.cfg"));
+    {
+      TForm1 form(cfg);
+      form.show();
+      form.txt_poc->setText(QStringLiteral("/data/pts.txt"));
+      form.txt_min->setText(QStringLiteral("9"));
+      form.btn_exit->click();
+    }
+    QVERIFY(Texts().isEmpty());
+    QCOMPARE(QFileInfo(QString::fromStdString(cfg)).size(), 560);
+    TForm1 form(cfg);
+    QVERIFY(Texts().isEmpty());
+    QCOMPARE(form.txt_poc->text(), QStringLiteral("/data/pts.txt"));
+    QCOMPARE(form.txt_min->text(), QStringLiteral("9"));
   }
 
   void AColumnOutsideTheItemsReadsAsNone() {

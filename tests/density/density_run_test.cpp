@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +20,7 @@
 #include "points/point_line_reader.h"
 #include "recording_host.h"
 #include "store/sqlite_db.h"
+#include "tests/failing_read/failing_read.h"
 
 namespace {
 
@@ -385,6 +389,58 @@ TEST_F(DensityRunTest, AnErrorInPassTwoKeepsTheLinesWrittenSoFar) {
   }
 }
 
+// A point file on a failing disk: a failed read in pass 1 leaves the result file as it was, one
+// in pass 2 keeps the header and the lines of the points read before it, as any error of pass 2.
+TEST_F(DensityRunTest, AFailingReadOfThePointFileEndsTheRunWithTheCause) {
+  std::string points = "x y point nte faa pom\n";
+  for (int i = 1; i <= 400; ++i) {
+    // nte grows faster than linearly, so the ring's mean never equals the disk's.
+    points += std::to_string(i) + " 0 " + std::to_string(i) + " " + std::to_string(i * i) + " " +
+              std::to_string(i) + " 0\n";
+  }
+  const fs::path pointFile = dir_ / "points.txt";
+  std::ofstream(pointFile, std::ios::binary) << points;
+  const std::string firstBlock = points.substr(0, 4096);
+  const auto linesInFirstBlock =
+      static_cast<std::size_t>(std::count(firstBlock.begin(), firstBlock.end(), '\n')) - 1;
+  const struct {
+    int opening;  // 1 fails pass 1, 2 fails pass 2
+    std::size_t resultLines;
+  } cases[] = {{1, 0}, {2, 1 + linesInFirstBlock}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opening);
+    std::ofstream(result_) << "keep";
+    RecordingHost host;
+    host.fields = host_.fields;
+    host.fields[Field::PointFile] = pointFile.string();
+    host.fields[Field::InnerRadius] = "1";
+    host.fields[Field::OuterRadius] = "2";
+    host.fields[Field::MinCount] = "1";
+    FailReadsOf(pointFile.string(), 4096, c.opening, EIO);
+    try {
+      RunDensity(host, db_);
+      ADD_FAILURE() << "no error";
+    } catch (const PointFileReadError& error) {
+      EXPECT_EQ(error.what(),
+                "Cannot read file \"" + pointFile.string() + "\". " + std::strerror(EIO));
+    }
+    StopFailingReads();
+    if (c.resultLines == 0) {
+      EXPECT_EQ(ReadBytes(result_), "keep");
+    } else {
+      const std::vector<std::string> lines = ResultLines(result_);
+      ASSERT_EQ(lines.size(), c.resultLines);
+      EXPECT_EQ(lines[0], kHeader);
+      // The last point of the first block, at x equal to its number.
+      char x[16];
+      std::snprintf(x, sizeof x, "%12.3f", static_cast<double>(linesInFirstBlock));
+      EXPECT_EQ(lines.back().substr(0, 12), x);
+    }
+    EXPECT_EQ(host.Actions().back(), "Disable Stop");
+    EXPECT_FALSE(db_.IsOpen());
+  }
+}
+
 TEST_F(DensityRunTest, AResultFileThatCannotBeOpenedClosesTheWindow) {
   const std::string path = (dir_ / "missing folder" / "out.dat").string();
   host_.fields[Field::ResultFile] = path;
@@ -394,7 +450,9 @@ TEST_F(DensityRunTest, AResultFileThatCannotBeOpenedClosesTheWindow) {
   std::vector<std::string> tail = {"Message Error by opening file " + path, "CloseWindow"};
   tail.insert(tail.end(), kIdleCalls.begin(), kIdleCalls.end());
   EXPECT_TRUE(Ends(tail));
-  EXPECT_FALSE(Called("Max 0"));
+  // Pass 2 never began: the progress bar was not set up.
+  EXPECT_TRUE(std::none_of(host_.calls.begin(), host_.calls.end(),
+                           [](const std::string& call) { return call.starts_with("Max "); }));
   EXPECT_FALSE(fs::exists(path));
   // The point table is left to the window's end.
   EXPECT_TRUE(db_.IsOpen());

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "points/point_line.h"
+#include "tests/failing_read/failing_read.h"
 
 namespace {
 
@@ -217,6 +220,39 @@ TEST(PointLineReader, ReadsTheFileAgainAfterClose) {
     reader.Close();
     reader.Close();
     EXPECT_TRUE(reader.EndOfStream());
+  }
+}
+
+// A failing disk: the lines of the blocks read before the failure come, then the error, and it
+// stays (the file must not look shorter than it is).
+TEST(PointLineReader, AFailingReadIsAnErrorNotTheEnd) {
+  const struct {
+    off_t failAt;
+    Lines before;
+  } cases[] = {
+      {0, {}},
+      {kBlockSize, {"first", std::string(kBlockSize - 13, 'x')}},
+  };
+  const GeneratedFile file("first\n" + std::string(kBlockSize - 13, 'x') +
+                           "\r\nsplit line\nlast\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failAt);
+    FailReadsOf(file.path(), c.failAt, 1, EIO);
+    PointLineReader reader;
+    reader.Open(file.path());
+    Lines lines;
+    const std::string expected = "Cannot read file \"" + file.path() + "\". " + std::strerror(EIO);
+    try {
+      while (!reader.EndOfStream()) lines.push_back(reader.ReadLine());
+      ADD_FAILURE() << "no error";
+    } catch (const PointFileReadError& error) {
+      EXPECT_EQ(error.what(), expected);
+    }
+    EXPECT_EQ(lines, c.before) << Abbreviate(lines);
+    StopFailingReads();
+    EXPECT_THROW(reader.EndOfStream(), PointFileReadError);
+    reader.Close();
+    EXPECT_EQ(ReadAllLines(file.path()).size(), 4u);
   }
 }
 

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Makes the Debian package of a build folder, unpacks it into a temporary root and checks what a
+# user gets: programs that run from there, a valid desktop entry and metainfo, the icon and a man
+# page for every command-line program.
+# Usage: check_package.sh BUILD_FOLDER SOURCE_FOLDER
+set -euo pipefail
+build=$(realpath "$1")
+source=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "check_package: $*" >&2
+  exit 1
+}
+
+if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log" >&2
+  fail "cpack failed"
+fi
+debs=("$work"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb"
+deb=${debs[0]}
+
+version=$(dpkg-deb -f "$deb" Version)
+depends=$(dpkg-deb -f "$deb" Depends)
+[ "$(dpkg-deb -f "$deb" Package)" = tovrel-density ] || fail "package name $(dpkg-deb -f "$deb" Package)"
+[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
+for library in libqt6widgets6 libsqlite3-0 libc6; do
+  grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+bin=$root/usr/bin
+for program in tovrel-density tovrel-density-cli; do
+  [ -x "$bin/$program" ] || fail "no $program in the package"
+done
+for program in tovrel-bench tovrel-make-survey; do
+  [ ! -e "$bin/$program" ] || fail "$program is not for users but is in the package"
+done
+for program in "$bin"/*; do
+  # A path into the build folder would make the installed program load the build's libraries.
+  if readelf -d "$program" | grep -Eq 'R(UN)?PATH'; then
+    fail "$(basename "$program") carries an RPATH"
+  fi
+done
+
+# The unpacked companion on its own, not the build's.
+"$bin/tovrel-density-cli" --version | grep -qF "$version" || fail "--version does not say $version"
+"$bin/tovrel-density-cli" --quiet "$source/examples/survey.txt" "$work/survey_tovrel.dat" >"$work/run.log"
+[ "$(wc -l <"$work/survey_tovrel.dat")" -eq 2001 ] || fail "the example's result file is not 2001 lines"
+
+desktop-file-validate "$root/usr/share/applications/tovrel-density.desktop"
+appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >"$work/appstream.log" ||
+  { cat "$work/appstream.log" >&2; fail "the metainfo does not validate"; }
+for size in 16 24 32 48 256; do
+  icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/tovrel-density.png
+  file "$icon" | grep -q "PNG image data, $size x $size" || fail "no ${size}x$size icon"
+done
+
+# Every program but the window is a command-line program with a man page from help2man.
+for program in "$bin"/*; do
+  name=$(basename "$program")
+  [ "$name" = tovrel-density ] && continue
+  page=$root/usr/share/man/man1/$name.1.gz
+  [ -f "$page" ] || fail "no man page for $name"
+  zcat "$page" | grep -q "^\.TH \"\?${name^^}\"\? \"\?1" || fail "$page is not a man page of $name"
+  zcat "$page" | grep -qF -- '\-\-version' || fail "the man page of $name lacks its options"
+done
+echo "$(basename "$deb") checked"
