@@ -33,7 +33,7 @@ done
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 bin=$root/usr/bin
-for program in tovrel-density tovrel-density-cli; do
+for program in tovrel-density tovrel-density-cli tovrel-density-map; do
   [ -x "$bin/$program" ] || fail "no $program in the package"
 done
 for program in tovrel-bench tovrel-make-survey; do
@@ -50,6 +50,10 @@ done
 "$bin/tovrel-density-cli" --version | grep -qF "$version" || fail "--version does not say $version"
 "$bin/tovrel-density-cli" --quiet "$source/examples/survey.txt" "$work/survey_tovrel.dat" >"$work/run.log"
 [ "$(wc -l <"$work/survey_tovrel.dat")" -eq 2001 ] || fail "the example's result file is not 2001 lines"
+# The unpacked map program draws that result without a display.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/tovrel-density-map" \
+  "$work/survey_tovrel.dat" "$work/map.png" --size 800x500 || fail "the map program failed"
+file "$work/map.png" | grep -q "PNG image data, 800 x 500" || fail "the map is not an 800 x 500 PNG"
 
 desktop-file-validate "$root/usr/share/applications/tovrel-density.desktop"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >"$work/appstream.log" ||
