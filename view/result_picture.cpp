@@ -151,11 +151,13 @@ void DrawMapAxes(QPainter& painter, const MapTransform& transform, double f) {
   }
   const Ticks yTicks =
       NiceTicks(data.top(), data.bottom(), std::max(2, int(frame.height() / (4 * f))));
+  double widestYLabel = 0;
   for (const double y : yTicks.values) {
     const double py = transform.ToPixel(0, y).y();
     painter.drawLine(QPointF(frame.left() - tick, py), QPointF(frame.left(), py));
     const QString label = Fixed(y, yTicks.decimals);
     const double w = metrics.horizontalAdvance(label);
+    widestYLabel = std::max(widestYLabel, w);
     painter.drawText(QPointF(frame.left() - tick - 0.2 * f - w, py + metrics.ascent() / 2 - 1),
                      label);
   }
@@ -165,9 +167,14 @@ void DrawMapAxes(QPainter& painter, const MapTransform& transform, double f) {
                    xTitle);
   const QString yTitle = QStringLiteral("y [m]");
   painter.save();
-  painter.translate(frame.left() - 6.2 * f, frame.center().y());
+  // Turned upright, the title ends a little left of the widest tick label, so that long
+  // coordinates never run into it; the map's left margin (7.2 f) holds it with labels of up to
+  // seven digits, and wider labels push it no further than the picture's edge.
+  const double titleRight = std::max(frame.left() - tick - 0.5 * f - widestYLabel,
+                                     frame.left() - 7.1 * f + metrics.height());
+  painter.translate(titleRight, frame.center().y());
   painter.rotate(-90);
-  painter.drawText(QPointF(-metrics.horizontalAdvance(yTitle) / 2, metrics.ascent()), yTitle);
+  painter.drawText(QPointF(-metrics.horizontalAdvance(yTitle) / 2, -metrics.descent()), yTitle);
   painter.restore();
 }
 
