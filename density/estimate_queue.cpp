@@ -30,19 +30,27 @@ bool EstimateQueue::Empty() const {
 }
 
 void EstimateQueue::Push(const PointRecord& record) {
-  bool wake = false;
-  {
-    const std::lock_guard lock(mutex_);
-    Slot& slot = SlotOf(tail_++);
-    slot.record = record;
-    slot.state = SlotState::kWaiting;
-    wake = idleWorkers_ > 0;
-  }
-  if (wake) workReady_.notify_one();
+  // The workers are woken by Pop, once for the records pushed since, not once per record.
+  const std::lock_guard lock(mutex_);
+  Slot& slot = SlotOf(tail_++);
+  slot.record = record;
+  slot.state = SlotState::kWaiting;
 }
 
 EstimateQueue::Done EstimateQueue::Pop() {
   std::unique_lock lock(mutex_);
+  // Idle workers are woken for a batch's worth of waiting records, or for the oldest record when
+  // no worker has taken it (the host is about to wait for it). Fewer waiting records wait for a
+  // busy worker, which takes them as it finishes: a wake-up per record would cost more than the
+  // estimate of a small window.
+  const std::uint64_t waiting = tail_ - nextToTake_;
+  if (idleWorkers_ > 0 && waiting > 0 && (waiting >= kBatch || nextToTake_ == head_)) {
+    if (waiting >= kBatch * 2) {
+      workReady_.notify_all();
+    } else {
+      workReady_.notify_one();
+    }
+  }
   Slot& slot = SlotOf(head_);
   if (slot.state != SlotState::kDone) {
     hostWaiting_ = true;
@@ -95,7 +103,8 @@ void EstimateQueue::Work(PointEstimator& estimator) {
     for (std::uint64_t sequence = first; sequence != first + count; ++sequence) {
       SlotOf(sequence).state = SlotState::kDone;
     }
-    if (hostWaiting_) headDone_.notify_one();
+    // The host waits for the oldest record only.
+    if (hostWaiting_ && SlotOf(head_).state == SlotState::kDone) headDone_.notify_one();
   }
 }
 

@@ -46,9 +46,11 @@ class EstimateQueue {
 
   bool HasRoom() const;
   bool Empty() const;
+  // Queues a record; it wakes no worker, Pop does that for the records pushed before it.
   // REQUIRES: HasRoom().
   void Push(const PointRecord& record);
-  // Waits for the estimate of the oldest record pushed and not popped. REQUIRES: !Empty().
+  // Wakes idle workers for the records waiting, then waits for the estimate of the oldest record
+  // pushed and not popped. REQUIRES: !Empty().
   Done Pop();
   // Ends and joins the workers; returns the records pushed and not popped, oldest first. The
   // queue takes no further record.
