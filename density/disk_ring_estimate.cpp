@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -88,21 +89,21 @@ constexpr double kLimitMargin = 0x1p-46;
 // overflow test.
 constexpr double kErrorScale = 1 + 0x1p-10;
 
-// Two sums at once, one in each lane: returns a + b and sets `unsure` to the movemask bits of
-// the lanes whose sum may differ from the extended one. TwoSum gives the exact error e of s.
-// Beside the test above, an error of exactly h, when s + 2e is the neighbouring double, makes t
-// the midpoint itself, which both roundings take to the same double; sums of values of unlike
-// size meet it often (t then has few bits below s's ulp). A NaN or infinite e makes a lane
-// unsure.
+// Two sums at once, one in each lane: returns s = a + b and sets `unsure` to the movemask bits
+// of the lanes whose s may differ from the extended sum. TwoSum gives the exact error e of s.
+// w = fl(s + fl(e (1 + 2^-10))) is s or its neighbour n on e's side (|fl(e (1 + 2^-10))| < 3h),
+// so d = w - s is exact. d = 0 is the test above passed. Otherwise d = 2e exactly when |e| = h:
+// then t is the midpoint itself, which both roundings take to the same double (sums of values
+// of unlike size meet it often, t then having few bits below s's ulp). An infinite or NaN e
+// makes d - 2e NaN and the lane unsure.
 inline __m128d DoubleSums(__m128d a, __m128d b, int& unsure) {
   const __m128d s = _mm_add_pd(a, b);
   const __m128d bApprox = _mm_sub_pd(s, a);
   const __m128d error = _mm_add_pd(_mm_sub_pd(a, _mm_sub_pd(s, bApprox)), _mm_sub_pd(b, bApprox));
-  const __m128d away = _mm_cmpneq_pd(_mm_add_pd(s, _mm_mul_pd(error, _mm_set1_pd(kErrorScale))), s);
-  const __m128d twice = _mm_add_pd(error, error);
-  const __m128d notMidpoint =
-      _mm_cmpneq_pd(_mm_sub_pd(_mm_sub_pd(_mm_add_pd(s, twice), s), twice), _mm_setzero_pd());
-  unsure = _mm_movemask_pd(_mm_and_pd(away, notMidpoint));
+  const __m128d d = _mm_sub_pd(_mm_add_pd(s, _mm_mul_pd(error, _mm_set1_pd(kErrorScale))), s);
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d notMidpoint = _mm_cmpneq_pd(_mm_sub_pd(d, _mm_add_pd(error, error)), zero);
+  unsure = _mm_movemask_pd(_mm_and_pd(_mm_cmpneq_pd(d, zero), notMidpoint));
   return s;
 }
 
@@ -115,24 +116,32 @@ DiskRingEstimate::DiskRingEstimate(double x, double y, double innerRadiusM, doub
       minCount_(minCount),
       innerSquaredLimit_(SquaredDistanceLimit(innerRadiusM)),
       outerSquaredLimit_(SquaredDistanceLimit(outerRadiusM)),
-      innerLower_(innerSquaredLimit_ * (1 - kLimitMargin)),
-      innerUpper_(innerSquaredLimit_ * (1 + kLimitMargin)),
-      outerLower_(outerSquaredLimit_ * (1 - kLimitMargin)),
-      outerUpper_(outerSquaredLimit_ * (1 + kLimitMargin)) {}
+      lowerBounds_{innerSquaredLimit_ * (1 - kLimitMargin),
+                   outerSquaredLimit_ * (1 - kLimitMargin)},
+      upperBounds_{innerSquaredLimit_ * (1 + kLimitMargin),
+                   outerSquaredLimit_ * (1 + kLimitMargin)} {}
 
 void DiskRingEstimate::Add(const NeighbourRow& row) {
   const double dx = x_ - row.x;
   const double dy = y_ - row.y;
   const double q = dx * dx + dy * dy;
-  // The bounds, the range and their proof are above with kFastSquaredMin.
-  const bool outOfRange = !((q >= kFastSquaredMin) & (q <= kFastSquaredMax));
-  const bool unsure = outOfRange | ((q > innerLower_) & (q < innerUpper_)) |
-                      ((q > outerLower_) & (q < outerUpper_));
-  // The zone in arithmetic rather than branches, which would guess wrong on a quarter of the rows.
-  const int notDisk = !(q <= innerLower_);
-  const int beyondOuter = !(q <= outerLower_);
-  int zoneIndex = notDisk * (1 + beyondOuter);
-  if (unsure) [[unlikely]]
+  // The bounds, the range and their proof are above with kFastSquaredMin. Both limits are
+  // compared at once, lane 0 the inner, lane 1 the outer one; a NaN q is out of range (its bits
+  // lie above those of an infinity).
+  const __m128d qq = _mm_set1_pd(q);
+  const __m128d lower = _mm_loadu_pd(lowerBounds_);
+  const int inBand = _mm_movemask_pd(
+      _mm_and_pd(_mm_cmpgt_pd(qq, lower), _mm_cmplt_pd(qq, _mm_loadu_pd(upperBounds_))));
+  constexpr std::uint64_t kRangeStart = std::bit_cast<std::uint64_t>(kFastSquaredMin);
+  constexpr std::uint64_t kRangeSize = std::bit_cast<std::uint64_t>(kFastSquaredMax) - kRangeStart;
+  const bool outOfRange = std::bit_cast<std::uint64_t>(q) - kRangeStart > kRangeSize;
+  // The zone from the two tests q <= lower bound by a table rather than by branches, which would
+  // guess wrong on a quarter of the rows: neither gives kOutside, the inner one kDisk, the outer
+  // one alone kRing. Two bits for each of the four cases.
+  const int within = _mm_movemask_pd(_mm_cmple_pd(qq, lower));
+  constexpr int kZoneTable = kOutside | kDisk << 2 | kRing << 4 | kDisk << 6;
+  int zoneIndex = (kZoneTable >> (2 * within)) & 3;
+  if ((inBand != 0) | outOfRange) [[unlikely]]
     zoneIndex = ReferenceZone(row);
   Zone& zone = zones_[zoneIndex];
   int unsureNteFaa;

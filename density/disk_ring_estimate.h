@@ -83,10 +83,9 @@ class DiskRingEstimate {
   double outerSquaredLimit_;
   // Add's squared distance in double decides the zone alone when it lies at most the lower or
   // at least the upper bound of each limit, and within the range where its error bound holds.
-  double innerLower_;
-  double innerUpper_;
-  double outerLower_;
-  double outerUpper_;
+  // Index 0 for the inner, 1 for the outer limit.
+  double lowerBounds_[2];
+  double upperBounds_[2];
   Zone zones_[3];
   bool shifted_ = false;  // g0_ and nte0_ are taken
   double g0_ = 0;
