@@ -86,7 +86,8 @@ constexpr double kLimitMargin = 0x1p-46;
 // s + fl(e (1 + 2^-10)) lies beyond the midpoint and rounds away from s. Add takes s only when it
 // does not or when t is the midpoint (see DoubleSums), and the extended sum otherwise. An
 // overflowing sum gives an infinite s and a NaN e, so it also goes to the extended sum and its
-// overflow test.
+// overflow test. A compiler that fuses a product with a sum (only when told to use FMA) rounds
+// less often and keeps every bound above true.
 constexpr double kErrorScale = 1 + 0x1p-10;
 
 // Two sums at once, one in each lane: returns s = a + b and sets `unsure` to the movemask bits
