@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cmath>
 #include <limits>
 
@@ -145,6 +146,9 @@ void DiskRingEstimate::Add(const NeighbourRow& row) {
   if ((inBand != 0) | outOfRange) [[unlikely]]
     zoneIndex = ReferenceZone(row);
   Zone& zone = zones_[zoneIndex];
+  // nte and faa are added as one pair, of the row and of the zone alike.
+  static_assert(offsetof(NeighbourRow, faa) == offsetof(NeighbourRow, nte) + sizeof(double));
+  static_assert(offsetof(Zone, faa) == offsetof(Zone, nte) + sizeof(double));
   int unsureNteFaa;
   int unsurePom;
   const __m128d nteFaa = DoubleSums(_mm_loadu_pd(&row.nte), _mm_loadu_pd(&zone.nte), unsureNteFaa);
