@@ -1,14 +1,15 @@
 // tovrel-estimate-bench: the cost per row of the disk-and-ring estimate alone, without the point
 // file, the point table or the result file.
 //
-//   build/bin/tovrel-estimate-bench [--rows 50000000] [--seed S]
+//   build/bin/tovrel-estimate-bench [--rows 50000000] [--seed S] [--reference]
 //
 // Makes 1000 windows of 218 rows (the mean window of the example's point density at the default
 // radii: a square of 10 km around the point, inner radius 1000 m, outer radius 5000 m, minimum 5)
 // with survey-like values, and runs DiskRingEstimate over them again and again until the given
 // count of rows has been added. Reports nanoseconds per row (Add) and per point (Finish
 // included) in CPU time of the thread, the best of five rounds, so that other programs on a busy
-// machine disturb the figures less. Not a test: the figures depend on the machine.
+// machine disturb the figures less. --reference times ReferenceAdd, the extended arithmetic
+// that Add reproduces, instead of Add. Not a test: the figures depend on the machine.
 
 #include <time.h>
 
@@ -59,13 +60,17 @@ double ThreadCpuSeconds() {
 int main(int argc, char** argv) {
   std::int64_t rows = 50000000;
   std::uint64_t seed = 1;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--rows") == 0) {
-      rows = std::strtoll(argv[i + 1], nullptr, 10);
-    } else if (std::strcmp(argv[i], "--seed") == 0) {
-      seed = std::strtoull(argv[i + 1], nullptr, 10);
+  bool reference = false;
+  for (int i = 1; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--reference") == 0) {
+      reference = true;
+    } else if (hasValue && std::strcmp(argv[i], "--rows") == 0) {
+      rows = std::strtoll(argv[++i], nullptr, 10);
+    } else if (hasValue && std::strcmp(argv[i], "--seed") == 0) {
+      seed = std::strtoull(argv[++i], nullptr, 10);
     } else {
-      std::fprintf(stderr, "usage: %s [--rows N] [--seed S]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--rows N] [--seed S] [--reference]\n", argv[0]);
       return 2;
     }
   }
@@ -79,15 +84,19 @@ int main(int argc, char** argv) {
     for (std::int64_t p = 0; p < points; ++p) {
       const Window& window = windows[static_cast<std::size_t>(p % kWindows)];
       DiskRingEstimate estimate(window.x, window.y, 1000, 5000, 5);
-      for (const NeighbourRow& row : window.rows) estimate.Add(row);
+      if (reference) {
+        for (const NeighbourRow& row : window.rows) estimate.ReferenceAdd(row);
+      } else {
+        for (const NeighbourRow& row : window.rows) estimate.Add(row);
+      }
       checksum += estimate.Finish().d;
     }
     const double seconds = ThreadCpuSeconds() - start;
     if (seconds < best) best = seconds;
   }
   const double perPoint = best * 1e9 / static_cast<double>(points);
-  std::printf("%lld points of %d rows: %.2f ns per row, %.1f ns per point (checksum %.6g)\n",
-              static_cast<long long>(points), kRowsPerWindow, perPoint / kRowsPerWindow, perPoint,
-              checksum);
+  std::printf("%s: %lld points of %d rows: %.2f ns per row, %.1f ns per point (checksum %.6g)\n",
+              reference ? "ReferenceAdd" : "Add", static_cast<long long>(points), kRowsPerWindow,
+              perPoint / kRowsPerWindow, perPoint, checksum);
   return 0;
 }

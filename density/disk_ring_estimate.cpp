@@ -1,6 +1,10 @@
 #include "density/disk_ring_estimate.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cmath>
 #include <limits>
 
@@ -52,15 +56,120 @@ double SquaredDistanceLimit(double radiusM) {
   return limit;
 }
 
+namespace {
+
+// Add's double arithmetic and why it gives the extended results.
+//
+// Squared distance. With a = x - row x and b = y - row y exact and u = 2^-53, the double
+// computation q = fl(fl(fl(a)^2) + fl(fl(b)^2)) makes four roundings of relative error at most u
+// on a sum of two non-negative terms, so |q - D| <= ((1 + u)^4 - 1) D, D = a^2 + b^2, plus at
+// most 2^-1074 from terms that fall below the normal range. The extended computation makes four
+// roundings of at most 2^-64 and the store one of u, so the stored squared distance S is within
+// (u + 4.001 * 2^-64) D of D. Together |q - S| <= 2^-50.6 D + 2^-1074, and for q in
+// [kFastSquaredMin, kFastSquaredMax] (where D is normal, S too, and no double overflowed) that is
+// below 2^-48 q, four times less than Add assumes. A limit L's bounds L (1 -+ 2^-46), rounded,
+// lie more than 2^-47 L from L when L is normal; then q <= L (1 - 2^-46) gives S <= L and
+// q >= L (1 + 2^-46) gives S > L. A limit of 0 or -1 (a negative radius) has both bounds at most
+// 0, so every q in the range is above it, as S is. A subnormal limit lies far below every q in
+// the range and below S. NaN coordinates fail the range test.
+constexpr double kFastSquaredMin = 0x1p-960;
+constexpr double kFastSquaredMax = 0x1p960;
+constexpr double kLimitMargin = 0x1p-46;
+
+// Sums. s = fl(a + b) differs from Store(a + b in extended) only by double rounding: the exact
+// sum t rounded to 64 bits lands on a midpoint m between s and a neighbouring double while t is
+// not m itself (the midpoints lie on the 64-bit grid, so rounding cannot carry t across one).
+// Let h = |m - s|, half the spacing of the doubles between s and m (a quarter of s's ulp below a
+// power of two). Half a 64-bit ulp at m is h 2^-11, so the exact error e = t - s, which TwoSum
+// gives, has |e| >= h (1 - 2^-11), and |e| (1 + 2^-10) exceeds h by more than h 2^-12. As t is a
+// multiple of 2^-1074 with a bit below the 64-bit grid at m, h >= 2^-1063, so h 2^-12 also
+// exceeds the rounding of the product even below the normal range: |fl(e (1 + 2^-10))| > h, and
+// s + fl(e (1 + 2^-10)) lies beyond the midpoint and rounds away from s. Add takes s only when it
+// does not or when t is the midpoint (see DoubleSums), and the extended sum otherwise. An
+// overflowing sum gives an infinite s and a NaN e, so it also goes to the extended sum and its
+// overflow test. A compiler that fuses a product with a sum (only when told to use FMA) rounds
+// less often and keeps every bound above true.
+constexpr double kErrorScale = 1 + 0x1p-10;
+
+// Two sums at once, one in each lane: returns s = a + b and sets `unsure` to the movemask bits
+// of the lanes whose s may differ from the extended sum. TwoSum gives the exact error e of s.
+// w = fl(s + fl(e (1 + 2^-10))) is s or its neighbour n on e's side (|fl(e (1 + 2^-10))| < 3h),
+// so d = w - s is exact. d = 0 is the test above passed. Otherwise d = 2e exactly when |e| = h:
+// then t is the midpoint itself, which both roundings take to the same double (sums of values
+// of unlike size meet it often, t then having few bits below s's ulp). An infinite or NaN e
+// makes d - 2e NaN and the lane unsure.
+inline __m128d DoubleSums(__m128d a, __m128d b, int& unsure) {
+  const __m128d s = _mm_add_pd(a, b);
+  const __m128d bApprox = _mm_sub_pd(s, a);
+  const __m128d error = _mm_add_pd(_mm_sub_pd(a, _mm_sub_pd(s, bApprox)), _mm_sub_pd(b, bApprox));
+  const __m128d d = _mm_sub_pd(_mm_add_pd(s, _mm_mul_pd(error, _mm_set1_pd(kErrorScale))), s);
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d notMidpoint = _mm_cmpneq_pd(_mm_sub_pd(d, _mm_add_pd(error, error)), zero);
+  unsure = _mm_movemask_pd(_mm_and_pd(_mm_cmpneq_pd(d, zero), notMidpoint));
+  return s;
+}
+
+}  // namespace
+
 DiskRingEstimate::DiskRingEstimate(double x, double y, double innerRadiusM, double outerRadiusM,
                                    std::int32_t minCount) noexcept
     : x_(x),
       y_(y),
       minCount_(minCount),
       innerSquaredLimit_(SquaredDistanceLimit(innerRadiusM)),
-      outerSquaredLimit_(SquaredDistanceLimit(outerRadiusM)) {}
+      outerSquaredLimit_(SquaredDistanceLimit(outerRadiusM)),
+      lowerBounds_{innerSquaredLimit_ * (1 - kLimitMargin),
+                   outerSquaredLimit_ * (1 - kLimitMargin)},
+      upperBounds_{innerSquaredLimit_ * (1 + kLimitMargin),
+                   outerSquaredLimit_ * (1 + kLimitMargin)} {}
 
 void DiskRingEstimate::Add(const NeighbourRow& row) {
+  const double dx = x_ - row.x;
+  const double dy = y_ - row.y;
+  const double q = dx * dx + dy * dy;
+  // The bounds, the range and their proof are above with kFastSquaredMin. Both limits are
+  // compared at once, lane 0 the inner, lane 1 the outer one; a NaN q is out of range (its bits
+  // lie above those of an infinity).
+  const __m128d qq = _mm_set1_pd(q);
+  const __m128d lower = _mm_loadu_pd(lowerBounds_);
+  const int inBand = _mm_movemask_pd(
+      _mm_and_pd(_mm_cmpgt_pd(qq, lower), _mm_cmplt_pd(qq, _mm_loadu_pd(upperBounds_))));
+  constexpr std::uint64_t kRangeStart = std::bit_cast<std::uint64_t>(kFastSquaredMin);
+  constexpr std::uint64_t kRangeSize = std::bit_cast<std::uint64_t>(kFastSquaredMax) - kRangeStart;
+  const bool outOfRange = std::bit_cast<std::uint64_t>(q) - kRangeStart > kRangeSize;
+  // The zone from the two tests q <= lower bound by a table rather than by branches, which would
+  // guess wrong on a quarter of the rows: neither gives kOutside, the inner one kDisk, the outer
+  // one alone kRing. Two bits for each of the four cases.
+  const int within = _mm_movemask_pd(_mm_cmple_pd(qq, lower));
+  constexpr int kZoneTable = kOutside | kDisk << 2 | kRing << 4 | kDisk << 6;
+  int zoneIndex = (kZoneTable >> (2 * within)) & 3;
+  if ((inBand != 0) | outOfRange) [[unlikely]]
+    zoneIndex = ReferenceZone(row);
+  Zone& zone = zones_[zoneIndex];
+  // nte and faa are added as one pair, of the row and of the zone alike.
+  static_assert(offsetof(NeighbourRow, faa) == offsetof(NeighbourRow, nte) + sizeof(double));
+  static_assert(offsetof(Zone, faa) == offsetof(Zone, nte) + sizeof(double));
+  int unsureNteFaa;
+  int unsurePom;
+  const __m128d nteFaa = DoubleSums(_mm_loadu_pd(&row.nte), _mm_loadu_pd(&zone.nte), unsureNteFaa);
+  const __m128d pom = DoubleSums(_mm_load_sd(&row.pom), _mm_load_sd(&zone.pom), unsurePom);
+  if ((unsureNteFaa | unsurePom) == 0) [[likely]] {
+    _mm_storeu_pd(&zone.nte, nteFaa);
+    _mm_store_sd(&zone.pom, pom);
+    ++zone.count;
+  } else {
+    ReferenceSum(zoneIndex, row);
+  }
+  AddSpread(spreads_[zoneIndex], row);
+}
+
+void DiskRingEstimate::ReferenceAdd(const NeighbourRow& row) {
+  const int zoneIndex = ReferenceZone(row);
+  ReferenceSum(zoneIndex, row);
+  AddSpread(spreads_[zoneIndex], row);
+}
+
+int DiskRingEstimate::ReferenceZone(const NeighbourRow& row) const {
   const long double dx = static_cast<long double>(x_) - row.x;
   const long double dy = static_cast<long double>(y_) - row.y;
   // The inputs are finite, so the extended intermediates cannot overflow: only the stores can.
@@ -73,9 +182,12 @@ void DiskRingEstimate::Add(const NeighbourRow& row) {
   // gives what the two tests give; with an inner radius at or beyond the outer one the ring
   // stays empty. The stored distance is at most a radius exactly when the squared distance is
   // at most that radius's limit, so its square root is never taken.
-  const int zoneIndex = squaredDistance <= innerSquaredLimit_   ? kDisk
-                        : squaredDistance <= outerSquaredLimit_ ? kRing
-                                                                : kOutside;
+  return squaredDistance <= innerSquaredLimit_   ? kDisk
+         : squaredDistance <= outerSquaredLimit_ ? kRing
+                                                 : kOutside;
+}
+
+void DiskRingEstimate::ReferenceSum(int zoneIndex, const NeighbourRow& row) {
   Zone& zone = zones_[zoneIndex];
   zone.nte = Store(static_cast<long double>(row.nte) + zone.nte);
   zone.faa = Store(static_cast<long double>(row.faa) + zone.faa);
@@ -86,8 +198,6 @@ void DiskRingEstimate::Add(const NeighbourRow& row) {
   const bool overflowed = std::isinf(zone.nte) | std::isinf(zone.faa) | std::isinf(zone.pom);
   if (overflowed & (zoneIndex != kOutside)) [[unlikely]]
     ThrowOverflow();
-
-  AddSpread(spreads_[zoneIndex], row);
 }
 
 void DiskRingEstimate::AddSpread(ZoneSpread& spread, const NeighbourRow& row) {

@@ -31,7 +31,15 @@ class DiskRingEstimate {
                    std::int32_t minCount) noexcept;
 
   // Throws FloatingPointError "Floating point overflow" when a squared distance or a sum overflows.
+  // Works in double arithmetic and turns to ReferenceAdd's extended arithmetic for the few rows
+  // where the double results could differ from it, so that it gives the same doubles, zones and
+  // errors as ReferenceAdd, bit for bit.
   void Add(const NeighbourRow& row);
+
+  // Add in extended arithmetic throughout: every intermediate in long double, every sum and
+  // squared distance stored as a double. Several times slower than Add; kept as the definition
+  // that Add is tested against.
+  void ReferenceAdd(const NeighbourRow& row);
 
   // Zeros with the true counts, `passed` false and no se_d when either zone holds fewer rows than
   // the minimum count.
@@ -63,6 +71,8 @@ class DiskRingEstimate {
     double nteNte = 0;
     double gNte = 0;
   };
+  int ReferenceZone(const NeighbourRow& row) const;
+  void ReferenceSum(int zoneIndex, const NeighbourRow& row);
   void AddSpread(ZoneSpread& spread, const NeighbourRow& row);
   std::optional<double> StandardError(const DiskRingResult& result) const;
 
@@ -71,6 +81,11 @@ class DiskRingEstimate {
   std::int32_t minCount_;
   double innerSquaredLimit_;  // SquaredDistanceLimit of each radius
   double outerSquaredLimit_;
+  // Add's squared distance in double decides the zone alone when it lies at most the lower or
+  // at least the upper bound of each limit, and within the range where its error bound holds.
+  // Index 0 for the inner, 1 for the outer limit.
+  double lowerBounds_[2];
+  double upperBounds_[2];
   Zone zones_[3];
   bool shifted_ = false;  // g0_ and nte0_ are taken
   double g0_ = 0;
