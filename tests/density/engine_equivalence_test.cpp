@@ -23,6 +23,7 @@
 
 #include "density/density_run.h"
 #include "density/window_estimate.h"
+#include "comma_numeric_locale.h"
 #include "recording_host.h"
 #include "store/sqlite_db.h"
 #include "store/window_bounds.h"
@@ -85,28 +86,6 @@ void ExpectSameText(const std::string& expected, const std::string& actual) {
   ADD_FAILURE() << "first difference in line " << line << ":\n  expected: " << lineAt(expected)
                 << "\n  actual:   " << lineAt(actual);
 }
-
-// LC_NUMERIC set to a locale whose decimal separator is the comma, for the life of the object.
-class CommaNumericLocale {
- public:
-  CommaNumericLocale() {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE", "fr_FR"}) {
-      if (std::setlocale(LC_NUMERIC, name) != nullptr &&
-          std::localeconv()->decimal_point[0] == ',') {
-        active_ = true;
-        return;
-      }
-    }
-    std::setlocale(LC_NUMERIC, "C");
-  }
-  CommaNumericLocale(const CommaNumericLocale&) = delete;
-  CommaNumericLocale& operator=(const CommaNumericLocale&) = delete;
-  ~CommaNumericLocale() { std::setlocale(LC_NUMERIC, "C"); }
-  bool Active() const { return active_; }
-
- private:
-  bool active_ = false;
-};
 
 class EngineEquivalenceTest : public testing::Test {
  protected:
