@@ -25,6 +25,7 @@
 #include "density/density_run.h"
 #include "density/result_file.h"
 #include "store/sqlite_db.h"
+#include "tests/test_files.h"
 
 extern char** environ;
 
@@ -37,45 +38,14 @@ const std::string kSurvey = kData + "/../../examples/survey.txt";
 const std::string kCsvSameFile =
     "tovrel-density-cli: CSV file name must not be the same as the input or output file name\n";
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Names the first line (ending at LF) where two files part.
-void ExpectSameBytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) return;
-  std::size_t line = 1;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t actualEnd = actual.find('\n', start);
-    const std::size_t expectedEnd = expected.find('\n', start);
-    const std::string a = actual.substr(start, actualEnd - start);
-    const std::string e = expected.substr(start, expectedEnd - start);
-    if (a != e || actualEnd != expectedEnd) {
-      ADD_FAILURE() << "first difference in line " << line << "\n  actual:   \"" << a
-                    << "\"\n  expected: \"" << e << "\"";
-      return;
-    }
-    start = actualEnd + 1;
-    ++line;
-  }
-}
-
 class CompanionTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tovrel_cli_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
   void TearDown() override {
     // A child left behind by a failed assertion would wait on its pipe for ever.
     for (const pid_t pid : running_) {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
-    fs::remove_all(dir_);
   }
 
   // Starts the companion with its output and error going to files of the test folder.
@@ -127,7 +97,8 @@ class CompanionTest : public testing::Test {
     return ReadBytes(result);
   }
 
-  fs::path dir_;
+  TestFolder testFolder_{"tovrel_cli"};
+  const fs::path dir_ = testFolder_.Path();
   std::vector<pid_t> running_;
 };
 

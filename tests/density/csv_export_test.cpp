@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "comma_numeric_locale.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -29,13 +30,6 @@ const DiskRingResult kExampleResult = {2, 12, 2, 6, 23, 3.5, 2.375, 2, 2, true, 
 
 class CsvExportTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tovrel_csv_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   // A whole CSV: the header and the given rows.
   std::string Written(const std::vector<std::pair<PointRecord, DiskRingResult>>& rows) {
     const fs::path path = folder_ / "out.csv";
@@ -47,11 +41,11 @@ class CsvExportTest : public testing::Test {
     WriteCsvHeader(*file);
     for (const auto& [point, result] : rows) WriteCsvRow(*file, point, result);
     CloseResultFile(*file);
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadBytes(path);
   }
 
-  fs::path folder_;
+  TestFolder testFolder_{"tovrel_csv"};
+  const fs::path folder_ = testFolder_.Path();
 };
 
 // The seventeen fields of a row without its CR LF.

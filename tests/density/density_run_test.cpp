@@ -21,6 +21,7 @@
 #include "recording_host.h"
 #include "store/sqlite_db.h"
 #include "tests/failing_read/failing_read.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -36,11 +37,6 @@ const std::string kHeader =
 const std::string kPoint17Line =
     "       0.000        0.000         17      1.000     10.000      2.000      2.000     12.000"
     "      2.000      6.000     23.000      3.500      2.375          2          2";
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The lines of a result file without their CR LF; a last line without CR LF is kept as it is.
 std::vector<std::string> ResultLines(const fs::path& path) {
@@ -72,14 +68,7 @@ const std::vector<std::string> kIdleCalls = {"Enable Calc", "Enable Exit", "Disa
 
 class DensityRunTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tovrel_density_run_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    result_ = dir_ / "out_tovrel.dat";
-    host_.fields[Field::ResultFile] = result_.string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { host_.fields[Field::ResultFile] = result_.string(); }
 
   void UsePointFile(const std::string& name) {
     host_.fields[Field::PointFile] = kData + "/" + name;
@@ -98,8 +87,9 @@ class DensityRunTest : public testing::Test {
     return std::find(host_.calls.begin(), host_.calls.end(), call) != host_.calls.end();
   }
 
-  fs::path dir_;
-  fs::path result_;
+  TestFolder testFolder_{"tovrel_density_run"};
+  const fs::path dir_ = testFolder_.Path();
+  const fs::path result_ = dir_ / "out_tovrel.dat";
   RecordingHost host_;
   SqliteDb db_;
 };

@@ -24,6 +24,7 @@
 #include "density/density_run.h"
 #include "density/window_estimate.h"
 #include "comma_numeric_locale.h"
+#include "tests/test_files.h"
 #include "recording_host.h"
 #include "store/sqlite_db.h"
 #include "store/window_bounds.h"
@@ -63,39 +64,8 @@ struct Scenario {
   int stopRound = 0;  // the round of message processing that brings Stop; 0 never
 };
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Reports the first line where two texts differ.
-void ExpectSameText(const std::string& expected, const std::string& actual) {
-  if (expected == actual) return;
-  std::size_t line = 1;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < std::min(expected.size(), actual.size()); ++i) {
-    if (expected[i] != actual[i]) break;
-    if (expected[i] == '\n') {
-      ++line;
-      start = i + 1;
-    }
-  }
-  const auto lineAt = [start](const std::string& text) {
-    return text.substr(start, text.find('\n', start) - start);
-  };
-  ADD_FAILURE() << "first difference in line " << line << ":\n  expected: " << lineAt(expected)
-                << "\n  actual:   " << lineAt(actual);
-}
-
 class EngineEquivalenceTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tovrel_engines_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   Outcome Run(const Scenario& scenario, const RunOptions& options) {
     RecordingHost host;
     host.fields[Field::PointFile] = scenario.pointFile;
@@ -127,7 +97,7 @@ class EngineEquivalenceTest : public testing::Test {
       const Outcome outcome = Run(scenario, kEngines[i].options);
       EXPECT_EQ(outcome.error, reference.error);
       EXPECT_EQ(outcome.calls, reference.calls);
-      ExpectSameText(reference.bytes, outcome.bytes);
+      ExpectSameBytes(outcome.bytes, reference.bytes);
     }
     return reference;
   }
@@ -141,7 +111,8 @@ class EngineEquivalenceTest : public testing::Test {
     return path.string();
   }
 
-  fs::path dir_;
+  TestFolder testFolder_{"tovrel_engines"};
+  const fs::path dir_ = testFolder_.Path();
 };
 
 std::size_t CountLines(const std::string& bytes) {
@@ -375,7 +346,7 @@ TEST_F(EngineEquivalenceTest, AReaderErrorOfPassTwoComesAtItsLine) {
       EXPECT_GT(CountLines(outcome.bytes), 50u);
     } else {
       EXPECT_EQ(outcome.calls, reference.calls);
-      ExpectSameText(reference.bytes, outcome.bytes);
+      ExpectSameBytes(outcome.bytes, reference.bytes);
     }
   }
 }
@@ -413,7 +384,7 @@ TEST_F(EngineEquivalenceTest, AMarginBrokenMidRunHandsTheRestToTheSelect) {
         const Outcome outcome = Run(scenario, options);
         EXPECT_EQ(outcome.error, reference.error);
         EXPECT_EQ(outcome.calls, reference.calls);
-        ExpectSameText(reference.bytes, outcome.bytes);
+        ExpectSameBytes(outcome.bytes, reference.bytes);
       }
     }
   }

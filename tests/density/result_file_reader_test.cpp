@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "density/result_file.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -40,13 +41,6 @@ const Line kLines[] = {
 
 class ResultFileReaderTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tovrel_reader_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // The lines written by the run's own writer.
   std::string WriteLines() {
     const std::string path = (dir_ / "result.dat").string();
@@ -58,7 +52,8 @@ class ResultFileReaderTest : public testing::Test {
     return path;
   }
 
-  fs::path dir_;
+  TestFolder testFolder_{"tovrel_reader"};
+  const fs::path dir_ = testFolder_.Path();
 };
 
 void ExpectRecord(const ResultRecord& r, const Line& line) {
@@ -96,8 +91,7 @@ TEST_F(ResultFileReaderTest, ReadsBackWhatTheWriterWrote) {
 // buffer was written) reads up to the line before.
 TEST_F(ResultFileReaderTest, ACutFileReadsToItsLastCompleteLine) {
   const std::string path = WriteLines();
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = ReadBytes(path);
   const std::size_t lastLineStart = bytes.rfind('\n', bytes.size() - 2) + 1;
   for (const std::size_t cut : {lastLineStart + 50, bytes.size() - 1, lastLineStart + 1}) {
     SCOPED_TRACE(cut);

@@ -14,42 +14,11 @@
 #include <vector>
 
 #include "comma_numeric_locale.h"
+#include "tests/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Visible(const std::string& line) {
-  std::string shown;
-  for (const char c : line) shown += c == '\r' ? std::string("\\r") : std::string(1, c);
-  return shown;
-}
-
-// Compares two files' bytes and names the first line (ending at LF) where they part.
-void ExpectSameBytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) return;
-  std::istringstream actualLines(actual);
-  std::istringstream expectedLines(expected);
-  std::string actualLine;
-  std::string expectedLine;
-  for (int number = 1;; ++number) {
-    const bool moreActual = static_cast<bool>(std::getline(actualLines, actualLine));
-    const bool moreExpected = static_cast<bool>(std::getline(expectedLines, expectedLine));
-    if (!moreActual && !moreExpected) break;
-    if (!moreActual || !moreExpected || actualLine != expectedLine) {
-      ADD_FAILURE() << "first difference in line " << number << "\n  actual:   \""
-                    << (moreActual ? Visible(actualLine) : "<missing>") << "\"\n  expected: \""
-                    << (moreExpected ? Visible(expectedLine) : "<missing>") << "\"";
-      return;
-    }
-  }
-  ADD_FAILURE() << "the files differ only in a missing last line end";
-}
 
 // The point of the worked example of the estimate, written beside its estimate.
 const PointRecord kExamplePoint = {0, 0, 17, 1, 10, 2};
@@ -57,13 +26,6 @@ const DiskRingResult kExampleResult = {2, 12, 2, 6, 23, 3.5, 2.375, 2, 2};
 
 class ResultFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tovrel_result_file_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   // A whole result file: the header and the given lines.
   std::string Written(const std::vector<std::pair<PointRecord, DiskRingResult>>& lines) {
     const fs::path path = folder_ / "out_tovrel.dat";
@@ -78,7 +40,8 @@ class ResultFileTest : public testing::Test {
     return ReadBytes(path);
   }
 
-  fs::path folder_;
+  TestFolder testFolder_{"tovrel_result_file"};
+  const fs::path folder_ = testFolder_.Path();
 };
 
 }  // namespace

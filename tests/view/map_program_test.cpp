@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_files.h"
+
 extern char** environ;
 
 namespace {
@@ -22,20 +24,8 @@ namespace fs = std::filesystem;
 
 const std::string kData = TOVREL_TEST_DATA;
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class MapProgramTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tovrel_map_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs `program` with no display and no platform chosen, in the C locale; its output and error go
   // to files of the test folder. Returns the exit status.
   int Run(const char* program, const std::vector<std::string>& arguments) {
@@ -76,7 +66,8 @@ class MapProgramTest : public testing::Test {
   std::string Err() const { return ReadBytes(dir_ / "stderr"); }
   std::string Path(const char* name) const { return (dir_ / name).string(); }
 
-  fs::path dir_;
+  TestFolder testFolder_{"tovrel_map"};
+  const fs::path dir_ = testFolder_.Path();
 };
 
 TEST_F(MapProgramTest, DrawsTheExamplesResult) {

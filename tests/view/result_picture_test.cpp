@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "density/result_file.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -38,13 +39,6 @@ QRgb PixelOf(const QImage& image, const ResultPicture& picture, double x, double
 
 class ResultPictureTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tovrel_picture_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Four points written by the run's writer: d 2, 2.5 and 3, and one below its minimum.
   std::shared_ptr<const ResultTable> TinyResult() {
     const std::string path = (dir_ / "tiny.dat").string();
@@ -59,7 +53,8 @@ class ResultPictureTest : public testing::Test {
     return std::make_shared<const ResultTable>(ReadResultFile(path));
   }
 
-  fs::path dir_;
+  TestFolder testFolder_{"tovrel_picture"};
+  const fs::path dir_ = testFolder_.Path();
 };
 
 TEST_F(ResultPictureTest, ColoursEachPointByItsD) {
