@@ -21,13 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include "comma_numeric_locale.h"
 #include "density/density_run.h"
 #include "density/window_estimate.h"
-#include "comma_numeric_locale.h"
-#include "tests/test_files.h"
 #include "recording_host.h"
 #include "store/sqlite_db.h"
 #include "store/window_bounds.h"
+#include "tests/test_files.h"
 
 namespace {
 
