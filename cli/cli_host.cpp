@@ -53,16 +53,18 @@ int CliHost::ColumnIndex(Quantity quantity) const {
   return options_.columns[static_cast<std::size_t>(quantity)];
 }
 
-void CliHost::SetProgressMax(int max) {
-  if (!options_.csvFile.empty() && !csv_) {
-    if (CsvNamesAnotherFile(options_)) throw std::runtime_error(kCsvSameFile);
-    csv_ = OpenResultFile(options_.csvFile);
-    if (!csv_) {
-      throw std::runtime_error("Error by opening file " + options_.csvFile + ": " +
-                               std::strerror(errno));
-    }
-    WriteCsvHeader(*csv_);
+void CliHost::ResultLinesBegin() {
+  if (options_.csvFile.empty() || csv_) return;
+  if (CsvNamesAnotherFile(options_)) throw std::runtime_error(kCsvSameFile);
+  csv_ = OpenResultFile(options_.csvFile);
+  if (!csv_) {
+    throw std::runtime_error("Error by opening file " + options_.csvFile + ": " +
+                             std::strerror(errno));
   }
+  WriteCsvHeader(*csv_);
+}
+
+void CliHost::SetProgressMax(int max) {
   progressMax_ = max;
   progress_.Show(progressPosition_, progressMax_, linesWritten_);
 }

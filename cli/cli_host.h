@@ -41,12 +41,16 @@ class CliHost : public RunHost {
   void SetStopRequested(bool requested) override;
   void CloseWindow() override {}
 
+  // Creates the CSV and writes its header, once the result file exists (so the same-file test can
+  // be made again on an existing file). Throws when it names one of the run's files or cannot be
+  // opened.
+  void ResultLinesBegin() override;
   // Throws ResultFileWriteError when the CSV row cannot be written.
   void ResultLineWritten(const PointRecord& point, const DiskRingResult& result) override;
 
   // Before the run: false, with the message shown, when --csv names the point file or the result
   // file (the same text or one existing file). A result file that the run has yet to create can
-  // only be compared by its text here; SetProgressMax tests again once it exists.
+  // only be compared by its text here; ResultLinesBegin tests again once it exists.
   bool CheckCsvFile();
   // Writes out and closes the CSV after a run that ended without an error; nothing without one.
   // Throws ResultFileWriteError.

@@ -257,6 +257,7 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
 
   PointLineReader reader;
   reader.Open(settings.pointFilePath);
+  host.ResultLinesBegin();
   host.SetProgressMax(static_cast<int>((loaded + 9) / 10));
   host.SetProgressPosition(0);
   host.ProcessPendingMessages();

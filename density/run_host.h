@@ -33,7 +33,10 @@ class RunHost {
   virtual void SetStopRequested(bool requested) = 0;
   virtual void CloseWindow() = 0;
 
-  // Called right after each result line has been written; a host that
-  // reports on the run (the command-line summary) listens here. Does nothing by default.
+  // A host that reports on the run (the command-line summary and CSV) listens to these two; they
+  // do nothing by default. ResultLinesBegin is called once when pass 2 has opened its reader, before
+  // the progress bar is set up; ResultLineWritten right after each result line has been written.
+  // An exception from either ends the run like any error of pass 2.
+  virtual void ResultLinesBegin() {}
   virtual void ResultLineWritten(const PointRecord& /*point*/, const DiskRingResult& /*result*/) {}
 };
