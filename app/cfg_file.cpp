@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/cfg_number_text.h"
+#include "app/file_names.h"
 #include "points/parse_integer.h"
 #include "points/parse_locale_number.h"
 
@@ -67,14 +68,6 @@ bool WriteFully(int fd, const unsigned char* data, std::size_t size) {
     done += static_cast<std::size_t>(n);
   }
   return true;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Makes a finished rename survive a crash of the machine; a folder that cannot be synced

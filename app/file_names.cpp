@@ -13,13 +13,13 @@ namespace {
 
 bool IsAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
+}  // namespace
+
 std::string FolderOf(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return ".";
   return slash == 0 ? "/" : std::string(path.substr(0, slash));
 }
-
-}  // namespace
 
 std::string ChangeFileExt(std::string_view path, std::string_view newExtension) {
   const std::size_t slash = path.rfind('/');

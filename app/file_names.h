@@ -7,6 +7,10 @@
 // component (after the last '/') from that component's last '.'; a component without a '.' has
 // none. Folder names never count, so "/data/set.2/pts" has no extension.
 
+// The folder of `path`: what comes before its last '/', "/" for a file in the root and "." for a
+// name without a folder.
+std::string FolderOf(std::string_view path);
+
 // `path` with its extension replaced by `newExtension`, or with `newExtension` appended when
 // it has none.
 std::string ChangeFileExt(std::string_view path, std::string_view newExtension);
