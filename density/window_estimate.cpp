@@ -20,6 +20,7 @@ DiskRingResult EstimateWithQuery(SqliteDb& db, const RunSettings& settings,
                                  const PointRecord& point) {
   DiskRingEstimate estimate(point.x, point.y, settings.innerRadiusM, settings.outerRadiusM,
                             settings.minCount);
+  // A bound beyond the range of a double is the run's overflow, before it can reach the query.
   MakeWindowBounds(point.x, point.y, settings.outerRadiusM);
   SqliteQuery query = QueryWindow(db, point.x, point.y, settings.outerRadiusM);
   while (!query.AtEnd()) {
