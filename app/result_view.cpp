@@ -18,7 +18,7 @@
 #include <exception>
 
 #include "app/message_box.h"
-#include "density/result_file_reader.h"
+#include "results/result_file_reader.h"
 #include "points/decimal_separator.h"
 #include "points/parse_locale_number.h"
 

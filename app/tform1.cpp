@@ -24,7 +24,7 @@
 #include "app/file_names.h"
 #include "app/message_box.h"
 #include "app/result_view.h"
-#include "density/result_file_reader.h"
+#include "results/result_file_reader.h"
 #include "density/density_run.h"
 #include "points/decimal_separator.h"
 #include "points/parse_locale_number.h"

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "density/result_file.h"
-#include "density/result_file_reader.h"
+#include "results/result_file.h"
+#include "results/result_file_reader.h"
 #include "view/result_picture.h"
 
 namespace {

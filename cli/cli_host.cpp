@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "cli/interrupt.h"
-#include "density/csv_export.h"
-#include "density/disk_ring_result.h"
+#include "results/csv_export.h"
+#include "results/disk_ring_result.h"
 #include "density/same_file.h"
 #include "points/decimal_separator.h"
 

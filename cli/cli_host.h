@@ -8,7 +8,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/progress_bar.h"
-#include "density/result_file.h"
+#include "results/result_file.h"
 #include "density/run_host.h"
 
 // The companion as the run's host: the fields and columns come from the command line, messages

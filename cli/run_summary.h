@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "density/result_statistics.h"  // Quartiles, ComputeQuartiles
+#include "results/result_statistics.h"  // Quartiles, ComputeQuartiles
 
 // What a run of the companion did, as one line without its line end, for example
 // "1998 points written to out.dat, 1873 passed their minimum; d: median 2.668, quartiles 2.601 and

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "density/disk_ring_result.h"
+#include "results/disk_ring_result.h"
 #include "density/estimate_queue.h"
-#include "density/result_file.h"
+#include "results/result_file.h"
 #include "density/run_settings.h"
 #include "density/same_file.h"
 #include "density/window_estimate.h"

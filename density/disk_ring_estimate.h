@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "density/disk_ring_result.h"
+#include "results/disk_ring_result.h"
 #include "points/point_record.h"
 
 // Sorts the rows of one point's window into the disk (distance at most the inner radius) and

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "density/disk_ring_result.h"
+#include "results/disk_ring_result.h"
 #include "points/point_record.h"
 
 // Computes the estimate of one point; each worker thread owns one.

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "density/disk_ring_result.h"
+#include "results/disk_ring_result.h"
 #include "density/estimate_queue.h"
 #include "density/run_settings.h"
 #include "points/point_record.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "density/result_statistics.h"
+#include "results/result_statistics.h"
 #include "view/viridis.h"
 
 std::optional<ValueRange> RobustRange(std::vector<double> values) {

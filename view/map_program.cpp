@@ -7,7 +7,7 @@
 #include <exception>
 #include <memory>
 
-#include "density/result_file_reader.h"
+#include "results/result_file_reader.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "density/result_file_reader.h"
-#include "density/result_statistics.h"
+#include "results/result_file_reader.h"
+#include "results/result_statistics.h"
 #include "view/colour_scale.h"
 
 class QPainter;

@@ -23,7 +23,7 @@
 #include "../density/recording_host.h"
 #include "cli/cli_host.h"
 #include "density/density_run.h"
-#include "density/result_file.h"
+#include "results/result_file.h"
 #include "store/sqlite_db.h"
 #include "tests/test_files.h"
 

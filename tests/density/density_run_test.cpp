@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "density/floating_point_error.h"
-#include "density/result_file.h"
+#include "results/result_file.h"
 #include "points/conversion_error.h"
 #include "points/point_line_reader.h"
 #include "recording_host.h"

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "comma_numeric_locale.h"
+#include "tests/comma_numeric_locale.h"
 #include "density/density_run.h"
 #include "density/window_estimate.h"
 #include "recording_host.h"

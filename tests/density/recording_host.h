@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "density/disk_ring_result.h"
+#include "results/disk_ring_result.h"
 #include "density/run_host.h"
 #include "points/point_record.h"
 

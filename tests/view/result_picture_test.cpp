@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "density/result_file.h"
+#include "results/result_file.h"
 #include "tests/test_files.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "density/result_statistics.h"
+#include "results/result_statistics.h"
 
 #include <algorithm>
 #include <cmath>

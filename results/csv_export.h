@@ -1,7 +1,7 @@
 #pragma once
 
-#include "density/disk_ring_result.h"
-#include "density/result_file.h"
+#include "results/disk_ring_result.h"
+#include "results/result_file.h"
 #include "points/point_record.h"
 
 // The results as CSV (RFC 4180) for GIS and scripts: a header row naming the columns

@@ -1,4 +1,4 @@
-#include "density/result_file.h"
+#include "results/result_file.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "comma_numeric_locale.h"
+#include "tests/comma_numeric_locale.h"
 #include "tests/test_files.h"
 
 namespace {

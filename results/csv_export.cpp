@@ -1,4 +1,4 @@
-#include "density/csv_export.h"
+#include "results/csv_export.h"
 
 #include <charconv>
 #include <cstddef>

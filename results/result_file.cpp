@@ -1,4 +1,4 @@
-#include "density/result_file.h"
+#include "results/result_file.h"
 
 #include <algorithm>
 #include <cerrno>

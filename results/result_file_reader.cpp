@@ -1,4 +1,4 @@
-#include "density/result_file_reader.h"
+#include "results/result_file_reader.h"
 
 #include <algorithm>
 #include <array>

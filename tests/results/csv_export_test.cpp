@@ -1,4 +1,4 @@
-#include "density/csv_export.h"
+#include "results/csv_export.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "comma_numeric_locale.h"
+#include "tests/comma_numeric_locale.h"
 #include "tests/test_files.h"
 
 namespace {

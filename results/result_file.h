@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "density/disk_ring_result.h"
+#include "results/disk_ring_result.h"
 #include "points/point_record.h"
 
 // A write or the close of the result file failed:

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "density/disk_ring_result.h"
+#include "results/disk_ring_result.h"
 #include "points/point_record.h"
 
 // One point of a result file: its own six values, the estimate, whether it passed its minimum, and

@@ -1,4 +1,4 @@
-#include "density/result_file_reader.h"
+#include "results/result_file_reader.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "density/result_file.h"
+#include "results/result_file.h"
 #include "tests/test_files.h"
 
 namespace {
