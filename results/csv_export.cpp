@@ -7,15 +7,14 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace {
+#include "results/result_format.h"
 
-constexpr char kCsvHeader[] =
-    "point,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,passed,se_d\r\n";
+namespace {
 
 // The shortest round-trip text of a double takes at most 24 characters
 // ("-2.2250738585072014e-308"); 32 leave room. Seventeen fields, their commas and CR LF.
 constexpr std::size_t kMaxNumberChars = 32;
-constexpr std::size_t kMaxCsvRowBytes = 17 * (kMaxNumberChars + 1) + 2;
+constexpr std::size_t kMaxCsvRowBytes = kResultCsvColumns.size() * (kMaxNumberChars + 1) + 2;
 
 // std::to_chars without a format gives the shortest text that converts back to the same value,
 // never looks at the locale, and so always writes '.'.
@@ -33,7 +32,10 @@ char* AppendOptional(char* out, std::optional<double> value) {
 
 }  // namespace
 
-void WriteCsvHeader(ResultFile& file) { file.Write(kCsvHeader, sizeof(kCsvHeader) - 1); }
+void WriteCsvHeader(ResultFile& file) {
+  file.Write(kResultCsvHeader.data(), kResultCsvHeader.size());
+  file.Write("\r\n", 2);
+}
 
 void WriteCsvRow(ResultFile& file, const PointRecord& point, const DiskRingResult& result) {
   char row[kMaxCsvRowBytes];

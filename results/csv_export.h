@@ -1,8 +1,8 @@
 #pragma once
 
+#include "points/point_record.h"
 #include "results/disk_ring_result.h"
 #include "results/result_file.h"
-#include "points/point_record.h"
 
 // The results as CSV (RFC 4180) for GIS and scripts: a header row naming the columns
 //   point,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,passed,se_d

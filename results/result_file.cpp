@@ -11,13 +11,6 @@
 
 namespace {
 
-// Line 1: each label right-aligned over the column of its values, 168 characters.
-constexpr char kResultHeader[] =
-    "        x[m]         y[m]      point  nte[mGal]  faa[mGal]        pom"
-    "      p_nte      p_faa      p_pom      P_nte      P_faa      P_pom"
-    "          d          n          N\r\n";
-static_assert(sizeof(kResultHeader) - 1 == 168 + 2);
-
 // A finite double takes at most 314 characters with three decimals: a sign, 309 digits, the
 // point and the decimals; an int32 at most 11.
 constexpr std::size_t kMaxFixedChars = 314;
@@ -100,7 +93,9 @@ std::optional<ResultFile> OpenResultFile(const std::string& path) {
   return std::optional<ResultFile>(std::in_place, file, path);
 }
 
-void WriteResultHeader(ResultFile& file) { file.Write(kResultHeader, sizeof(kResultHeader) - 1); }
+void WriteResultHeader(ResultFile& file) {
+  file.Write(kResultHeaderLine.data(), kResultHeaderLine.size());
+}
 
 // The line as the format "%12.3lf %12.3lf %10.0lf %10.3lf %10.3lf %10.3lf %10.3lf %10.3lf %10.3lf
 // %10.3lf %10.3lf %10.3lf %10.3lf %10d %10d" writes it, ended by CR LF on every platform (the

@@ -6,8 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "results/disk_ring_result.h"
 #include "points/point_record.h"
+#include "results/disk_ring_result.h"
+#include "results/result_format.h"
 
 // A write or the close of the result file failed:
 // "Error by writing file <path>: <the operating system's text for the cause>".

@@ -11,11 +11,15 @@
 #include <memory>
 #include <string_view>
 
+#include "results/result_format.h"
+
 namespace {
 
-constexpr std::array<std::string_view, 15> kHeaderLabels = {
-    "x[m]",  "y[m]",  "point", "nte[mGal]", "faa[mGal]", "pom", "p_nte", "p_faa",
-    "p_pom", "P_nte", "P_faa", "P_pom",     "d",         "n",   "N"};
+constexpr std::array<std::string_view, kResultColumns.size()> kHeaderLabels = [] {
+  std::array<std::string_view, kResultColumns.size()> labels;
+  for (std::size_t i = 0; i < labels.size(); ++i) labels[i] = kResultColumns[i].label;
+  return labels;
+}();
 
 [[noreturn]] void ThrowBadLine(const std::string& path, std::size_t lineNumber) {
   throw ResultFileReadError(path + ", line " + std::to_string(lineNumber) +
@@ -72,13 +76,13 @@ bool ForEachCompleteLine(std::string_view text, OnLine&& onLine) {
 }
 
 bool IsFixedWidthHeader(std::string_view line) {
-  std::array<std::string_view, 15> fields;
+  std::array<std::string_view, kResultColumns.size()> fields;
   if (SplitOnBlanks(line, fields) != fields.size()) return false;
   return fields == kHeaderLabels;
 }
 
 bool ParseFixedWidthLine(std::string_view line, ResultRecord& record) {
-  std::array<std::string_view, 15> fields;
+  std::array<std::string_view, kResultColumns.size()> fields;
   if (SplitOnBlanks(line, fields) != fields.size()) return false;
   PointRecord& p = record.point;
   DiskRingResult& r = record.result;
@@ -99,8 +103,9 @@ bool ParseFixedWidthLine(std::string_view line, ResultRecord& record) {
 // Splits one CSV record of a single line (RFC 4180: a field may be quoted, "" inside quotes is one
 // quote) into exactly `fields.size()` fields; false for any other count or a stray quote. A quoted
 // field is unescaped into `storage`.
-bool SplitCsvLine(std::string_view line, std::array<std::string_view, 17>& fields,
-                  std::array<std::string, 17>& storage) {
+bool SplitCsvLine(std::string_view line,
+                  std::array<std::string_view, kResultCsvColumns.size()>& fields,
+                  std::array<std::string, kResultCsvColumns.size()>& storage) {
   std::size_t count = 0;
   std::size_t i = 0;
   while (true) {
@@ -140,8 +145,8 @@ bool SplitCsvLine(std::string_view line, std::array<std::string_view, 17>& field
 }
 
 bool IsCsvHeader(std::string_view line) {
-  std::array<std::string_view, 17> fields;
-  std::array<std::string, 17> storage;
+  std::array<std::string_view, kResultCsvColumns.size()> fields;
+  std::array<std::string, kResultCsvColumns.size()> storage;
   if (!SplitCsvLine(line, fields, storage)) return false;
   std::string joined;
   for (const std::string_view field : fields) {
@@ -152,8 +157,8 @@ bool IsCsvHeader(std::string_view line) {
 }
 
 bool ParseCsvLine(std::string_view line, ResultRecord& record) {
-  std::array<std::string_view, 17> fields;
-  std::array<std::string, 17> storage;
+  std::array<std::string_view, kResultCsvColumns.size()> fields;
+  std::array<std::string, kResultCsvColumns.size()> storage;
   if (!SplitCsvLine(line, fields, storage)) return false;
   PointRecord& p = record.point;
   DiskRingResult& r = record.result;
