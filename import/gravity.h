@@ -16,7 +16,7 @@ inline constexpr double kFreeAirGradient = 0.3086;
 double FreeAirAnomaly(double gravityMgal, double latitudeDeg, double heightM);
 
 // 2πG in mGal per metre per g/cm³: 2π · 6.674e-11 m³ kg⁻¹ s⁻² · 1000 kg/m³ (1 g/cm³), per metre of
-// height, in m/s² of which 1 mGal is 1e-5; that is 2π · 6.674e-3, about 0.0419338.
+// height, in m/s² of which 1 mGal is 1e-5; that is 2π · 6.674e-3, about 0.0419340.
 double BouguerSlabPerMetre();
 
 // The attraction of an infinite slab of thickness `heightM` and density 1 g/cm³: 2πG · h, mGal.

@@ -175,9 +175,10 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
     return RunError(err, "no usable row in " + options.table + "; nothing written");
   }
   if (outcome.sharedXy > 0) {
-    Report(err, Plural(outcome.sharedXy, "station shares", "stations share") +
-                    " x and y with an earlier station; the density run keeps the first of each "
-                    "(x, y)");
+    Report(err,
+           Plural(outcome.sharedXy, "station shares", "stations share") +
+               " x and y with an earlier station; the density run keeps only the first of each "
+               "(x, y) in the disks and rings (each still gets its result line)");
   }
 
   if (!WriteWholeFile(options.pointFile, PointFileText(outcome), problem)) {
