@@ -260,6 +260,14 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
     out.faa = gravity ? FreeAirAnomaly(v.gravity, phi, v.height) : v.faa;
     out.nte = nte ? v.nte : BouguerSlab(v.height);
     out.pom = v.pom;
+    if (!std::isfinite(out.faa) || !std::isfinite(out.nte)) {
+      // Values near the largest double can overflow in the reductions; the run could not read
+      // the result back.
+      outcome.leftOut.push_back(
+          {row.line, LeftOutKind::kNotANumber,
+           "line " + std::to_string(row.line) + ": faa or nte is too large for a number"});
+      continue;
+    }
     out.point = point ? v.point : static_cast<double>(outcome.points.size() + 1);
     if (station) out.station = row.fields.size() > station->index ? row.fields[station->index] : "";
     out.coordinateTexts = {std::string(row.fields[a.index]), std::string(row.fields[b.index])};

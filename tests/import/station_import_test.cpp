@@ -152,6 +152,17 @@ TEST(ImportStations, ReportsRowsLeftOutWithTheirLines) {
   EXPECT_EQ(outcome.leftOut[2].kind, LeftOutKind::kNotANumber);
   ASSERT_EQ(outcome.points.size(), 2u);
   EXPECT_EQ(outcome.points[1].point, 5);
+
+  // Values that are numbers but whose free-air anomaly is not.
+  ImportOptions huge;
+  huge.x = "x";
+  huge.y = "y";
+  huge.lat = "lat";
+  huge.gravity = "g";
+  huge.height = "h";
+  EXPECT_EQ(Reasons(ImportStations(
+                ReadTable("x,y,lat,g,h\n0,0,10,1.7e308,1.7e308\n1,1,10,978000,0\n"), huge)),
+            (std::vector<std::string>{"line 2: faa or nte is too large for a number"}));
   EXPECT_EQ(outcome.points[1].faa, 70);
 }
 
