@@ -26,14 +26,14 @@ version=$(dpkg-deb -f "$deb" Version)
 depends=$(dpkg-deb -f "$deb" Depends)
 [ "$(dpkg-deb -f "$deb" Package)" = tovrel-density ] || fail "package name $(dpkg-deb -f "$deb" Package)"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
-for library in libqt6widgets6 libsqlite3-0 libc6; do
+for library in libqt6widgets6 libsqlite3-0 libproj25 libc6; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 bin=$root/usr/bin
-for program in tovrel-density tovrel-density-cli tovrel-density-map; do
+for program in tovrel-density tovrel-density-cli tovrel-density-map tovrel-density-import; do
   [ -x "$bin/$program" ] || fail "no $program in the package"
 done
 for program in tovrel-bench tovrel-make-survey; do
@@ -54,6 +54,15 @@ done
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/tovrel-density-map" \
   "$work/survey_tovrel.dat" "$work/map.png" --size 800x500 || fail "the map program failed"
 file "$work/map.png" | grep -q "PNG image data, 800 x 500" || fail "the map is not an 800 x 500 PNG"
+
+# The unpacked import turns a small station table into a point file, with PROJ's database of the
+# system and without the network.
+printf 'station,lon,lat,h,g\nGS1,22,-30,1000,979000\nGS2,22.01,-30.01,1010,979001\n' >"$work/stations.csv"
+"$bin/tovrel-density-import" "$work/stations.csv" "$work/stations.txt" --station station --lon lon \
+  --lat lat --height h --gravity g --crs-to "+proj=tmerc +lon_0=22 +datum=WGS84 +units=m" \
+  2>"$work/import.log" || { cat "$work/import.log" >&2; fail "the import failed"; }
+[ "$(wc -l <"$work/stations.txt")" -eq 3 ] || fail "the import's point file is not 3 lines"
+[ -f "$work/stations_stations.csv" ] || fail "the import wrote no station map"
 
 desktop-file-validate "$root/usr/share/applications/tovrel-density.desktop"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >"$work/appstream.log" ||

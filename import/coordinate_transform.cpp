@@ -1,0 +1,149 @@
+#include "import/coordinate_transform.h"
+
+#include <proj.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+struct ContextDeleter {
+  void operator()(PJ_CONTEXT* context) const noexcept { proj_context_destroy(context); }
+};
+struct PjDeleter {
+  void operator()(PJ* pj) const noexcept { proj_destroy(pj); }
+};
+using ContextPtr = std::unique_ptr<PJ_CONTEXT, ContextDeleter>;
+using PjPtr = std::unique_ptr<PJ, PjDeleter>;
+
+// A context of its own that stays offline and keeps PROJ's log off standard error: its reasons
+// reach the user in our messages instead.
+ContextPtr MakeContext() {
+  ContextPtr context(proj_context_create());
+  if (!context) throw CrsError("PROJ could not start");
+  proj_log_level(context.get(), PJ_LOG_NONE);
+  proj_context_set_enable_network(context.get(), 0);
+  return context;
+}
+
+std::string ContextProblem(PJ_CONTEXT* context) {
+  const int error = proj_context_errno(context);
+  const char* const text = error != 0 ? proj_context_errno_string(context, error) : nullptr;
+  return text != nullptr ? text : "unknown reason";
+}
+
+PjPtr MakeCrs(PJ_CONTEXT* context, std::string_view name) {
+  const std::string definition = CrsDefinition(name);
+  PjPtr crs(proj_create(context, definition.c_str()));
+  if (!crs) {
+    throw CrsError("'" + std::string(name) + "' is not a CRS that PROJ knows (" +
+                   ContextProblem(context) + ")");
+  }
+  if (proj_is_crs(crs.get()) == 0) {
+    throw CrsError("'" + std::string(name) + "' is not a coordinate reference system");
+  }
+  return crs;
+}
+
+}  // namespace
+
+struct CoordinateTransform::Handles {
+  ContextPtr context;
+  PjPtr transform;
+};
+
+CoordinateTransform::CoordinateTransform(std::unique_ptr<Handles> handles) noexcept
+    : handles_(std::move(handles)) {}
+CoordinateTransform::CoordinateTransform(CoordinateTransform&&) noexcept = default;
+CoordinateTransform& CoordinateTransform::operator=(CoordinateTransform&&) noexcept = default;
+// The transform goes before its context (members are destroyed in reverse order).
+CoordinateTransform::~CoordinateTransform() = default;
+
+CoordinateTransform CoordinateTransform::Between(std::string_view from, std::string_view to) {
+  auto handles = std::make_unique<Handles>();
+  handles->context = MakeContext();
+  PJ_CONTEXT* const context = handles->context.get();
+  const PjPtr source = MakeCrs(context, from);
+  const PjPtr target = MakeCrs(context, to);
+  const PjPtr transform(
+      proj_create_crs_to_crs_from_pj(context, source.get(), target.get(), nullptr, nullptr));
+  if (!transform) {
+    throw CrsError("PROJ knows no way from '" + std::string(from) + "' to '" + std::string(to) +
+                   "' (" + ContextProblem(context) + ")");
+  }
+  handles->transform.reset(proj_normalize_for_visualization(context, transform.get()));
+  if (!handles->transform) {
+    throw CrsError("PROJ cannot order the axes of '" + std::string(from) + "' and '" +
+                   std::string(to) + "' (" + ContextProblem(context) + ")");
+  }
+  return CoordinateTransform(std::move(handles));
+}
+
+CoordinateTransform CoordinateTransform::ToGeographic(std::string_view from) {
+  auto handles = std::make_unique<Handles>();
+  handles->context = MakeContext();
+  PJ_CONTEXT* const context = handles->context.get();
+  const PjPtr source = MakeCrs(context, from);
+  const PjPtr geographic(proj_crs_get_geodetic_crs(context, source.get()));
+  if (!geographic) {
+    throw CrsError("'" + std::string(from) + "' has no geographic CRS (" + ContextProblem(context) +
+                   ")");
+  }
+  const PjPtr transform(
+      proj_create_crs_to_crs_from_pj(context, source.get(), geographic.get(), nullptr, nullptr));
+  if (!transform) {
+    throw CrsError("PROJ knows no way from '" + std::string(from) + "' to its latitudes (" +
+                   ContextProblem(context) + ")");
+  }
+  handles->transform.reset(proj_normalize_for_visualization(context, transform.get()));
+  if (!handles->transform) {
+    throw CrsError("PROJ cannot order the axes of '" + std::string(from) + "' (" +
+                   ContextProblem(context) + ")");
+  }
+  return CoordinateTransform(std::move(handles));
+}
+
+std::optional<TransformedPoint> CoordinateTransform::Apply(double a, double b,
+                                                           std::string& problem) const {
+  PJ* const pj = handles_->transform.get();
+  proj_errno_reset(pj);
+  const PJ_COORD out = proj_trans(pj, PJ_FWD, proj_coord(a, b, 0, 0));
+  const int error = proj_errno(pj);
+  if (error != 0 || !std::isfinite(out.xy.x) || !std::isfinite(out.xy.y)) {
+    const char* const text =
+        error != 0 ? proj_context_errno_string(handles_->context.get(), error) : nullptr;
+    problem = text != nullptr ? text : "no finite result";
+    proj_errno_reset(pj);
+    return std::nullopt;
+  }
+  return TransformedPoint{out.xy.x, out.xy.y};
+}
+
+std::string CrsDefinition(std::string_view name) {
+  const bool allDigits = !name.empty() && std::all_of(name.begin(), name.end(),
+                                                      [](char c) { return c >= '0' && c <= '9'; });
+  if (allDigits) return "EPSG:" + std::string(name);
+  std::string definition(name);
+  if (name.starts_with('+') && name.find("+type=crs") == std::string_view::npos) {
+    definition += " +type=crs";
+  }
+  return definition;
+}
+
+bool IsGeographicCrs(std::string_view name) {
+  const ContextPtr context = MakeContext();
+  const PjPtr crs = MakeCrs(context.get(), name);
+  const PJ_TYPE type = proj_get_type(crs.get());
+  return type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS ||
+         type == PJ_TYPE_GEOGRAPHIC_CRS;
+}
+
+std::string UtmCrsFor(double longitudeDeg, double latitudeDeg) {
+  int zone = static_cast<int>(std::floor((longitudeDeg + 180.0) / 6.0)) + 1;
+  zone = std::clamp(zone, 1, 60);
+  char text[16];
+  std::snprintf(text, sizeof text, "EPSG:%d", (latitudeDeg < 0 ? 32700 : 32600) + zone);
+  return text;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// Coordinates between two coordinate reference systems, by PROJ. A CRS is named as PROJ knows it:
+// "EPSG:32734" (a bare "32734" is read as that), a PROJ string such as
+// "+proj=tmerc +lon_0=22 +datum=WGS84 +units=m", or WKT. Axes are in the order of a map whatever
+// the CRS declares: longitude before latitude, easting before northing. PROJ's database is read
+// from the system's installation; nothing is fetched from the network.
+
+// A CRS that PROJ does not know, or no way between two of them.
+class CrsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct TransformedPoint {
+  double x = 0;
+  double y = 0;
+};
+
+class CoordinateTransform {
+ public:
+  // From `from` to `to`. Throws CrsError.
+  static CoordinateTransform Between(std::string_view from, std::string_view to);
+  // From `from` to the geographic CRS of its own datum (longitude, latitude in degrees). Throws
+  // CrsError.
+  static CoordinateTransform ToGeographic(std::string_view from);
+
+  CoordinateTransform(CoordinateTransform&&) noexcept;
+  CoordinateTransform& operator=(CoordinateTransform&&) noexcept;
+  ~CoordinateTransform();
+
+  // The point in the target CRS, or nothing when it lies outside what the transform can handle;
+  // `problem` then holds PROJ's reason.
+  std::optional<TransformedPoint> Apply(double a, double b, std::string& problem) const;
+
+ private:
+  struct Handles;
+  explicit CoordinateTransform(std::unique_ptr<Handles> handles) noexcept;
+  std::unique_ptr<Handles> handles_;
+};
+
+// The text PROJ is given for a CRS named on the command line: "EPSG:n" for a bare number, and a
+// PROJ string without "+type=crs" gains it, so that "+proj=utm +zone=34 ..." names the CRS.
+std::string CrsDefinition(std::string_view name);
+
+// Whether `name` is a geographic CRS (degrees of longitude and latitude). Throws CrsError.
+bool IsGeographicCrs(std::string_view name);
+
+// "EPSG:326zz" or "EPSG:327zz": the WGS 84 UTM zone (1 to 60, north or south) that holds the
+// longitude and latitude, in degrees.
+std::string UtmCrsFor(double longitudeDeg, double latitudeDeg);

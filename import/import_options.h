@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The command line of tovrel-density-import. A column is named by its header (any case) or by
+// its 1-based number; an empty text means the option was not given.
+struct ImportOptions {
+  std::string table;
+  std::string pointFile;
+  std::string x, y;      // projected coordinates, metres
+  std::string lon, lat;  // geographic coordinates, degrees
+  std::string crsFrom;   // the CRS of the coordinate columns; EPSG:4326 when not given
+  std::string crsTo;     // the CRS of the point file: a CRS name, or "utm"
+  std::string height;    // metres above sea level
+  std::string gravity;   // observed gravity, mGal
+  std::string faa;       // free-air anomaly, mGal
+  std::string nte;       // terrain effect of unit density, mGal per g/cm³
+  std::string pom;       // mGal
+  std::string station;   // names of the stations, any text
+  std::string point;     // integer point numbers
+  std::string stationsOut;
+};
+
+inline constexpr char kDefaultCrsFrom[] = "EPSG:4326";
+inline constexpr char kUtmCrsTo[] = "utm";
+
+enum class ImportAction { Run, Help, Version, BadUsage };
+
+struct ImportCommand {
+  ImportAction action = ImportAction::BadUsage;
+  ImportOptions options;
+  std::string problem;  // what is wrong with a bad command line
+};
+
+// `arguments` without the program name. Options may come before, between or after the two paths,
+// as "--x COL" or "--x=COL"; a later option overrides an earlier one; "--" ends the options. Checks
+// which options go together; the columns themselves are checked against the table's header.
+ImportCommand ParseImportCommandLine(const std::vector<std::string_view>& arguments);
+
+// The station map's name when --stations-out is not given: the point file's name with its
+// extension (if any) replaced by "_stations.csv".
+std::string DefaultStationMapName(std::string_view pointFile);
+
+inline constexpr char kImportProgramName[] = "tovrel-density-import";
+
+std::string ImportUsageText();
+std::string ImportHelpText();

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A station table as text: a header row of column names, then one row per station.
+
+// How the fields of a row are separated, as the header line shows it.
+enum class TableDelimiter { kComma, kSemicolon, kTab, kWhitespace };
+
+struct TableRow {
+  std::size_t line = 0;  // the 1-based line of the file where the row begins
+  std::vector<std::string> fields;
+};
+
+struct Table {
+  TableDelimiter delimiter = TableDelimiter::kComma;
+  std::vector<std::string> header;  // the column names, without blanks around them
+  std::vector<TableRow> rows;       // blank lines are not rows
+};
+
+// A table that cannot be read at all: no header row, or a quoted field that never closes.
+class TableError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The delimiter of a header line: the comma, semicolon or tab that occurs most often outside
+// double quotes (on a tie the first of these three), or blanks when none occurs.
+TableDelimiter DetectDelimiter(std::string_view headerLine);
+
+// Reads a whole table. A UTF-8 byte order mark at the start is dropped. Lines end with LF or
+// CR LF. With a delimiter, fields follow RFC 4180: a field that begins with a double quote runs
+// to the closing quote, may hold delimiters and line ends, and "" inside stands for one quote;
+// spaces and tabs around an unquoted field are not part of it. With blanks, a run of spaces and
+// tabs separates fields, and a field may be quoted in the same way. Throws TableError.
+Table ReadTable(std::string_view text);
+
+// "comma-separated", "semicolon-separated", "tab-separated" or "blank-separated".
+const char* DelimiterName(TableDelimiter delimiter);
