@@ -50,10 +50,16 @@ void CheckLocaleNumber(std::string_view text, char separator) {
   FUZZ_CHECK(again && std::bit_cast<std::uint64_t>(*again) == std::bit_cast<std::uint64_t>(*value));
 
   if (separator == '.') {
-    // The C library reads the same decimal text (and much else besides, which the parser refuses).
-    const std::string copy(text);
-    const double reference = std::strtod(copy.c_str(), nullptr);
-    FUZZ_CHECK(std::bit_cast<std::uint64_t>(reference) == std::bit_cast<std::uint64_t>(*value));
+    // The C library reads the same decimal text where it reads all of it (it reads much else
+    // besides, which the parser refuses, and nothing of ".", "-." or the "1e" of "1e-", which the
+    // parser reads as 0, -0 and 1).
+    std::string copy(text);
+    while (!copy.empty() && copy.back() == ' ') copy.pop_back();
+    char* readTo = nullptr;
+    const double reference = std::strtod(copy.c_str(), &readTo);
+    if (readTo == copy.c_str() + copy.size()) {
+      FUZZ_CHECK(std::bit_cast<std::uint64_t>(reference) == std::bit_cast<std::uint64_t>(*value));
+    }
   }
 }
 
