@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "results/disk_ring_result.h"
 #include "points/point_record.h"
+#include "results/disk_ring_result.h"
 
 // One point of a result file: its own six values, the estimate, whether it passed its minimum, and
 // its standard error of d where the file gives one.
@@ -51,5 +51,4 @@ ResultTable ReadResultText(const std::string& text, const std::string& path);
 
 // The header row of the companion's CSV.
 inline constexpr char kResultCsvHeader[] =
-    "point,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,passed,se_"
-    "d";
+    "point,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,passed,se_d";
