@@ -11,12 +11,13 @@
 #
 #   fuzz/run_fuzz.sh --runs N BINARY KEPT_CORPUS WORK_FOLDER
 #     what the tests run: N inputs with a fixed seed, new inputs into an emptied WORK_FOLDER, so the
-#     kept corpus is never written.
+#     kept corpus is never written; an input that breaks a rule is left in WORK_FOLDER.
 set -euo pipefail
 
 if [ "${1:-}" = --runs ]; then
   [ $# -eq 5 ] || { echo "usage: $0 --runs N BINARY KEPT_CORPUS WORK_FOLDER" >&2; exit 2; }
-  runs=$2 binary=$3 kept=$4 work=$5
+  runs=$2
+  binary=$(realpath "$3") kept=$(realpath "$4") work=$(realpath -m "$5")
   rm -rf "$work"
   mkdir -p "$work"
   cd "$work"
