@@ -44,11 +44,18 @@ std::string UserCfgPath(const char* xdgConfigHome, const char* home) {
   if (IsAbsolute(xdgConfigHome)) {
     folder = xdgConfigHome;
   } else {
-    folder = home != nullptr ? home : "";
-    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+    if (home == nullptr || home[0] == '\0') return {};
+    folder = home;
+    if (folder.back() == '/') folder.pop_back();
     folder += "/.config";
   }
   return folder + "/tovrel-density/tovrel-density.cfg";
+}
+
+const char* HomeFolder(const char* homeVariable, const passwd* user) {
+  if (homeVariable != nullptr && homeVariable[0] != '\0') return homeVariable;
+  if (user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] != '\0') return user->pw_dir;
+  return nullptr;
 }
 
 std::string CfgPathFor(std::string_view executablePath, std::string_view desktopEntryFromFolder,
@@ -56,17 +63,21 @@ std::string CfgPathFor(std::string_view executablePath, std::string_view desktop
   const std::string folder = FolderOf(executablePath);
   const std::string desktopEntry = folder + "/" + std::string(desktopEntryFromFolder);
   const bool installed = ::access(desktopEntry.c_str(), F_OK) == 0;
-  if (!installed && ::access(folder.c_str(), W_OK) == 0) {
+  const bool writable = ::access(folder.c_str(), W_OK) == 0;
+  if (!installed && writable) {
     return CfgPathForExecutable(executablePath);
   }
-  return UserCfgPath(xdgConfigHome, home);
+  std::string userPath = UserCfgPath(xdgConfigHome, home);
+  if (userPath.empty() && writable) {
+    return CfgPathForExecutable(executablePath);
+  }
+  return userPath;
 }
 
 std::string CfgPathFor(std::string_view executablePath) {
   const char* home = std::getenv("HOME");
   if (home == nullptr || home[0] == '\0') {
-    const passwd* user = ::getpwuid(::getuid());
-    home = user != nullptr ? user->pw_dir : nullptr;
+    home = HomeFolder(home, ::getpwuid(::getuid()));
   }
   return CfgPathFor(executablePath, TOVREL_DESKTOP_ENTRY_FROM_BINDIR,
                     std::getenv("XDG_CONFIG_HOME"), home);

@@ -24,10 +24,10 @@
 #include "app/file_names.h"
 #include "app/message_box.h"
 #include "app/result_view.h"
-#include "results/result_file_reader.h"
 #include "density/density_run.h"
 #include "points/decimal_separator.h"
 #include "points/parse_locale_number.h"
+#include "results/result_file_reader.h"
 
 TForm1* Form1 = nullptr;
 
@@ -71,6 +71,10 @@ class CaptionOnFrameGroupBox : public QGroupBox {
 
 const char* const kReadCfgFailedMessage = "Error by read config file - use default";
 const char* const kSaveCfgFailedMessage = "Error by save config file";
+const char* const kNowhereForCfgMessage =
+    "The settings cannot be kept: there is no home folder (HOME is not set and the user database "
+    "names none) and the program's folder is not writable. The defaults are used and changes are "
+    "not saved.";
 const char* const kParameterRequiredMessage = "Parameter is required";
 const char* const kNotANumberSuffix = " Is not a number";
 
@@ -216,7 +220,7 @@ void TForm1::BuildControls() {
 
   QWidget* const tabOrder[] = {txt_poc,  btn_poc, cmb_gx,       cmb_gy,        cmb_bod,  cmb_nte,
                                cmb_faa,  cmb_pom, txt_inradius, txt_outradius, btn_calc, btn_exit,
-                               btn_stop, txt_min, txt_out,      btn_out, btn_map};
+                               btn_stop, txt_min, txt_out,      btn_out,       btn_map};
   for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
     setTabOrder(tabOrder[i - 1], tabOrder[i]);
   }
@@ -272,6 +276,10 @@ void TForm1::CheckNumber(QObject* sender) {
 }
 
 void TForm1::ReadCfg() {
+  if (cfgPath_.empty()) {
+    ShowPlainMessage(QString::fromLatin1(kNowhereForCfgMessage));
+    return;
+  }
   CfgRecord record;
   CfgReadResult result = CfgReadResult::kFailed;
   try {
@@ -339,6 +347,7 @@ CfgFields TForm1::CurrentCfgFields() const {
 }
 
 void TForm1::WriteCfg() {
+  if (cfgPath_.empty()) return;  // told at the start
   bool saved = false;
   try {
     CfgRecord record = cfg_;

@@ -26,7 +26,8 @@ class TForm1 : public QWidget, public RunHost {
   Q_OBJECT
 
  public:
-  // `cfgPath`: the settings file, normally CfgPathFor of the running program.
+  // `cfgPath`: the settings file, normally CfgPathFor of the running program; empty when there is
+  // nowhere to keep the settings, which the window then says once and neither reads nor writes.
   explicit TForm1(std::string cfgPath, QWidget* parent = nullptr);
   ~TForm1() override;
 
@@ -62,7 +63,7 @@ class TForm1 : public QWidget, public RunHost {
   QLabel* Label2;
   QLineEdit* txt_out;
   QPushButton* btn_out;
-  // Added to the form: opens the result view of the output file.
+  // Map (Alt+M): opens the result view of the file named in the output field.
   QPushButton* btn_map;
 
   // The handlers. Each may throw; the window's connections show what leaves them.

@@ -1,5 +1,6 @@
 #include "app/file_names.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -57,7 +58,7 @@ class FileNamesTest : public QObject {
     // clang-format off
     QTest::newRow("program") << "/work/build/bin/tovrel-density" << "/work/build/bin/tovrel-density.cfg";
     QTest::newRow("dot in a folder") << "/opt/tovrel-1.0/tovrel-density" << "/opt/tovrel-1.0/tovrel-density.cfg";
-    QTest::newRow("extension") << "/tools/dens.exe" << "/tools/dens.cfg";
+    QTest::newRow("extension") << "/opt/tools/dens.bin" << "/opt/tools/dens.cfg";
     // clang-format on
   }
   void CfgPathLiesBesideTheExecutable() {
@@ -114,6 +115,33 @@ class FileNamesTest : public QObject {
     qputenv("XDG_CONFIG_HOME", previous);
     QCOMPARE(installed, std::string("/cfg home/tovrel-density/tovrel-density.cfg"));
     QCOMPARE(QString::fromStdString(built), dir.filePath(QStringLiteral("x.cfg")));
+  }
+
+  // Neither XDG_CONFIG_HOME nor a home folder: never a path under "/".
+  void WithoutAHomeTheCfgStaysBesideTheProgramOrNowhere() {
+    QCOMPARE(UserCfgPath(nullptr, nullptr), std::string());
+    QCOMPARE(UserCfgPath("", ""), std::string());
+    QCOMPARE(UserCfgPath("relative", nullptr), std::string());
+    QCOMPARE(UserCfgPath(nullptr, "/"), std::string("/.config/tovrel-density/tovrel-density.cfg"));
+    passwd user{};
+    QVERIFY(HomeFolder(nullptr, nullptr) == nullptr);
+    QVERIFY(HomeFolder("", &user) == nullptr);
+    user.pw_dir = const_cast<char*>("");
+    QVERIFY(HomeFolder(nullptr, &user) == nullptr);
+    user.pw_dir = const_cast<char*>("/home/p");
+    QCOMPARE(HomeFolder("", &user), "/home/p");
+    QCOMPARE(HomeFolder("/home/h", &user), "/home/h");
+
+    QTemporaryDir dir;
+    const QString prefix = MakeInstalledPrefix(dir);
+    QVERIFY(!prefix.isEmpty());
+    const std::string installed = (prefix + QStringLiteral("/bin/tovrel-density")).toStdString();
+    QCOMPARE(CfgPathFor(installed, kDesktopEntry, nullptr, nullptr), installed + ".cfg");
+    // A folder that is not there is written by no one, root included.
+    const std::string missing = dir.filePath(QStringLiteral("gone/tovrel-density")).toStdString();
+    QCOMPARE(CfgPathFor(missing, kDesktopEntry, nullptr, nullptr), std::string());
+    QCOMPARE(CfgPathFor(missing, kDesktopEntry, nullptr, "/home/u"),
+             std::string("/home/u/.config/tovrel-density/tovrel-density.cfg"));
   }
 
   void AReadOnlyFolderKeepsTheCfgWithTheUser() {

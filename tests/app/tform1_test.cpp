@@ -337,6 +337,21 @@ class TForm1Test : public QObject {
     QCOMPARE(form.txt_min->text(), QStringLiteral("9"));
   }
 
+  // No home folder and no writable folder of the program: the window says so once, at the start,
+  // uses the defaults and writes nothing at its close.
+  void WithNowhereToKeepTheSettingsTheWindowSaysSoOnce() {
+    {
+      TForm1 form{std::string()};
+      form.show();
+      QCOMPARE(Texts().size(), 1);
+      QVERIFY(
+          Texts()[0].startsWith(QStringLiteral("The settings cannot be kept: there is no home")));
+      QCOMPARE(form.txt_inradius->text(), QStringLiteral("1000"));
+      form.btn_exit->click();
+    }
+    QCOMPARE(Texts().size(), 1);
+  }
+
   void AColumnOutsideTheItemsReadsAsNone() {
     WriteAll(CfgPath(), ReadAll(kCfgFixture));  // col_faa 26, col_pom -1
     {

@@ -12,7 +12,7 @@ std::vector<std::string_view> Words(std::initializer_list<std::string_view> word
   return std::vector<std::string_view>(words);
 }
 
-TEST(ParseCommandLine, TakesTheWindowsDefaults) {
+TEST(ParseCommandLine, TakesTheDefaultsOfTheWindow) {
   const CliCommand command = ParseCommandLine(Words({"points.txt", "out.dat"}));
   ASSERT_EQ(command.action, CliAction::Run);
   const CliOptions& o = command.options;
@@ -29,10 +29,9 @@ TEST(ParseCommandLine, TakesTheWindowsDefaults) {
 }
 
 TEST(ParseCommandLine, PassesTheTextsAsGiven) {
-  const CliCommand command = ParseCommandLine(
-      Words({"--inner", "1,5e3", "p.txt", "--outer=", "--min", " 07", "--columns", "bazYXq",
-             "o.dat", "--decimal-separator", ",", "--quiet", "--inner", "-2", "--csv=o.csv",
-             "--engine=sqlite"}));
+  const CliCommand command = ParseCommandLine(Words(
+      {"--inner", "1,5e3", "p.txt", "--outer=", "--min", " 07", "--columns", "bazYXq", "o.dat",
+       "--decimal-separator", ",", "--quiet", "--inner", "-2", "--csv=o.csv", "--engine=sqlite"}));
   ASSERT_EQ(command.action, CliAction::Run) << command.problem;
   const CliOptions& o = command.options;
   EXPECT_EQ(o.pointFile, "p.txt");

@@ -67,9 +67,20 @@ printf 'station,lon,lat,h,g\nGS1,22,-30,1000,979000\nGS2,22.01,-30.01,1010,97900
 desktop-file-validate "$root/usr/share/applications/tovrel-density.desktop"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >"$work/appstream.log" ||
   { cat "$work/appstream.log" >&2; fail "the metainfo does not validate"; }
+grep -q '<project_license>MIT</project_license>' "$root"/usr/share/metainfo/*.metainfo.xml ||
+  fail "the metainfo does not name the MIT licence"
 for size in 16 24 32 48 256; do
   icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/tovrel-density.png
   file "$icon" | grep -q "PNG image data, $size x $size" || fail "no ${size}x$size icon"
+done
+
+# The licences in Debian's machine-readable copyright format, the project's own first.
+copyright=$root/usr/share/doc/tovrel-density/copyright
+[ -f "$copyright" ] || fail "no $copyright"
+head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+  fail "the copyright file is not in Debian's machine-readable format"
+for stanza in 'Files: \*' 'Files: view/viridis.cpp' 'License: MIT' 'License: CC0-1.0'; do
+  grep -q "^$stanza\$" "$copyright" || fail "the copyright file lacks \"$stanza\""
 done
 
 # Every program but the window is a command-line program with a man page from help2man.

@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 constexpr char kHeader[] =
     "point,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,passed,se_d\r\n";
 
-// The point and estimate of the worked example, its standard error sqrt(5/512) rounded.
+// The point and estimate of the worked example. Its standard error, sqrt(5/512) = 0.0988..., stands
+// in as 0.125 (1/8), a value whose shortest text is short and exact.
 const PointRecord kExamplePoint = {0, 0, 17, 1, 10, 2};
 const DiskRingResult kExampleResult = {2, 12, 2, 6, 23, 3.5, 2.375, 2, 2, true, 0.125};
 
