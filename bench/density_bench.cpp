@@ -1,16 +1,19 @@
 // tovrel-bench: measures whole density runs of tovrel-density-cli on synthetic surveys.
 //
 //   build/bin/tovrel-bench [--sizes 20000,100000,300000,1000000] [--density 8[,2.2]]
-//                          [--engine both|index|sqlite] [--sqlite-budget 60] [--seed S] [--dir DIR]
+//                          [--shape square[,traverse]] [--engine both|index|sqlite]
+//                          [--sqlite-budget 60] [--seed S] [--dir DIR]
 //
-// For every point density (points per km²; 8 is a detailed survey, 2.2 the example's regional
-// one) and every size it writes a survey with the example generator (larger surveys cover larger
-// areas; see examples/survey_generator.h), runs the companion on it at the default radii (inner
-// 1000 m, outer 5000 m, minimum 5) in a child process with each chosen engine, and reports the wall
-// time and CPU time of the run (all threads), points per second, window rows per point (rows that
-// the window of a point holds, counted here from the survey itself) and the child's peak resident
-// memory, as a Markdown table. The child starts in the benchmark's memory, whose resident size
-// (a few MiB, shown on standard error) therefore is a floor of the peak memory reported.
+// For every shape, every point density (points per km²; 8 is a detailed survey, 2.2 the example's
+// regional one) and every size it writes a survey with the example generator (larger surveys
+// cover larger areas; see examples/survey_generator.h). A traverse is a survey along a
+// north-south road, 100 stations per km, up to 300 m either side, at any density. It runs the
+// companion on it at the default radii (inner 1000 m, outer 5000 m, minimum 5) in a child process
+// with each chosen engine, and reports the wall time and CPU time of the run (all threads), points
+// per second, window rows per point (rows that the window of a point holds, counted here from the
+// survey itself) and the child's peak resident memory, as a Markdown table. The child starts in the
+// benchmark's memory, whose resident size (a few MiB, shown on standard error) therefore is a floor
+// of the peak memory reported.
 //
 // The SQLite engine's time grows as N^1.5, so it runs at a size only while the time its last run
 // predicts for that size (scaled by N^1.5) stays within --sqlite-budget seconds; its smallest size
@@ -18,7 +21,8 @@
 // use CPU time, which other load on the machine disturbs less than wall time (the SQLite engine
 // runs on one thread, so on an idle machine the two agree). Where
 // both engines run, the index's row gives the speed-up and their result files are compared byte for
-// byte: a difference fails the benchmark. Not a test: the figures depend on the machine.
+// byte: a difference fails the benchmark. A second table gives the wall time of each phase of the
+// run, as the companion reports it (--phase-times). Not a test: the figures depend on the machine.
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -61,6 +65,7 @@ const char* EngineName(Engine engine) { return engine == Engine::Sqlite ? "SQLit
 struct Options {
   std::vector<std::int64_t> sizes{20000, 100000, 300000, 1000000};
   std::vector<double> densities{8};  // points per km²
+  std::vector<SurveyShape> shapes{SurveyShape::kSquare};
   std::string engines = "both";
   double sqliteBudgetS = 60;
   std::uint64_t seed = 1;
@@ -76,7 +81,26 @@ struct Measurement {
   long peakKiB = 0;
   int status = 0;
   bool timedOut = false;
+  std::vector<std::pair<std::string, double>> phases;  // name and wall time in seconds
 };
+
+// The companion's lines "tovrel-density-cli: <phase>: <seconds> s" from its error stream.
+std::vector<std::pair<std::string, double>> ReadPhaseTimes(const std::string& path) {
+  std::vector<std::pair<std::string, double>> phases;
+  std::ifstream in(path);
+  std::string line;
+  const std::string prefix = "tovrel-density-cli: ";
+  while (std::getline(in, line)) {
+    if (line.rfind(prefix, 0) != 0 || line.size() < 2 || line.substr(line.size() - 2) != " s") {
+      continue;
+    }
+    const std::size_t colon = line.rfind(": ");
+    if (colon < prefix.size()) continue;
+    phases.emplace_back(line.substr(prefix.size(), colon - prefix.size()),
+                        std::strtod(line.c_str() + colon + 2, nullptr));
+  }
+  return phases;
+}
 
 std::string Dirname(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -180,8 +204,11 @@ Measurement RunCompanion(const std::string& cli, Engine engine, const std::strin
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, summaryPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> args{cli,       pointFile,  resultFile,
-                                "--quiet", "--engine", EngineOption(engine)};
+  const std::string phasesPath = summaryPath + ".phases";
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, phasesPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> args{
+      cli, pointFile, resultFile, "--quiet", "--engine", EngineOption(engine), "--phase-times"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -211,6 +238,8 @@ Measurement RunCompanion(const std::string& cli, Engine engine, const std::strin
                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   m.peakKiB = usage.ru_maxrss;
   m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  m.phases = ReadPhaseTimes(phasesPath);
+  std::remove(phasesPath.c_str());
   return m;
 }
 
@@ -278,6 +307,14 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         return true;
       });
       if (!parsed) return false;
+    } else if (argument == "--shape") {
+      options.shapes.clear();
+      const bool parsed = ParseList(value, [&](const std::string& part) {
+        if (part != "square" && part != "traverse") return false;
+        options.shapes.push_back(part == "square" ? SurveyShape::kSquare : SurveyShape::kTraverse);
+        return true;
+      });
+      if (!parsed) return false;
     } else if (argument == "--engine") {
       if (value != "both" && value != "index" && value != "sqlite") return false;
       options.engines = value;
@@ -314,6 +351,22 @@ std::string FormatDensity(double density) {
   return text;
 }
 
+std::string FormatKm(double metres) {
+  char text[32];
+  std::snprintf(text, sizeof text, metres < 10000 ? "%.1f km" : "%.0f km", metres / 1000);
+  return text;
+}
+
+std::string FormatSeconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", seconds);
+  return text;
+}
+
+std::string ShapeName(SurveyShape shape) {
+  return shape == SurveyShape::kSquare ? "square" : "traverse";
+}
+
 bool SameBytes(const std::string& a, const std::string& b) {
   std::ifstream first(a, std::ios::binary);
   std::ifstream second(b, std::ios::binary);
@@ -329,7 +382,8 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) {
     std::fputs(
         "Usage: tovrel-bench [--sizes N,N,...] [--density POINTS_PER_KM2,...]"
-        " [--engine both|index|sqlite] [--sqlite-budget SECONDS] [--seed S] [--dir DIR]\n",
+        " [--shape square|traverse,...] [--engine both|index|sqlite] [--sqlite-budget SECONDS]"
+        " [--seed S] [--dir DIR]\n",
         stderr);
     return 2;
   }
@@ -350,11 +404,12 @@ int main(int argc, char** argv) {
 
   std::printf(
       "Reproduce: cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build"
-      " && build/bin/tovrel-bench --sizes %s --density %s --engine %s --sqlite-budget %g"
+      " && build/bin/tovrel-bench --sizes %s --density %s --shape %s --engine %s --sqlite-budget %g"
       " --seed %llu\n\n",
       JoinList(options.sizes, [](std::int64_t size) { return std::to_string(size); }).c_str(),
-      JoinList(options.densities, FormatDensity).c_str(), options.engines.c_str(),
-      options.sqliteBudgetS, static_cast<unsigned long long>(options.seed));
+      JoinList(options.densities, FormatDensity).c_str(),
+      JoinList(options.shapes, ShapeName).c_str(), options.engines.c_str(), options.sqliteBudgetS,
+      static_cast<unsigned long long>(options.seed));
   std::printf("tovrel-density-cli, inner 1000 m, outer 5000 m, minimum 5; %s, %ld cores\n\n",
               CpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
   std::printf(
@@ -369,107 +424,142 @@ int main(int argc, char** argv) {
     notes.push_back(text);
   };
   bool failed = false;
-  for (const double density : options.densities) {
-    std::int64_t lastSqlitePoints = 0;  // the SQLite engine's last measured run at this density
-    double lastSqliteS = 0;             // its CPU time
-    for (const std::int64_t size : options.sizes) {
-      SurveyPlan plan;
-      plan.points = size;
-      plan.seed = options.seed;
-      plan.pointsPerKm2 = density;
-      const std::string base =
-          dir + "/survey_" + FormatDensity(density) + "_" + std::to_string(size);
-      const std::string pointFile = base + ".txt";
-      std::FILE* out = std::fopen(pointFile.c_str(), "w");
-      if (out == nullptr || !WriteSurvey(plan, out) || std::fclose(out) != 0) {
-        std::fprintf(stderr, "tovrel-bench: cannot write %s\n", pointFile.c_str());
-        return 1;
-      }
-      const double sideKm = SurveySideM(plan) / 1000;
-      const std::int64_t windowRows = CountWindowRows(pointFile);
-      ForgetOwnPeakMemory();
-      const std::string label =
-          std::to_string(size) + " points at " + FormatDensity(density) + " per km²";
-      double sqliteS = 0;  // wall time of this size's SQLite run, 0 when it did not run
-      std::vector<std::string> resultFiles;
-      bool keep = false;  // the survey and the result files, for a look after a failure
-      for (const Engine engine : engines) {
-        if (engine == Engine::Sqlite && lastSqlitePoints > 0) {
-          const double predictedS =
-              lastSqliteS * std::pow(static_cast<double>(size) / lastSqlitePoints, 1.5);
-          if (predictedS > options.sqliteBudgetS) {
+  std::vector<std::string> phaseRows;  // the phase table, printed after the runs
+  std::vector<std::string> phaseNames;
+  for (const SurveyShape shape : options.shapes) {
+    const bool traverse = shape == SurveyShape::kTraverse;
+    // A traverse has its own density along the road.
+    const std::vector<double> densities =
+        traverse ? std::vector<double>{options.densities.front()} : options.densities;
+    // The window select walks the survey's whole x strip: N^1.5 rows in a square, N^2 in a
+    // traverse.
+    const double sqliteExponent = traverse ? 2 : 1.5;
+    for (const double density : densities) {
+      std::int64_t lastSqlitePoints = 0;  // the SQLite engine's last measured run at this density
+      double lastSqliteS = 0;             // its CPU time
+      for (const std::int64_t size : options.sizes) {
+        SurveyPlan plan;
+        plan.points = size;
+        plan.seed = options.seed;
+        plan.pointsPerKm2 = density;
+        plan.shape = shape;
+        const std::string densityText = traverse ? "100/km" : FormatDensity(density);
+        const std::string base = dir + "/survey_" +
+                                 (traverse ? "traverse" : FormatDensity(density)) + "_" +
+                                 std::to_string(size);
+        const std::string pointFile = base + ".txt";
+        std::FILE* out = std::fopen(pointFile.c_str(), "w");
+        if (out == nullptr || !WriteSurvey(plan, out) || std::fclose(out) != 0) {
+          std::fprintf(stderr, "tovrel-bench: cannot write %s\n", pointFile.c_str());
+          return 1;
+        }
+        double widthM = 0;
+        double heightM = 0;
+        SurveyExtentM(plan, widthM, heightM);
+        const std::int64_t windowRows = CountWindowRows(pointFile);
+        ForgetOwnPeakMemory();
+        const std::string label =
+            std::to_string(size) + (traverse ? " points along a traverse"
+                                             : " points at " + FormatDensity(density) + " per km²");
+        double sqliteS = 0;  // wall time of this size's SQLite run, 0 when it did not run
+        std::vector<std::string> resultFiles;
+        bool keep = false;  // the survey and the result files, for a look after a failure
+        for (const Engine engine : engines) {
+          if (engine == Engine::Sqlite && lastSqlitePoints > 0) {
+            const double predictedS =
+                lastSqliteS *
+                std::pow(static_cast<double>(size) / lastSqlitePoints, sqliteExponent);
+            if (predictedS > options.sqliteBudgetS) {
+              char text[160];
+              std::snprintf(text, sizeof text,
+                            "SQLite skipped at %s: about %.0f s of CPU time predicted, over the "
+                            "budget of %g s",
+                            label.c_str(), predictedS, options.sqliteBudgetS);
+              note(text);
+              continue;
+            }
+          }
+          const std::string stem = base + "_" + EngineOption(engine);
+          std::fprintf(stderr, "tovrel-bench: running %s, %s (the benchmark holds %.1f MiB) ...\n",
+                       label.c_str(), EngineName(engine), OwnResidentKiB() / 1024.0);
+          const double cpuLimitS = engine == Engine::Sqlite
+                                       ? 2 * options.sqliteBudgetS
+                                       : std::numeric_limits<double>::infinity();
+          const Measurement m = RunCompanion(cli, engine, pointFile, stem + "_tovrel.dat",
+                                             stem + "_summary.txt", cpuLimitS);
+          if (m.timedOut) {
             char text[160];
-            std::snprintf(
-                text, sizeof text,
-                "SQLite skipped at %s: about %.0f s of CPU time predicted, over the budget of %g s",
-                label.c_str(), predictedS, options.sqliteBudgetS);
+            std::snprintf(text, sizeof text,
+                          "SQLite stopped at %s after %.1f s of CPU time, twice the budget",
+                          label.c_str(), m.cpuSeconds);
             note(text);
+            std::remove((stem + "_tovrel.dat").c_str());
+            std::remove((stem + "_summary.txt").c_str());
+            lastSqlitePoints = size;  // later sizes are predicted from this run's time at least
+            lastSqliteS = m.cpuSeconds;
             continue;
           }
-        }
-        const std::string stem = base + "_" + EngineOption(engine);
-        std::fprintf(stderr, "tovrel-bench: running %s, %s (the benchmark holds %.1f MiB) ...\n",
-                     label.c_str(), EngineName(engine), OwnResidentKiB() / 1024.0);
-        const double cpuLimitS = engine == Engine::Sqlite ? 2 * options.sqliteBudgetS
-                                                          : std::numeric_limits<double>::infinity();
-        const Measurement m = RunCompanion(cli, engine, pointFile, stem + "_tovrel.dat",
-                                           stem + "_summary.txt", cpuLimitS);
-        if (m.timedOut) {
-          char text[160];
-          std::snprintf(text, sizeof text,
-                        "SQLite stopped at %s after %.1f s of CPU time, twice the budget",
-                        label.c_str(), m.cpuSeconds);
-          note(text);
-          std::remove((stem + "_tovrel.dat").c_str());
+          if (m.status != 0) {
+            std::fprintf(stderr, "tovrel-bench: the %s run on %s ended with status %d\n",
+                         EngineName(engine), pointFile.c_str(), m.status);
+            failed = true;
+            keep = true;
+            continue;
+          }
+          resultFiles.push_back(stem + "_tovrel.dat");
+          const std::string summary = SummaryFigures(stem + "_summary.txt");
           std::remove((stem + "_summary.txt").c_str());
-          lastSqlitePoints = size;  // later sizes are predicted from this run's time at least
-          lastSqliteS = m.cpuSeconds;
-          continue;
+          if (engine == Engine::Sqlite) {
+            sqliteS = m.seconds;
+            lastSqlitePoints = size;
+            lastSqliteS = m.cpuSeconds;
+          }
+          char speedUp[32] = "";
+          if (engine == Engine::Index && sqliteS > 0) {
+            const double ratio = sqliteS / m.seconds;
+            std::snprintf(speedUp, sizeof speedUp, ratio < 10 ? "%.1f×" : "%.0f×", ratio);
+          }
+          std::printf(
+              "| %lld | %s | %s x %s | %s | %.2f s | %.2f s | %.0f | %.0f | %.1f MiB | %s "
+              "|\n",
+              static_cast<long long>(size), densityText.c_str(), FormatKm(widthM).c_str(),
+              FormatKm(heightM).c_str(), EngineName(engine), m.seconds, m.cpuSeconds,
+              size / m.seconds, static_cast<double>(windowRows) / size, m.peakKiB / 1024.0,
+              speedUp);
+          std::fflush(stdout);
+          std::string phaseRow = "| " + std::to_string(size) + " | " + densityText + " | " +
+                                 EngineName(engine) + " | " + FormatSeconds(m.seconds) + " |";
+          for (const auto& [name, seconds] : m.phases) {
+            if (std::find(phaseNames.begin(), phaseNames.end(), name) == phaseNames.end()) {
+              phaseNames.push_back(name);
+            }
+            phaseRow += " " + FormatSeconds(seconds) + " |";
+          }
+          phaseRows.push_back(phaseRow);
+          note(label + ", " + EngineName(engine) + ": " + summary);
         }
-        if (m.status != 0) {
-          std::fprintf(stderr, "tovrel-bench: the %s run on %s ended with status %d\n",
-                       EngineName(engine), pointFile.c_str(), m.status);
-          failed = true;
-          keep = true;
-          continue;
+        if (resultFiles.size() == 2) {
+          if (SameBytes(resultFiles[0], resultFiles[1])) {
+            note(label + ": the result files of both engines are identical");
+          } else {
+            note(label + ": THE RESULT FILES OF THE ENGINES DIFFER (kept in " + dir + ")");
+            failed = true;
+            keep = true;
+          }
         }
-        resultFiles.push_back(stem + "_tovrel.dat");
-        const std::string summary = SummaryFigures(stem + "_summary.txt");
-        std::remove((stem + "_summary.txt").c_str());
-        if (engine == Engine::Sqlite) {
-          sqliteS = m.seconds;
-          lastSqlitePoints = size;
-          lastSqliteS = m.cpuSeconds;
+        if (!keep) {
+          for (const std::string& file : resultFiles) std::remove(file.c_str());
+          std::remove(pointFile.c_str());
         }
-        char speedUp[32] = "";
-        if (engine == Engine::Index && sqliteS > 0) {
-          const double ratio = sqliteS / m.seconds;
-          std::snprintf(speedUp, sizeof speedUp, ratio < 10 ? "%.1f×" : "%.0f×", ratio);
-        }
-        std::printf(
-            "| %lld | %s | %.0f km x %.0f km | %s | %.2f s | %.2f s | %.0f | %.0f | %.1f MiB | %s "
-            "|\n",
-            static_cast<long long>(size), FormatDensity(density).c_str(), sideKm, sideKm,
-            EngineName(engine), m.seconds, m.cpuSeconds, size / m.seconds,
-            static_cast<double>(windowRows) / size, m.peakKiB / 1024.0, speedUp);
-        std::fflush(stdout);
-        note(label + ", " + EngineName(engine) + ": " + summary);
-      }
-      if (resultFiles.size() == 2) {
-        if (SameBytes(resultFiles[0], resultFiles[1])) {
-          note(label + ": the result files of both engines are identical");
-        } else {
-          note(label + ": THE RESULT FILES OF THE ENGINES DIFFER (kept in " + dir + ")");
-          failed = true;
-          keep = true;
-        }
-      }
-      if (!keep) {
-        for (const std::string& file : resultFiles) std::remove(file.c_str());
-        std::remove(pointFile.c_str());
       }
     }
   }
+  std::printf("\n| points | points/km² | engine | wall time |");
+  for (const std::string& name : phaseNames) std::printf(" %s |", name.c_str());
+  std::printf("\n|---:|---:|:---|---:|");
+  for (std::size_t i = 0; i < phaseNames.size(); ++i) std::printf("---:|");
+  std::printf("\n");
+  for (const std::string& row : phaseRows) std::printf("%s\n", row.c_str());
   std::printf("\n");
   for (const std::string& text : notes) std::printf("- %s\n", text.c_str());
   if (options.dir.empty() && !failed) rmdir(dir.c_str());

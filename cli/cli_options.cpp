@@ -120,6 +120,10 @@ CliCommand ParseCommandLine(const std::vector<std::string_view>& arguments) {
       command.options.quiet = true;
       continue;
     }
+    if (argument == "--phase-times") {
+      command.options.phaseTimes = true;
+      continue;
+    }
 
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
@@ -184,6 +188,8 @@ std::string HelpText() {
          "                          a point index in memory on every core, or 'sqlite', one\n"
          "                          query of the point table per point; same results\n"
          "  --quiet                 no progress bar\n"
+         "  --phase-times           after the run, the wall time of each of its phases\n"
+         "                          on standard error\n"
          "  --help                  show this help and exit\n"
          "  --version               show the version and exit\n"
          "\n"

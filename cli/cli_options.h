@@ -20,6 +20,7 @@ struct CliOptions {
   Columns columns{0, 1, 2, 3, 4, 5};     // ABCDEF: x, y, point, nte, faa, pom
   std::optional<char> decimalSeparator;  // the user's locale's when not named
   bool quiet = false;                    // no progress bar
+  bool phaseTimes = false;               // the time of each phase of the run on the error stream
   std::string csvFile;                   // the results also as CSV there; empty for none
   DensityEngine engine = DensityEngine::kIndex;
 };

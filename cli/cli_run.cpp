@@ -30,9 +30,11 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
   CliHost host(command.options, err, errIsTerminal && !command.options.quiet);
   if (!host.CheckCsvFile()) return kExitRunError;
   SqliteDb db;
+  RunPhaseTimes phases;
   try {
     RunOptions options;
     options.engine = command.options.engine;
+    if (command.options.phaseTimes) options.phases = &phases;
     RunDensity(host, db, options);
     host.CloseCsv();
   } catch (const std::exception& error) {
@@ -43,6 +45,13 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     return kExitRunError;
   }
   host.EndProgress();
+  if (command.options.phaseTimes) {
+    for (std::size_t i = 0; i < kRunPhaseCount; ++i) {
+      const RunPhase phase = static_cast<RunPhase>(i);
+      std::fprintf(err, "%s: %s: %.3f s\n", kCliProgramName, RunPhaseName(phase),
+                   phases.Seconds(phase));
+    }
+  }
   if (host.MessageShown()) return kExitRunError;
 
   const std::string summary = SummaryLine(command.options.resultFile, host.LinesWritten(),

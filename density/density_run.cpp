@@ -10,9 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "results/disk_ring_result.h"
 #include "density/estimate_queue.h"
-#include "results/result_file.h"
+#include "density/point_file_blocks.h"
 #include "density/run_settings.h"
 #include "density/same_file.h"
 #include "density/window_estimate.h"
@@ -21,6 +20,9 @@
 #include "points/point_line.h"
 #include "points/point_line_reader.h"
 #include "points/point_record.h"
+#include "results/disk_ring_result.h"
+#include "results/result_file.h"
+#include "store/key_order_load.h"
 #include "store/point_index.h"
 #include "store/point_table.h"
 #include "store/sqlite_statement.h"
@@ -128,21 +130,30 @@ class PointTableCloser {
 
 // Pass 1: every usable line of the point file into the point table. Returns the count of loaded
 // lines, repeated (x, y) pairs included. No message is processed here.
-std::int64_t LoadPointTable(SqliteDb& db, const RunSettings& settings, PointTableCloser& table) {
-  PointLineReader reader;
-  reader.Open(settings.pointFilePath);
+std::int64_t LoadPointTable(SqliteDb& db, const RunSettings& settings, const RunOptions& options,
+                            PointTableCloser& table) {
+  const PhaseTimer pass(options.phases, RunPhase::kPass1);
+  PointFileBlocks blocks(settings, options.phases);
   table.Arm();
   SqliteStatement insert = OpenPointTable(db);
   std::int64_t loaded = 0;
-  PointRecord record;
-  while (!reader.EndOfStream()) {
-    const std::string line = reader.ReadLine();
-    if (!ParsePointLine(line, settings.decimalSeparator, settings.columns, record)) continue;
-    AddPoint(insert, record);
-    ++loaded;
+  std::vector<PointRecord> block;
+  std::vector<PointRecord> records;
+  while (blocks.Next(block)) {
+    loaded += static_cast<std::int64_t>(block.size());
+    if (options.loadOrder == LoadOrder::kKey) {
+      records.insert(records.end(), block.begin(), block.end());
+      continue;
+    }
+    const PhaseTimer timer(options.phases, RunPhase::kInsert);
+    for (const PointRecord& record : block) AddPoint(insert, record);
+  }
+  const PhaseTimer timer(options.phases, RunPhase::kInsert);
+  if (options.loadOrder == LoadOrder::kKey) {
+    AddPointsInKeyOrder(insert, records);
+    records = std::vector<PointRecord>();
   }
   FinishLoad(db, insert);
-  reader.Close();
   return loaded;
 }
 
@@ -150,8 +161,8 @@ std::int64_t LoadPointTable(SqliteDb& db, const RunSettings& settings, PointTabl
 // error of the reader is then kept and thrown once every line before it has been taken.
 class UsableLines {
  public:
-  UsableLines(PointLineReader& reader, const RunSettings& settings)
-      : reader_(reader), settings_(settings) {}
+  UsableLines(PointLineReader& reader, const RunSettings& settings, RunPhaseTimes* times)
+      : reader_(reader), settings_(settings), times_(times) {}
 
   // The next usable line; false at the end of the file or when the reader has failed.
   bool ReadAhead(PointRecord& record) {
@@ -161,6 +172,7 @@ class UsableLines {
       return true;
     }
     if (error_) return false;
+    const PhaseTimer timer(times_, RunPhase::kPass2Read);
     try {
       while (!reader_.EndOfStream()) {
         const std::string line = reader_.ReadLine();
@@ -194,6 +206,7 @@ class UsableLines {
  private:
   PointLineReader& reader_;
   const RunSettings& settings_;
+  RunPhaseTimes* times_;
   std::deque<PointRecord> returned_;
   std::exception_ptr error_;
 };
@@ -204,6 +217,7 @@ class UsableLines {
 class IndexEngine {
  public:
   IndexEngine(SqliteDb& db, const RunSettings& settings, const RunOptions& options) {
+    const PhaseTimer timer(options.phases, RunPhase::kIndexBuild);
     PointIndexBuild build = PointIndex::Make(db, settings.decimalSeparator, settings.outerRadiusM);
     if (!build.index) return;
     index_ = std::move(build.index);
@@ -251,6 +265,7 @@ class IndexEngine {
 void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
                       const RunOptions& options, std::int64_t loaded, ResultFile& resultFile,
                       PointTableCloser& table) {
+  const PhaseTimer pass(options.phases, RunPhase::kPass2);
   std::optional<IndexEngine> engine;
   if (options.engine == DensityEngine::kIndex) engine.emplace(db, settings, options);
   EstimateQueue* queue = engine ? engine->Queue() : nullptr;
@@ -265,7 +280,11 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
   std::int64_t written = 0;
   // Writes the line and makes the host calls that follow it; true when Stop ends the run there.
   const auto writeLine = [&](const PointRecord& record, const DiskRingResult& result) {
-    WriteResultLine(resultFile, record, result);
+    {
+      const PhaseTimer timer(options.phases, RunPhase::kWrite);
+      WriteResultLine(resultFile, record, result);
+    }
+    const PhaseTimer timer(options.phases, RunPhase::kHostCalls);
     host.ResultLineWritten(record, result);
     ++written;
     if (written % 10 == 0) host.SetProgressPosition(host.ProgressPosition() + 1);
@@ -277,7 +296,12 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
     return false;
   };
 
-  UsableLines lines(reader, settings);
+  UsableLines lines(reader, settings, options.phases);
+  // The time the calling thread computes or awaits an estimate.
+  const auto estimate = [&](auto compute) {
+    const PhaseTimer timer(options.phases, RunPhase::kEstimates);
+    return compute();
+  };
   PointRecord record;
   for (;;) {
     if (queue != nullptr) {
@@ -286,7 +310,7 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
         lines.ThrowKeptError();
         break;
       }
-      EstimateQueue::Done done = queue->Pop();
+      EstimateQueue::Done done = estimate([&] { return queue->Pop(); });
       if (done.error) {
         try {
           std::rethrow_exception(done.error);
@@ -303,7 +327,9 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
       if (writeLine(done.record, done.result)) break;
     } else {
       if (!lines.Next(record)) break;
-      if (writeLine(record, EstimateWithQuery(db, settings, record))) break;
+      if (writeLine(record, estimate([&] { return EstimateWithQuery(db, settings, record); }))) {
+        break;
+      }
     }
   }
   engine.reset();
@@ -325,7 +351,7 @@ void RunDensity(RunHost& host, SqliteDb& db, const RunOptions& options) {
   std::optional<ResultFile> resultFile;
   PointTableCloser table(db);
 
-  const std::int64_t loaded = LoadPointTable(db, settings, table);
+  const std::int64_t loaded = LoadPointTable(db, settings, options, table);
 
   resultFile = OpenResultFile(settings.resultFilePath);
   if (!resultFile) {

@@ -5,6 +5,7 @@
 
 #include "density/estimate_queue.h"
 #include "density/run_host.h"
+#include "density/run_phases.h"
 #include "store/sqlite_db.h"
 
 class PointIndex;
@@ -17,6 +18,12 @@ enum class DensityEngine {
   kSqlite,  // one window select of the point table per line, on the calling thread
 };
 
+// The order in which pass 1 puts the usable lines into the point table. Both leave the same table.
+enum class LoadOrder {
+  kKey,   // all lines read first, then added in ascending (x, y) order (AddPointsInKeyOrder)
+  kFile,  // each line added as it is read
+};
+
 struct RunOptions {
   DensityEngine engine = DensityEngine::kIndex;
   int workers = 0;  // worker threads of the index engine; 0 for one per hardware thread
@@ -24,6 +31,8 @@ struct RunOptions {
   // IndexEstimator. A seam for tests.
   std::function<std::unique_ptr<PointEstimator>(const PointIndex&, const RunSettings&)>
       makeEstimator;
+  LoadOrder loadOrder = LoadOrder::kKey;
+  RunPhaseTimes* phases = nullptr;  // where the run adds the time of its phases; none when null
 };
 
 // The whole density run of the Calc button, on the caller's thread: the three checks of the file

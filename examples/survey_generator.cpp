@@ -81,6 +81,15 @@ double SurveySideM(const SurveyPlan& plan) {
   return 1000.0 * std::sqrt(static_cast<double>(plan.points) / plan.pointsPerKm2);
 }
 
+void SurveyExtentM(const SurveyPlan& plan, double& widthM, double& heightM) {
+  if (plan.shape == SurveyShape::kTraverse) {
+    widthM = 2 * plan.halfWidthM;
+    heightM = 1000.0 * static_cast<double>(plan.points) / plan.stationsPerKm;
+  } else {
+    widthM = heightM = SurveySideM(plan);
+  }
+}
+
 bool WriteSurvey(const SurveyPlan& plan, std::FILE* out) {
   Random random(plan.seed);
   // The landscape and the fields depend on the seed only, not on the survey's size.
@@ -91,15 +100,22 @@ bool WriteSurvey(const SurveyPlan& plan, std::FILE* out) {
   const Wave broad{2 * std::numbers::pi / 250000, 2 * std::numbers::pi / 320000,
                    random.Uniform(0, 2 * std::numbers::pi), 6};
 
-  const double side = SurveySideM(plan);
-  const double west = std::round(kCentreX - side / 2);
-  const double south = std::round(kCentreY - side / 2);
+  double widthM = 0;
+  double heightM = 0;
+  SurveyExtentM(plan, widthM, heightM);
+  const double west = std::round(kCentreX - widthM / 2);
+  const double south = std::round(kCentreY - heightM / 2);
+  const double stationSpacingM = 1000 / plan.stationsPerKm;
 
   if (std::fputs("x y point nte faa pom\n", out) < 0) return false;
   for (std::int64_t i = 0; i < plan.points; ++i) {
     // Centimetres, as a surveyor's coordinates are given.
-    const double x = std::round((west + random.Uniform() * side) * 100) / 100;
-    const double y = std::round((south + random.Uniform() * side) * 100) / 100;
+    const double x = std::round((west + random.Uniform() * widthM) * 100) / 100;
+    // A traverse's stations follow the road from south to north, one per spacing.
+    const double along = plan.shape == SurveyShape::kTraverse
+                             ? (static_cast<double>(i) + random.Uniform()) * stationSpacingM
+                             : random.Uniform() * heightM;
+    const double y = std::round((south + along) * 100) / 100;
     const double height = std::max(150.0, 620 + Sum(terrain, x, y));
     const double nte = std::round(kBouguerMGalPerM * height * 1000) / 1000;
     const double pom = std::round(Sum(known, x, y) * 1000) / 1000;

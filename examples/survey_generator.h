@@ -12,12 +12,19 @@
 //   pom = a small smooth field (the known part of the regional field, a few tenths of a mGal),
 //   faa = density * nte + regional trend + pom + measurement noise,
 // so that the disk-and-ring quotient d of a run scatters around `density`.
+// A square survey, or a traverse: stations along a straight north-south road, in road order, each
+// at a random distance across the road.
+enum class SurveyShape { kSquare, kTraverse };
+
 struct SurveyPlan {
   std::int64_t points = 2000;
   std::uint64_t seed = 1;
   double density = 2.67;      // g/cm3
   double pointsPerKm2 = 2.2;  // a regional survey
   double noiseMGal = 0.05;    // standard deviation of the faa noise
+  SurveyShape shape = SurveyShape::kSquare;
+  double stationsPerKm = 100;  // of a traverse: stations per km of road (pointsPerKm2 is unused)
+  double halfWidthM = 300;     // of a traverse: the farthest a station lies from the road
 };
 
 // Writes a heading line "x y point nte faa pom" and one line per point, LF line ends, numbers
@@ -27,3 +34,6 @@ bool WriteSurvey(const SurveyPlan& plan, std::FILE* out);
 
 // The side of the survey's square in metres.
 double SurveySideM(const SurveyPlan& plan);
+
+// The west-east width and south-north height of the survey in metres, of either shape.
+void SurveyExtentM(const SurveyPlan& plan, double& widthM, double& heightM);

@@ -38,6 +38,27 @@ struct RefusedBuild {
   IndexRefusal refusal;
 };
 
+// Puts the rows into ascending (x, y) order of the doubles.
+void SortByKey(std::vector<double>& xs, std::vector<double>& ys,
+               std::vector<NeighbourRow>& values) {
+  std::vector<std::uint32_t> order(xs.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return xs[a] < xs[b] || (xs[a] == xs[b] && ys[a] < ys[b]);
+  });
+  std::vector<double> sortedXs(xs.size());
+  std::vector<double> sortedYs(ys.size());
+  std::vector<NeighbourRow> sortedValues(values.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    sortedXs[i] = xs[order[i]];
+    sortedYs[i] = ys[order[i]];
+    sortedValues[i] = values[order[i]];
+  }
+  xs = std::move(sortedXs);
+  ys = std::move(sortedYs);
+  values = std::move(sortedValues);
+}
+
 }  // namespace
 
 PointIndexBuild PointIndex::Make(SqliteDb& db, char decimalSeparator, double outerRadiusM) {
@@ -53,6 +74,7 @@ PointIndexBuild PointIndex::Make(SqliteDb& db, char decimalSeparator, double out
     std::vector<NeighbourRow>& values = index.values_;
     double yMax = -std::numeric_limits<double>::infinity();
     double yMin = std::numeric_limits<double>::infinity();
+    bool inKeyOrder = true;
     {
       SqliteQuery scan = db.RunQuery(kScanQuery);
       while (!scan.AtEnd()) {
@@ -60,9 +82,8 @@ PointIndexBuild PointIndex::Make(SqliteDb& db, char decimalSeparator, double out
         const std::optional<double> x = ReadKey(scan, 0);
         const std::optional<double> y = ReadKey(scan, 1);
         if (!x || !y) throw RefusedBuild{IndexRefusal::kInexactKey};
-        // Ranks then follow the key order of the doubles, which the windows rely on.
         if (!xs.empty() && !(xs.back() < *x || (xs.back() == *x && ys.back() < *y))) {
-          throw RefusedBuild{IndexRefusal::kKeyOrder};
+          inKeyOrder = false;
         }
         if (xs.size() == std::numeric_limits<std::uint32_t>::max()) {
           throw RefusedBuild{IndexRefusal::kScanFailed};
@@ -79,6 +100,13 @@ PointIndexBuild PointIndex::Make(SqliteDb& db, char decimalSeparator, double out
         scan.Advance();
       }
       scan.Finalize();
+    }
+    // Ranks follow the key order, which the windows rely on. SQLite orders the keys as their
+    // doubles (an integer key is below 2^53 here, so its double is exact), so that order is
+    // ascending (x, y) of the doubles, and no two rows have equal doubles.
+    if (!inKeyOrder) SortByKey(xs, ys, values);
+    for (std::size_t i = 1; i < xs.size(); ++i) {
+      if (xs[i - 1] == xs[i] && ys[i - 1] == ys[i]) throw RefusedBuild{IndexRefusal::kKeyOrder};
     }
     const std::size_t rows = xs.size();
     index.ranks_.resize(rows);
@@ -204,6 +232,28 @@ void PointIndex::Window(const SqliteBound& xLow, const SqliteBound& xHigh, const
   }
   if (spans.empty()) return;
 
+  // Whether a row of a span lies in the window's y range as SQLite compares.
+  const auto withinY = [&](const WindowRows::Span& span, std::size_t i) {
+    if (span.whole) return true;
+    const double y = ys_[i];
+    const bool within = (y >= yLow.high) & (y <= yHigh.low);
+    const bool beyond = (y < yLow.low) | (y > yHigh.high);
+    if (!within && !beyond) [[unlikely]] {
+      return AtLeast(y, yLow, resolver) && AtMost(y, yHigh, resolver);
+    }
+    return within;
+  };
+
+  // The bits below cost a word per 64 ranks between the least and the greatest; merging the
+  // spans' runs costs a few steps per row and level. Either gives the rows in key order.
+  std::size_t candidates = 0;
+  for (const WindowRows::Span& span : spans) candidates += span.last - span.first;
+  const std::size_t words = (greatestRank - leastRank) / 64 + 1;
+  if (candidates * static_cast<std::size_t>(std::bit_width(spans.size())) * 2 < words) {
+    MergeSpans(withinY, window);
+    return;
+  }
+
   // Each row found sets the bit of its key rank; reading the bits in order gives key order.
   std::vector<std::uint64_t>& found = window.found_;
   found.assign((greatestRank - leastRank) / 64 + 1, 0);
@@ -211,15 +261,7 @@ void PointIndex::Window(const SqliteBound& xLow, const SqliteBound& xHigh, const
   if (rowAt.size() <= greatestRank - leastRank) rowAt.resize(greatestRank - leastRank + 1);
   for (const WindowRows::Span& span : spans) {
     for (std::size_t i = span.first; i != span.last; ++i) {
-      bool within = span.whole;
-      if (!within) {
-        const double y = ys_[i];
-        within = (y >= yLow.high) & (y <= yHigh.low);
-        const bool beyond = (y < yLow.low) | (y > yHigh.high);
-        if (!within && !beyond) [[unlikely]] {
-          within = AtLeast(y, yLow, resolver) && AtMost(y, yHigh, resolver);
-        }
-      }
+      const bool within = withinY(span, i);
       const std::uint32_t bit = ranks_[i] - leastRank;
       found[bit / 64] |= static_cast<std::uint64_t>(within) << (bit % 64);
       rowAt[bit] = static_cast<std::uint32_t>(i);
@@ -230,5 +272,44 @@ void PointIndex::Window(const SqliteBound& xLow, const SqliteBound& xHigh, const
       const std::size_t bit = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
       window.rows_.push_back(&values_[rowAt[bit]]);
     }
+  }
+}
+
+template <typename WithinY>
+void PointIndex::MergeSpans(const WithinY& withinY, WindowRows& window) const {
+  std::vector<std::uint64_t>& ranked = window.rankedRows_;
+  std::vector<std::size_t>& runEnds = window.runEnds_;
+  ranked.clear();
+  runEnds.clear();
+  for (const WindowRows::Span& span : window.spans_) {
+    // A band is in key order, so each span's rows come as an ascending run of ranks.
+    for (std::size_t i = span.first; i != span.last; ++i) {
+      if (withinY(span, i)) {
+        ranked.push_back(static_cast<std::uint64_t>(ranks_[i]) << 32 | i);
+      }
+    }
+    if (ranked.size() != (runEnds.empty() ? 0 : runEnds.back())) runEnds.push_back(ranked.size());
+  }
+  // Neighbouring runs merged pairwise until one is left; ranks are distinct, so the order is
+  // the order of the ranks.
+  std::vector<std::uint64_t>& merged = window.mergeBuffer_;
+  std::vector<std::size_t>& mergedEnds = window.mergedEnds_;
+  while (runEnds.size() > 1) {
+    merged.resize(ranked.size());
+    mergedEnds.clear();
+    std::size_t begin = 0;
+    for (std::size_t r = 0; r < runEnds.size(); r += 2) {
+      const std::size_t middle = runEnds[r];
+      const std::size_t end = r + 1 < runEnds.size() ? runEnds[r + 1] : middle;
+      std::merge(ranked.begin() + begin, ranked.begin() + middle, ranked.begin() + middle,
+                 ranked.begin() + end, merged.begin() + begin);
+      mergedEnds.push_back(end);
+      begin = end;
+    }
+    ranked.swap(merged);
+    runEnds.swap(mergedEnds);
+  }
+  for (const std::uint64_t rankAndRow : ranked) {
+    window.rows_.push_back(&values_[static_cast<std::uint32_t>(rankAndRow)]);
   }
 }

@@ -25,8 +25,16 @@ class WindowRows {
     bool whole;  // the band lies within the window's y range
   };
   std::vector<Span> spans_;
-  std::vector<std::uint64_t> found_;  // one bit per key rank from the least rank of the spans
-  std::vector<std::uint32_t> rowAt_;  // the row of each such rank that has its bit set
+  // Where the spans' ranks lie densely: one bit per key rank from the least rank of the spans,
+  // and the row of each such rank that has its bit set.
+  std::vector<std::uint64_t> found_;
+  std::vector<std::uint32_t> rowAt_;
+  // Where they lie sparsely (a narrow survey, whose x strip holds far more rows than the window):
+  // rank and row of each row found, one ascending run per span, merged into key order.
+  std::vector<std::uint64_t> rankedRows_;
+  std::vector<std::uint64_t> mergeBuffer_;
+  std::vector<std::size_t> runEnds_;
+  std::vector<std::size_t> mergedEnds_;
   std::vector<const NeighbourRow*> rows_;
 };
 
@@ -36,7 +44,7 @@ enum class IndexRefusal {
   kSeparator,        // a decimal separator other than '.' or ',': values are read as text
   kUnreadableValue,  // ReadNeighbour throws for some row
   kInexactKey,       // a stored x or y that is no finite number, or an integer beyond ±2^53
-  kKeyOrder,         // the scan's key order is not the ascending order of the doubles
+  kKeyOrder,         // two rows with the same key as doubles
   kScanFailed,       // the scan itself failed (an SQLite error, no memory)
 };
 
@@ -47,20 +55,22 @@ struct PointIndexBuild;
 // ascending (x, y) key) and with the values that ReadNeighbour reads from them, so an estimate
 // over them is the estimate over the select.
 //
-// Built from one scan of the loaded table in key order: per row its stored x and y, which the
-// window bounds are compared with, and its five values as ReadNeighbour reads them. The rows are
+// Built from one scan of the loaded table in the order of its rows (no lookup of a row by its key;
+// after AddPointsInKeyOrder that is key order already, otherwise the rows are sorted by key in
+// memory): per row its stored x and y, which the window bounds are compared with, and its five
+// values as ReadNeighbour reads them. The rows are
 // kept in horizontal bands of y, each band in key order; a window takes the x range of each band
 // it meets and puts the rows found back into key order by their key ranks. Immutable once built, so
 // any number of threads may read windows at once, each with its own BoundResolver.
 class PointIndex {
  public:
-  // The scan in key order.
-  static constexpr const char* kScanQuery = "select x,y,nte,faa,pom from xyz order by x, y";
+  // The scan in the order of the rows.
+  static constexpr const char* kScanQuery = "select x,y,nte,faa,pom from xyz order by rowid";
 
   // Scans the table xyz of `db` after FinishLoad. The bands are made a quarter of the outer
-  // radius high. Never throws: a failing scan, a value that ReadNeighbour cannot read, or a key that the
-  // index cannot compare exactly as SQLite does gives a refusal instead. The scan's query is
-  // finalised on return.
+  // radius high. Never throws: a failing scan, a value that ReadNeighbour cannot read, or a key
+  // that the index cannot compare exactly as SQLite does gives a refusal instead. The scan's query
+  // is finalised on return.
   static PointIndexBuild Make(SqliteDb& db, char decimalSeparator, double outerRadiusM);
 
   // The rows whose stored x and y satisfy x >= xLow, x <= xHigh, y >= yLow and y <= yHigh as
@@ -74,6 +84,10 @@ class PointIndex {
  private:
   PointIndex() = default;
   std::size_t BandOf(double y) const noexcept;
+  // Puts the rows of the window's spans that `withinY` accepts into its rows in key order by
+  // merging the spans' runs of ranks.
+  template <typename WithinY>
+  void MergeSpans(const WithinY& withinY, WindowRows& window) const;
   // The first row of band `b` whose x is not less than `x`, as an offset into xs_.
   std::size_t LowerBound(std::size_t b, std::size_t from, double x) const noexcept;
 

@@ -21,12 +21,12 @@
 #include <thread>
 #include <vector>
 
-#include "tests/comma_numeric_locale.h"
 #include "density/density_run.h"
 #include "density/window_estimate.h"
 #include "recording_host.h"
 #include "store/sqlite_db.h"
 #include "store/window_bounds.h"
+#include "tests/comma_numeric_locale.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -40,9 +40,11 @@ struct Engine {
   RunOptions options;
 };
 
-// The first is the reference.
+// The first is the reference: each line into the table as it is read, then a select per line.
 const Engine kEngines[] = {
-    {"sqlite", {DensityEngine::kSqlite, 1, {}}},
+    {"sqlite, file order", {DensityEngine::kSqlite, 1, {}, LoadOrder::kFile}},
+    {"sqlite, key order", {DensityEngine::kSqlite, 1, {}, LoadOrder::kKey}},
+    {"index, file order", {DensityEngine::kIndex, 1, {}, LoadOrder::kFile}},
     {"index, 1 worker", {DensityEngine::kIndex, 1, {}}},
     {"index, 3 workers", {DensityEngine::kIndex, 3, {}}},
     {"index, default workers", {DensityEngine::kIndex, 0, {}}},
@@ -387,6 +389,69 @@ TEST_F(EngineEquivalenceTest, AMarginBrokenMidRunHandsTheRestToTheSelect) {
         ExpectSameBytes(outcome.bytes, reference.bytes);
       }
     }
+  }
+}
+
+// Lines whose pairs are equal for SQLite however they are written keep the first line's row, in
+// whatever order the lines go into the table; pairs a double apart stay apart. The literal
+// 205182.43310738333096373 converts to 205182.43310738335 (as strtod does); SQLite's own
+// conversion of it would give 205182.43310738332, one double below, which is a key of its own.
+// Unusable lines (text or empty coordinates) lie between.
+TEST_F(EngineEquivalenceTest, RepeatedPairsWrittenDifferently) {
+  const std::vector<std::string> lines = {
+      "1 2 1 10 20 30",
+      "1.0 2.0 2 11 21 31",
+      "1e0 20e-1 3 12 22 32",
+      "+1.000 0.2E1 4 13 23 33",
+      "north 2 5 14 24 34",
+      "0 -0 6 15 25 35",
+      "-0.0 0.0 7 16 26 36",
+      "\"\" 2 8 17 27 37",
+      "1 \"\" 9 17 27 37",
+      "205182.43310738333096373 7 10 18 28 38",
+      "205182.43310738335 7 11 19 29 39",
+      "205182.43310738332 7 12 20 30 40",
+      "205182.433107383350000000001 7.000 13 21 31 41",
+      "0.1 0.3 14 22 32 42",
+      "0.10000000000000002 0.3 15 23 33 43",
+      "0.1000000000000000055511151231257827 0.3 16 24 34 44",
+      "9007199254740993 1 17 25 35 45",
+      "9007199254740992 1 18 26 36 46",
+      "9007199254740992.0 1 19 27 37 47",
+  };
+  for (const char* outer : {"0.5", "3", "300000"}) {
+    SCOPED_TRACE(outer);
+    const Outcome outcome =
+        ExpectSameOutcomes({WritePoints("pairs.txt", lines), "0.2", outer, "1"});
+    EXPECT_EQ(outcome.error, "");
+  }
+  // Reversed, the other line of each pair comes first.
+  std::vector<std::string> reversed(lines.rbegin(), lines.rend());
+  ExpectSameOutcomes({WritePoints("pairs.txt", reversed), "0.2", "300000", "1"});
+}
+
+// A narrow north-south traverse and a square survey of the same size: the traverse's windows hold
+// few of the rows of their x strip, so the index merges its bands' rows into key order.
+TEST_F(EngineEquivalenceTest, NarrowTraverseAndSquareSurvey) {
+  std::mt19937_64 random(16);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<std::string> traverse;
+  std::vector<std::string> square;
+  char line[160];
+  for (int point = 1; point <= 4000; ++point) {
+    std::snprintf(line, sizeof line, "%.2f %.2f %d %.3f %.3f %.3f", 500000 + unit(random) * 60,
+                  5400000 + (point + unit(random)) * 10, point, unit(random) * 100,
+                  unit(random) * 100 - 50, unit(random));
+    traverse.push_back(line);
+    std::snprintf(line, sizeof line, "%.2f %.2f %d %.3f %.3f %.3f", 500000 + unit(random) * 1550,
+                  5400000 + unit(random) * 1550, point, unit(random) * 100, unit(random) * 100 - 50,
+                  unit(random));
+    square.push_back(line);
+  }
+  for (const std::vector<std::string>* lines : {&traverse, &square}) {
+    const Outcome outcome = ExpectSameOutcomes({WritePoints("shape.txt", *lines), "12", "30", "2"});
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(CountLines(outcome.bytes), 4001u);
   }
 }
 

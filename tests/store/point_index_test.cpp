@@ -61,15 +61,14 @@ std::string QueryPlan(SqliteDb& db, const std::string& sql) {
   return plan;
 }
 
-// The scan and the window select both walk the (x, y) key, so both deliver rows in key order.
-TEST(PointIndex, TheScanAndTheWindowSelectWalkTheKey) {
+// The scan steps through the table without a lookup per row; the window select walks the (x, y)
+// key, so it delivers rows in key order whatever the order of the rows.
+TEST(PointIndex, TheScanStepsThroughTheTableAndTheWindowSelectWalksTheKey) {
   SqliteDb db;
   SqliteStatement insert = OpenPointTable(db);
   FinishLoad(db, insert);
   const std::string scanPlan = QueryPlan(db, PointIndex::kScanQuery);
-  EXPECT_NE(scanPlan.find("SCAN xyz USING INDEX sqlite_autoindex_xyz_1"), std::string::npos)
-      << scanPlan;
-  EXPECT_EQ(scanPlan.find("TEMP B-TREE"), std::string::npos) << scanPlan;
+  EXPECT_EQ(scanPlan, "SCAN xyz\n");
   const std::string windowPlan = QueryPlan(db, WindowQueryText(100, 200, 50));
   EXPECT_NE(windowPlan.find("SEARCH xyz USING INDEX sqlite_autoindex_xyz_1 (x>? AND x<?)"),
             std::string::npos)
@@ -160,6 +159,39 @@ TEST(PointIndex, AnEmptyTableGivesEmptyWindows) {
   ASSERT_TRUE(build.index.has_value());
   BoundResolver resolver;
   EXPECT_TRUE(IndexWindow(*build.index, resolver, 0, 0, 5).empty());
+  ClosePointTable(db);
+}
+
+// Rows put into the table in no particular order, and windows on a strip far longer than they
+// are (whose rows the index merges into key order): the index gives the select's rows.
+TEST(PointIndex, GivesTheRowsOfTheSelectForRowsInAnyOrderAndNarrowStrips) {
+  std::mt19937_64 random(12);
+  std::uniform_real_distribution<double> unit(0, 1);
+  BoundResolver resolver;
+  SqliteDb db;
+  SqliteStatement insert = OpenPointTable(db);
+  std::vector<PointRecord> points;
+  for (int i = 0; i < 20000; ++i) {
+    PointRecord point;
+    point.x = i % 3 == 0 ? std::round(unit(random) * 6) : 100 + unit(random) * 6;
+    point.y = i % 5 == 0 ? std::round(unit(random) * 20000) : unit(random) * 20000;
+    point.nte = unit(random);
+    point.faa = i;
+    point.pom = -unit(random);
+    AddPoint(insert, point);
+    points.push_back(point);
+  }
+  FinishLoad(db, insert);
+  PointIndexBuild build = PointIndex::Make(db, '.', 20);
+  ASSERT_TRUE(build.index.has_value());
+  for (int w = 0; w < 60; ++w) {
+    SCOPED_TRACE(w);
+    const PointRecord& centre = points[static_cast<std::size_t>(w * 331)];
+    const double r = w % 3 == 0 ? 20 : 100 * unit(random);
+    ExpectSameRows(SelectWindow(db, centre.x, centre.y, r),
+                   IndexWindow(*build.index, resolver, centre.x, centre.y, r));
+    if (HasFailure()) break;
+  }
   ClosePointTable(db);
 }
 

@@ -1,0 +1,89 @@
+#include "density/point_file_blocks.h"
+
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "points/point_line.h"
+
+PointFileBlocks::PointFileBlocks(const RunSettings& settings, RunPhaseTimes* times)
+    : settings_(settings), times_(times) {
+  reader_.Open(settings.pointFilePath);
+  try {
+    thread_.emplace([this] { ReadAhead(); });
+  } catch (const std::system_error&) {
+    // No thread: Next reads on the caller's thread.
+  }
+}
+
+PointFileBlocks::~PointFileBlocks() {
+  if (thread_) {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    roomReady_.notify_all();
+    thread_.reset();  // joins
+  }
+}
+
+bool PointFileBlocks::ReadBlock(std::vector<PointRecord>& block) {
+  const PhaseTimer timer(times_, RunPhase::kPass1ReadParse);
+  PointRecord record;
+  while (block.size() < kBlockRecords && !reader_.EndOfStream()) {
+    const std::string line = reader_.ReadLine();
+    if (ParsePointLine(line, settings_.decimalSeparator, settings_.columns, record)) {
+      block.push_back(record);
+    }
+  }
+  return !block.empty();
+}
+
+void PointFileBlocks::ReadAhead() {
+  std::exception_ptr error;
+  std::vector<PointRecord> block;
+  try {
+    block.reserve(kBlockRecords);
+    while (ReadBlock(block)) {
+      std::unique_lock lock(mutex_);
+      roomReady_.wait(lock, [this] { return stopping_ || blocks_.size() < kBlocksAhead; });
+      if (stopping_) return;
+      blocks_.push_back(std::move(block));
+      lock.unlock();
+      blockReady_.notify_one();
+      block = std::vector<PointRecord>();
+      block.reserve(kBlockRecords);
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  reader_.Close();
+  {
+    const std::lock_guard lock(mutex_);
+    // The lines read before an error come before it.
+    if (!block.empty()) blocks_.push_back(std::move(block));
+    ended_ = true;
+    error_ = error;
+  }
+  blockReady_.notify_one();
+}
+
+bool PointFileBlocks::Next(std::vector<PointRecord>& block) {
+  if (!thread_) {
+    block.clear();
+    if (ReadBlock(block)) return true;
+    reader_.Close();
+    return false;
+  }
+  std::unique_lock lock(mutex_);
+  blockReady_.wait(lock, [this] { return !blocks_.empty() || ended_; });
+  if (!blocks_.empty()) {
+    block = std::move(blocks_.front());
+    blocks_.pop_front();
+    lock.unlock();
+    roomReady_.notify_one();
+    return true;
+  }
+  if (error_) std::rethrow_exception(error_);
+  return false;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "density/run_phases.h"
+#include "density/run_settings.h"
+#include "points/point_line_reader.h"
+#include "points/point_record.h"
+
+// The usable lines of the point file for pass 1, in file order and in blocks, read and parsed on
+// a thread of its own while the caller stores the blocks before. An error of the reader reaches
+// the caller once every block read before it has been taken. Where no thread can start, the
+// caller's Next reads the blocks itself.
+class PointFileBlocks {
+ public:
+  // Opens the point file on the calling thread and starts reading. Throws PointFileOpenError;
+  // nothing has been read then.
+  PointFileBlocks(const RunSettings& settings, RunPhaseTimes* times);
+  PointFileBlocks(const PointFileBlocks&) = delete;
+  PointFileBlocks& operator=(const PointFileBlocks&) = delete;
+  // Stops the reading thread and joins it; never throws.
+  ~PointFileBlocks();
+
+  // Replaces `block` with the next block; false once every usable line has been taken. Throws
+  // PointFileDecodingError and PointFileReadError at their place in the file.
+  bool Next(std::vector<PointRecord>& block);
+
+ private:
+  // Lines in a block: enough to make the hand-over rare, few enough to keep the caller busy soon.
+  static constexpr std::size_t kBlockRecords = 4096;
+  // Blocks read ahead at most.
+  static constexpr std::size_t kBlocksAhead = 8;
+
+  // Reads one block on the calling thread; false at the end of the file. Throws the reader's
+  // errors.
+  bool ReadBlock(std::vector<PointRecord>& block);
+  void ReadAhead();
+
+  const RunSettings& settings_;
+  RunPhaseTimes* times_;
+  PointLineReader reader_;
+
+  std::mutex mutex_;
+  std::condition_variable blockReady_;           // the caller waits here for a block or the end
+  std::condition_variable roomReady_;            // the thread waits here for room or a stop
+  std::deque<std::vector<PointRecord>> blocks_;  // GUARDED_BY mutex_
+  bool ended_ = false;                           // GUARDED_BY mutex_; no block comes after these
+  bool stopping_ = false;                        // GUARDED_BY mutex_
+  std::exception_ptr error_;                     // GUARDED_BY mutex_; comes after the blocks
+  std::optional<std::jthread> thread_;           // last: it reads the members above
+};
