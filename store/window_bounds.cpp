@@ -27,22 +27,28 @@ BoundResolver::BoundResolver() = default;
 
 BoundResolver::~BoundResolver() = default;
 
+char* WriteBoundLiteral(char* out, double bound) {
+  // std::to_chars with six fixed decimals writes exactly what "%lf" writes in the classic locale.
+  const std::to_chars_result written =
+      std::to_chars(out, out + kBoundTextCapacity, bound, std::chars_format::fixed, 6);
+  if (written.ec != std::errc()) {
+    throw std::length_error("window bound longer than its text");  // ruled out by its size
+  }
+  return written.ptr;
+}
+
 SqliteBound BoundResolver::Make(double bound) {
   if (!std::isfinite(bound)) {
     throw std::domain_error("a window bound must be finite");
   }
   SqliteBound result;
-  const std::to_chars_result written = std::to_chars(result.text, result.text + kBoundTextCapacity,
-                                                     bound, std::chars_format::fixed, 6);
-  if (written.ec != std::errc()) {
-    throw std::length_error("window bound longer than its text");  // ruled out by its size
-  }
-  result.length = static_cast<std::size_t>(written.ptr - result.text);
-  *written.ptr = '\0';
+  char* const end = WriteBoundLiteral(result.text, bound);
+  result.length = static_cast<std::size_t>(end - result.text);
+  *end = '\0';
   // The value of the text, not `bound`: the text is all that SQLite sees.
   const std::from_chars_result read =
-      std::from_chars(result.text, written.ptr, result.fast, std::chars_format::fixed);
-  if (read.ec != std::errc() || read.ptr != written.ptr) {
+      std::from_chars(result.text, end, result.fast, std::chars_format::fixed);
+  if (read.ec != std::errc() || read.ptr != end) {
     throw std::logic_error("window bound text does not read back");  // a fixed decimal always does
   }
   // 2^12 to 2^13 ulps of `fast`; the rounding of the two sums moves them by half an ulp at most.

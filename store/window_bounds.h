@@ -44,8 +44,27 @@ class SqliteDb;
 // wrong: SqliteValue then throws BoundMarginError (and MarginBroken() stays true), so the run can
 // abandon this route instead of going on silently.
 
+// The four bounds of a point's window, x − R, x + R, y − R and y + R, each computed as a double.
+// A bound beyond the range of a double is infinite.
+struct WindowBounds {
+  double xLow;
+  double xHigh;
+  double yLow;
+  double yHigh;
+};
+
+inline WindowBounds WindowBoundsAround(double x, double y, double radiusM) noexcept {
+  return {x - radiusM, x + radiusM, y - radiusM, y + radiusM};
+}
+
 // "%lf" of any finite double: a sign, up to 309 integer digits, the point and six decimals.
 inline constexpr std::size_t kBoundTextCapacity = 1 + (DBL_MAX_10_EXP + 1) + 1 + 6;
+
+// Writes `bound` at `out` as "%lf" writes it in the classic locale (six decimals, rounded, '.' as
+// the separator), whatever locale the process is in, and returns the end of the text; no zero is
+// added. `out` must have room for kBoundTextCapacity characters. A non-finite bound is written as
+// std::to_chars writes it ("inf", "-inf", "nan"), which fits.
+char* WriteBoundLiteral(char* out, double bound);
 
 // One bound of a window as the window select writes it.
 struct SqliteBound {
