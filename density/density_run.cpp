@@ -10,9 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "results/disk_ring_result.h"
 #include "density/estimate_queue.h"
-#include "results/result_file.h"
 #include "density/run_settings.h"
 #include "density/same_file.h"
 #include "density/window_estimate.h"
@@ -21,6 +19,8 @@
 #include "points/point_line.h"
 #include "points/point_line_reader.h"
 #include "points/point_record.h"
+#include "results/disk_ring_result.h"
+#include "results/result_file.h"
 #include "store/point_index.h"
 #include "store/point_table.h"
 #include "store/sqlite_statement.h"
@@ -246,6 +246,73 @@ class IndexEngine {
   std::optional<EstimateQueue> queue_;  // after the index: its workers read it
 };
 
+// Where pass 2 takes each usable line and its estimate from, in file order.
+class EstimateSource {
+ public:
+  enum class Step {
+    kLine,    // a line and its estimate
+    kEnd,     // no further line
+    kGivenUp  // this source cannot go on; the lines it had read ahead are given back
+  };
+
+  virtual ~EstimateSource() = default;
+  virtual Step Next(PointRecord& record, DiskRingResult& result) = 0;
+};
+
+// One window select of the point table per line, on the calling thread.
+class QueryEstimates : public EstimateSource {
+ public:
+  QueryEstimates(SqliteDb& db, const RunSettings& settings, UsableLines& lines)
+      : db_(db), settings_(settings), lines_(lines) {}
+
+  Step Next(PointRecord& record, DiskRingResult& result) override {
+    if (!lines_.Next(record)) return Step::kEnd;
+    result = EstimateWithQuery(db_, settings_, record);
+    return Step::kLine;
+  }
+
+ private:
+  SqliteDb& db_;
+  const RunSettings& settings_;
+  UsableLines& lines_;
+};
+
+// The estimates of the index engine's workers, handed back in line order. Gives up when SQLite
+// reads a window bound otherwise than the index assumed (BoundMarginError): the workers end and
+// that line and every line pushed after it go back to the usable lines.
+class QueuedEstimates : public EstimateSource {
+ public:
+  QueuedEstimates(IndexEngine& engine, UsableLines& lines) : engine_(engine), lines_(lines) {}
+
+  Step Next(PointRecord& record, DiskRingResult& result) override {
+    EstimateQueue& queue = *engine_.Queue();
+    PointRecord ahead;
+    while (queue.HasRoom() && lines_.ReadAhead(ahead)) queue.Push(ahead);
+    if (queue.Empty()) {
+      lines_.ThrowKeptError();
+      return Step::kEnd;
+    }
+    EstimateQueue::Done done = queue.Pop();
+    if (done.error) {
+      try {
+        std::rethrow_exception(done.error);
+      } catch (const BoundMarginError&) {
+        std::vector<PointRecord> notWritten = engine_.Abandon();
+        notWritten.insert(notWritten.begin(), done.record);
+        lines_.GiveBack(notWritten);
+        return Step::kGivenUp;
+      }
+    }
+    record = done.record;
+    result = done.result;
+    return Step::kLine;
+  }
+
+ private:
+  IndexEngine& engine_;
+  UsableLines& lines_;
+};
+
 // Pass 2: one result line per usable line, progress on every tenth, messages and the stop test
 // after each. At its end, normal or by Stop, the point table and the reader are closed.
 void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
@@ -253,7 +320,6 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
                       PointTableCloser& table) {
   std::optional<IndexEngine> engine;
   if (options.engine == DensityEngine::kIndex) engine.emplace(db, settings, options);
-  EstimateQueue* queue = engine ? engine->Queue() : nullptr;
 
   PointLineReader reader;
   reader.Open(settings.pointFilePath);
@@ -262,9 +328,23 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
   host.SetProgressPosition(0);
   host.ProcessPendingMessages();
 
+  UsableLines lines(reader, settings);
+  QueryEstimates queried(db, settings, lines);
+  std::optional<QueuedEstimates> queued;
+  if (engine && engine->Queue() != nullptr) queued.emplace(*engine, lines);
+  EstimateSource* source = queued ? static_cast<EstimateSource*>(&*queued) : &queried;
+
   std::int64_t written = 0;
-  // Writes the line and makes the host calls that follow it; true when Stop ends the run there.
-  const auto writeLine = [&](const PointRecord& record, const DiskRingResult& result) {
+  PointRecord record;
+  DiskRingResult result;
+  for (;;) {
+    const EstimateSource::Step step = source->Next(record, result);
+    if (step == EstimateSource::Step::kEnd) break;
+    if (step == EstimateSource::Step::kGivenUp) {
+      // The lines given back and every later one ask the table.
+      source = &queried;
+      continue;
+    }
     WriteResultLine(resultFile, record, result);
     host.ResultLineWritten(record, result);
     ++written;
@@ -272,38 +352,7 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
     host.ProcessPendingMessages();
     if (host.StopRequested()) {
       host.SetStopRequested(false);
-      return true;
-    }
-    return false;
-  };
-
-  UsableLines lines(reader, settings);
-  PointRecord record;
-  for (;;) {
-    if (queue != nullptr) {
-      while (queue->HasRoom() && lines.ReadAhead(record)) queue->Push(record);
-      if (queue->Empty()) {
-        lines.ThrowKeptError();
-        break;
-      }
-      EstimateQueue::Done done = queue->Pop();
-      if (done.error) {
-        try {
-          std::rethrow_exception(done.error);
-        } catch (const BoundMarginError&) {
-          // SQLite reads a bound otherwise than the index assumed: this line and every later one
-          // ask the table.
-          std::vector<PointRecord> ahead = engine->Abandon();
-          ahead.insert(ahead.begin(), done.record);
-          lines.GiveBack(ahead);
-          queue = nullptr;
-          continue;
-        }
-      }
-      if (writeLine(done.record, done.result)) break;
-    } else {
-      if (!lines.Next(record)) break;
-      if (writeLine(record, EstimateWithQuery(db, settings, record))) break;
+      break;
     }
   }
   engine.reset();
