@@ -158,9 +158,24 @@ TEST(WindowBoundsTest, KnownLiteralsThatSqlite340ReadsAnUlpHigh) {
   }
 }
 
-// At least a million literals in the optimised build; the sanitizer build is several times slower
-// per literal, so it checks a fifth of them.
-#if defined(__SANITIZE_ADDRESS__)
+// At least a million literals in the optimised build. The sanitizer builds are several times
+// slower per literal: under AddressSanitizer a fifth of them are checked, under ThreadSanitizer
+// (which looks for races, and this test has one thread) a fiftieth. GCC tells of a sanitizer by a
+// macro, Clang by __has_feature.
+#if defined(__SANITIZE_THREAD__)
+#define TOVREL_UNDER_TSAN 1
+#elif defined(__SANITIZE_ADDRESS__)
+#define TOVREL_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TOVREL_UNDER_TSAN 1
+#elif __has_feature(address_sanitizer)
+#define TOVREL_UNDER_ASAN 1
+#endif
+#endif
+#if defined(TOVREL_UNDER_TSAN)
+constexpr int kLiterals = 20'000;
+#elif defined(TOVREL_UNDER_ASAN)
 constexpr int kLiterals = 200'000;
 #else
 constexpr int kLiterals = 1'000'000;
