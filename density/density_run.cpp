@@ -199,8 +199,8 @@ class UsableLines {
 };
 
 // The index engine's estimates: the point index and the workers that read it. Empty when the
-// table refuses an index or the workers cannot start; the run then asks the table for every
-// window.
+// table refuses an index, the workers cannot start or the linked SQLite fails the margin check of
+// the first bound resolver; the run then asks the table for every window.
 class IndexEngine {
  public:
   IndexEngine(SqliteDb& db, const RunSettings& settings, const RunOptions& options) {
@@ -217,7 +217,8 @@ class IndexEngine {
       }
       queue_.emplace(std::move(estimators), static_cast<std::size_t>(count) * kSlotsPerWorker);
     } catch (const std::exception&) {
-      // A resolver that cannot open its connection, or a thread that cannot start.
+      // A resolver that cannot open its connection or whose margin check fails (BoundMarginError),
+      // or a thread that cannot start.
       queue_.reset();
     }
   }
