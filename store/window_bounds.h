@@ -95,15 +95,15 @@ class BoundMarginError : public std::runtime_error {
 class BoundResolver {
  public:
   // The first resolver of the process checks the margin of every literal of MarginCheckBounds
-  // on a connection of its own. Throws BoundMarginError when a literal fails the check (and so
-  // does every later resolver), SqliteException when SQLite fails.
+  // on a connection of its own. Throws BoundMarginError when a literal fails the check (every
+  // later resolver then throws it too), SqliteException when SQLite fails.
   BoundResolver();
   BoundResolver(const BoundResolver&) = delete;
   BoundResolver& operator=(const BoundResolver&) = delete;
   ~BoundResolver();
 
-  // The bound as the window select writes it: the text as std::to_chars writes it with six fixed
-  // decimals (what "%lf" writes in the classic locale), its value by std::from_chars, the margin.
+  // The bound as the window select writes it: the text of WriteBoundLiteral, its value by
+  // std::from_chars, the margin.
   // Throws std::domain_error for an infinite or NaN bound, which has no literal.
   static SqliteBound Make(double bound);
 
