@@ -8,15 +8,16 @@
 
 #include "cli/cli_options.h"
 #include "cli/progress_bar.h"
-#include "results/result_file.h"
 #include "density/run_host.h"
+#include "results/result_file.h"
 
 // The companion as the run's host: the fields and columns come from the command line, messages
 // go to standard error as "tovrel-density-cli: <message>", the progress bar follows the run on a
 // terminal, and Ctrl+C is the Stop button. Buttons and focus have no meaning here. With --csv
-// the host also writes every result line as a CSV row: the CSV is opened when pass 2 begins (the
-// run's first call after it has opened the result file and written its header), and a failure of
-// the CSV throws out of the host's call, which ends the run like any error of pass 2.
+// the host also writes every result line as a CSV row: the CSV is created when pass 2 begins
+// (ResultLinesBegin, the run's first call after it has opened the result file and written its
+// header), and a failure of the CSV throws out of the host's call, which ends the run like any
+// error of pass 2.
 class CliHost : public RunHost {
  public:
   // `messages` receives the run's messages and, when `showProgress` is set, the progress bar.
@@ -27,9 +28,6 @@ class CliHost : public RunHost {
   char DecimalSeparator() const override { return decimalSeparator_; }
 
   void SetButtonEnabled(Button, bool) override {}
-  // Opens the CSV and writes its header first, once. Throws a std::runtime_error when the CSV
-  // names the point or the result file or cannot be opened, ResultFileWriteError when the
-  // header cannot be written.
   void SetProgressMax(int max) override;
   int ProgressPosition() const override { return progressPosition_; }
   void SetProgressPosition(int position) override;
@@ -42,8 +40,9 @@ class CliHost : public RunHost {
   void CloseWindow() override {}
 
   // Creates the CSV and writes its header, once the result file exists (so the same-file test can
-  // be made again on an existing file). Throws when it names one of the run's files or cannot be
-  // opened.
+  // be made again on an existing file). Throws a std::runtime_error when the CSV names the point
+  // or the result file or cannot be opened, ResultFileWriteError when the header cannot be
+  // written.
   void ResultLinesBegin() override;
   // Throws ResultFileWriteError when the CSV row cannot be written.
   void ResultLineWritten(const PointRecord& point, const DiskRingResult& result) override;

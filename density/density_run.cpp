@@ -212,8 +212,8 @@ class UsableLines {
 };
 
 // The index engine's estimates: the point index and the workers that read it. Empty when the
-// table refuses an index or the workers cannot start; the run then asks the table for every
-// window.
+// table refuses an index, the workers cannot start or the linked SQLite fails the margin check of
+// the first bound resolver; the run then asks the table for every window.
 class IndexEngine {
  public:
   IndexEngine(SqliteDb& db, const RunSettings& settings, const RunOptions& options) {
@@ -231,7 +231,8 @@ class IndexEngine {
       }
       queue_.emplace(std::move(estimators), static_cast<std::size_t>(count) * kSlotsPerWorker);
     } catch (const std::exception&) {
-      // A resolver that cannot open its connection, or a thread that cannot start.
+      // A resolver that cannot open its connection or whose margin check fails (BoundMarginError),
+      // or a thread that cannot start.
       queue_.reset();
     }
   }
@@ -260,6 +261,82 @@ class IndexEngine {
   std::optional<EstimateQueue> queue_;  // after the index: its workers read it
 };
 
+// Where pass 2 takes each usable line and its estimate from, in file order.
+class EstimateSource {
+ public:
+  enum class Step {
+    kLine,    // a line and its estimate
+    kEnd,     // no further line
+    kGivenUp  // this source cannot go on; the lines it had read ahead are given back
+  };
+
+  virtual ~EstimateSource() = default;
+  virtual Step Next(PointRecord& record, DiskRingResult& result) = 0;
+};
+
+// One window select of the point table per line, on the calling thread.
+class QueryEstimates : public EstimateSource {
+ public:
+  QueryEstimates(SqliteDb& db, const RunSettings& settings, UsableLines& lines,
+                 RunPhaseTimes* times)
+      : db_(db), settings_(settings), lines_(lines), times_(times) {}
+
+  Step Next(PointRecord& record, DiskRingResult& result) override {
+    if (!lines_.Next(record)) return Step::kEnd;
+    const PhaseTimer timer(times_, RunPhase::kEstimates);
+    result = EstimateWithQuery(db_, settings_, record);
+    return Step::kLine;
+  }
+
+ private:
+  SqliteDb& db_;
+  const RunSettings& settings_;
+  UsableLines& lines_;
+  RunPhaseTimes* times_;
+};
+
+// The estimates of the index engine's workers, handed back in line order. Gives up when SQLite
+// reads a window bound otherwise than the index assumed (BoundMarginError): the workers end and
+// that line and every line pushed after it go back to the usable lines.
+class QueuedEstimates : public EstimateSource {
+ public:
+  QueuedEstimates(IndexEngine& engine, UsableLines& lines, RunPhaseTimes* times)
+      : engine_(engine), lines_(lines), times_(times) {}
+
+  Step Next(PointRecord& record, DiskRingResult& result) override {
+    EstimateQueue& queue = *engine_.Queue();
+    PointRecord ahead;
+    while (queue.HasRoom() && lines_.ReadAhead(ahead)) queue.Push(ahead);
+    if (queue.Empty()) {
+      lines_.ThrowKeptError();
+      return Step::kEnd;
+    }
+    // The time the calling thread awaits the workers.
+    EstimateQueue::Done done = [&] {
+      const PhaseTimer timer(times_, RunPhase::kEstimates);
+      return queue.Pop();
+    }();
+    if (done.error) {
+      try {
+        std::rethrow_exception(done.error);
+      } catch (const BoundMarginError&) {
+        std::vector<PointRecord> notWritten = engine_.Abandon();
+        notWritten.insert(notWritten.begin(), done.record);
+        lines_.GiveBack(notWritten);
+        return Step::kGivenUp;
+      }
+    }
+    record = done.record;
+    result = done.result;
+    return Step::kLine;
+  }
+
+ private:
+  IndexEngine& engine_;
+  UsableLines& lines_;
+  RunPhaseTimes* times_;
+};
+
 // Pass 2: one result line per usable line, progress on every tenth, messages and the stop test
 // after each. At its end, normal or by Stop, the point table and the reader are closed.
 void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
@@ -268,7 +345,6 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
   const PhaseTimer pass(options.phases, RunPhase::kPass2);
   std::optional<IndexEngine> engine;
   if (options.engine == DensityEngine::kIndex) engine.emplace(db, settings, options);
-  EstimateQueue* queue = engine ? engine->Queue() : nullptr;
 
   PointLineReader reader;
   reader.Open(settings.pointFilePath);
@@ -277,9 +353,23 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
   host.SetProgressPosition(0);
   host.ProcessPendingMessages();
 
+  UsableLines lines(reader, settings, options.phases);
+  QueryEstimates queried(db, settings, lines, options.phases);
+  std::optional<QueuedEstimates> queued;
+  if (engine && engine->Queue() != nullptr) queued.emplace(*engine, lines, options.phases);
+  EstimateSource* source = queued ? static_cast<EstimateSource*>(&*queued) : &queried;
+
   std::int64_t written = 0;
-  // Writes the line and makes the host calls that follow it; true when Stop ends the run there.
-  const auto writeLine = [&](const PointRecord& record, const DiskRingResult& result) {
+  PointRecord record;
+  DiskRingResult result;
+  for (;;) {
+    const EstimateSource::Step step = source->Next(record, result);
+    if (step == EstimateSource::Step::kEnd) break;
+    if (step == EstimateSource::Step::kGivenUp) {
+      // The lines given back and every later one ask the table.
+      source = &queried;
+      continue;
+    }
     {
       const PhaseTimer timer(options.phases, RunPhase::kWrite);
       WriteResultLine(resultFile, record, result);
@@ -291,45 +381,7 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
     host.ProcessPendingMessages();
     if (host.StopRequested()) {
       host.SetStopRequested(false);
-      return true;
-    }
-    return false;
-  };
-
-  UsableLines lines(reader, settings, options.phases);
-  // The time the calling thread computes or awaits an estimate.
-  const auto estimate = [&](auto compute) {
-    const PhaseTimer timer(options.phases, RunPhase::kEstimates);
-    return compute();
-  };
-  PointRecord record;
-  for (;;) {
-    if (queue != nullptr) {
-      while (queue->HasRoom() && lines.ReadAhead(record)) queue->Push(record);
-      if (queue->Empty()) {
-        lines.ThrowKeptError();
-        break;
-      }
-      EstimateQueue::Done done = estimate([&] { return queue->Pop(); });
-      if (done.error) {
-        try {
-          std::rethrow_exception(done.error);
-        } catch (const BoundMarginError&) {
-          // SQLite reads a bound otherwise than the index assumed: this line and every later one
-          // ask the table.
-          std::vector<PointRecord> ahead = engine->Abandon();
-          ahead.insert(ahead.begin(), done.record);
-          lines.GiveBack(ahead);
-          queue = nullptr;
-          continue;
-        }
-      }
-      if (writeLine(done.record, done.result)) break;
-    } else {
-      if (!lines.Next(record)) break;
-      if (writeLine(record, estimate([&] { return EstimateWithQuery(db, settings, record); }))) {
-        break;
-      }
+      break;
     }
   }
   engine.reset();

@@ -44,6 +44,7 @@ struct RunOptions {
 //
 // Only the calling thread calls the host. The index engine takes the per-line select instead
 // when the loaded table holds values that it cannot show to read exactly as the select does
-// (see IndexRefusal) or its workers cannot start, and from the line on where SQLite reads a
-// window bound outside the margin that the index relies on (BoundMarginError).
+// (see IndexRefusal), its workers cannot start or the linked SQLite fails the check of the bound
+// margin that the index relies on (see BoundResolver), and from the line on where SQLite reads a
+// window bound outside that margin (BoundMarginError).
 void RunDensity(RunHost& host, SqliteDb& db, const RunOptions& options = {});

@@ -1,18 +1,40 @@
 #include "density/disk_ring_estimate.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <bit>
-#include <cstddef>
+#include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "density/floating_point_error.h"
 
+// Add's double paths give ReferenceAdd's results bit for bit only under the arithmetic that their
+// proofs below assume; a build that breaks an assumption stops here rather than write other digits.
+#if defined(__FAST_MATH__)
+#error "Add's bit-identity with ReferenceAdd needs IEEE arithmetic: build without -ffast-math"
+#endif
 // A store of an extended value beyond the range of a double gives an infinity, never a trap:
 // the overflow tests below rely on it.
 static_assert(std::numeric_limits<double>::is_iec559);
+// The extended type is x87's: a 64-bit mantissa. The bounds of the sums' double rounding (the
+// midpoints on the 64-bit grid) and of the squared distance (2^-64 per rounding) are its own.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the extended arithmetic of the estimate is long double with a 64-bit mantissa");
+// Every double operation rounds once, to nearest: no excess precision (x87 code without SSE2
+// would round twice), no other rounding direction by default.
+static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must round each operation to double");
+static_assert(std::numeric_limits<double>::round_style == std::round_to_nearest);
+
+// Add works on two doubles side by side, lane 0 and lane 1: in one SSE2 register where the target
+// has SSE2, else as a pair of doubles, operation by operation the same arithmetic.
+// TOVREL_NO_SSE2 selects the pair on any target, so that the tests can run it on x86 too.
+#if defined(__SSE2__) && !defined(TOVREL_NO_SSE2)
+#define TOVREL_ESTIMATE_SSE2 1
+#include <emmintrin.h>
+#else
+#define TOVREL_ESTIMATE_SSE2 0
+#endif
 
 namespace {
 
@@ -91,6 +113,46 @@ constexpr double kLimitMargin = 0x1p-46;
 // less often and keeps every bound above true.
 constexpr double kErrorScale = 1 + 0x1p-10;
 
+#if TOVREL_ESTIMATE_SSE2
+struct Lanes {
+  __m128d v;
+};
+inline Lanes LoadLanes(const double* p) { return {_mm_loadu_pd(p)}; }
+// `*p` in lane 0, zero in lane 1.
+inline Lanes LoadLane0(const double* p) { return {_mm_load_sd(p)}; }
+inline void StoreLanes(double* p, Lanes a) { _mm_storeu_pd(p, a.v); }
+inline void StoreLane0(double* p, Lanes a) { _mm_store_sd(p, a.v); }
+inline Lanes BothLanes(double value) { return {_mm_set1_pd(value)}; }
+inline Lanes operator+(Lanes a, Lanes b) { return {_mm_add_pd(a.v, b.v)}; }
+inline Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_pd(a.v, b.v)}; }
+inline Lanes operator*(Lanes a, Lanes b) { return {_mm_mul_pd(a.v, b.v)}; }
+// The comparisons give a bit per lane, bit 0 for lane 0, set where the comparison holds; as in
+// C++, only != holds for a NaN.
+inline int Greater(Lanes a, Lanes b) { return _mm_movemask_pd(_mm_cmpgt_pd(a.v, b.v)); }
+inline int Less(Lanes a, Lanes b) { return _mm_movemask_pd(_mm_cmplt_pd(a.v, b.v)); }
+inline int LessOrEqual(Lanes a, Lanes b) { return _mm_movemask_pd(_mm_cmple_pd(a.v, b.v)); }
+inline int NotEqual(Lanes a, Lanes b) { return _mm_movemask_pd(_mm_cmpneq_pd(a.v, b.v)); }
+#else
+struct Lanes {
+  double v[2];
+};
+inline Lanes LoadLanes(const double* p) { return {{p[0], p[1]}}; }
+inline Lanes LoadLane0(const double* p) { return {{p[0], 0.0}}; }
+inline void StoreLanes(double* p, Lanes a) {
+  p[0] = a.v[0];
+  p[1] = a.v[1];
+}
+inline void StoreLane0(double* p, Lanes a) { p[0] = a.v[0]; }
+inline Lanes BothLanes(double value) { return {{value, value}}; }
+inline Lanes operator+(Lanes a, Lanes b) { return {{a.v[0] + b.v[0], a.v[1] + b.v[1]}}; }
+inline Lanes operator-(Lanes a, Lanes b) { return {{a.v[0] - b.v[0], a.v[1] - b.v[1]}}; }
+inline Lanes operator*(Lanes a, Lanes b) { return {{a.v[0] * b.v[0], a.v[1] * b.v[1]}}; }
+inline int Greater(Lanes a, Lanes b) { return (a.v[0] > b.v[0]) | (a.v[1] > b.v[1]) << 1; }
+inline int Less(Lanes a, Lanes b) { return (a.v[0] < b.v[0]) | (a.v[1] < b.v[1]) << 1; }
+inline int LessOrEqual(Lanes a, Lanes b) { return (a.v[0] <= b.v[0]) | (a.v[1] <= b.v[1]) << 1; }
+inline int NotEqual(Lanes a, Lanes b) { return (a.v[0] != b.v[0]) | (a.v[1] != b.v[1]) << 1; }
+#endif
+
 // Two sums at once, one in each lane: returns s = a + b and sets `unsure` to the movemask bits
 // of the lanes whose s may differ from the extended sum. TwoSum gives the exact error e of s.
 // w = fl(s + fl(e (1 + 2^-10))) is s or its neighbour n on e's side (|fl(e (1 + 2^-10))| < 3h),
@@ -98,14 +160,13 @@ constexpr double kErrorScale = 1 + 0x1p-10;
 // then t is the midpoint itself, which both roundings take to the same double (sums of values
 // of unlike size meet it often, t then having few bits below s's ulp). An infinite or NaN e
 // makes d - 2e NaN and the lane unsure.
-inline __m128d DoubleSums(__m128d a, __m128d b, int& unsure) {
-  const __m128d s = _mm_add_pd(a, b);
-  const __m128d bApprox = _mm_sub_pd(s, a);
-  const __m128d error = _mm_add_pd(_mm_sub_pd(a, _mm_sub_pd(s, bApprox)), _mm_sub_pd(b, bApprox));
-  const __m128d d = _mm_sub_pd(_mm_add_pd(s, _mm_mul_pd(error, _mm_set1_pd(kErrorScale))), s);
-  const __m128d zero = _mm_setzero_pd();
-  const __m128d notMidpoint = _mm_cmpneq_pd(_mm_sub_pd(d, _mm_add_pd(error, error)), zero);
-  unsure = _mm_movemask_pd(_mm_and_pd(_mm_cmpneq_pd(d, zero), notMidpoint));
+inline Lanes DoubleSums(Lanes a, Lanes b, int& unsure) {
+  const Lanes s = a + b;
+  const Lanes bApprox = s - a;
+  const Lanes error = (a - (s - bApprox)) + (b - bApprox);
+  const Lanes d = (s + error * BothLanes(kErrorScale)) - s;
+  const Lanes zero = BothLanes(0.0);
+  unsure = NotEqual(d, zero) & NotEqual(d - (error + error), zero);
   return s;
 }
 
@@ -130,17 +191,16 @@ void DiskRingEstimate::Add(const NeighbourRow& row) {
   // The bounds, the range and their proof are above with kFastSquaredMin. Both limits are
   // compared at once, lane 0 the inner, lane 1 the outer one; a NaN q is out of range (its bits
   // lie above those of an infinity).
-  const __m128d qq = _mm_set1_pd(q);
-  const __m128d lower = _mm_loadu_pd(lowerBounds_);
-  const int inBand = _mm_movemask_pd(
-      _mm_and_pd(_mm_cmpgt_pd(qq, lower), _mm_cmplt_pd(qq, _mm_loadu_pd(upperBounds_))));
+  const Lanes qq = BothLanes(q);
+  const Lanes lower = LoadLanes(lowerBounds_);
+  const int inBand = Greater(qq, lower) & Less(qq, LoadLanes(upperBounds_));
   constexpr std::uint64_t kRangeStart = std::bit_cast<std::uint64_t>(kFastSquaredMin);
   constexpr std::uint64_t kRangeSize = std::bit_cast<std::uint64_t>(kFastSquaredMax) - kRangeStart;
   const bool outOfRange = std::bit_cast<std::uint64_t>(q) - kRangeStart > kRangeSize;
   // The zone from the two tests q <= lower bound by a table rather than by branches, which would
   // guess wrong on a quarter of the rows: neither gives kOutside, the inner one kDisk, the outer
   // one alone kRing. Two bits for each of the four cases.
-  const int within = _mm_movemask_pd(_mm_cmple_pd(qq, lower));
+  const int within = LessOrEqual(qq, lower);
   constexpr int kZoneTable = kOutside | kDisk << 2 | kRing << 4 | kDisk << 6;
   int zoneIndex = (kZoneTable >> (2 * within)) & 3;
   if ((inBand != 0) | outOfRange) [[unlikely]]
@@ -151,11 +211,11 @@ void DiskRingEstimate::Add(const NeighbourRow& row) {
   static_assert(offsetof(Zone, faa) == offsetof(Zone, nte) + sizeof(double));
   int unsureNteFaa;
   int unsurePom;
-  const __m128d nteFaa = DoubleSums(_mm_loadu_pd(&row.nte), _mm_loadu_pd(&zone.nte), unsureNteFaa);
-  const __m128d pom = DoubleSums(_mm_load_sd(&row.pom), _mm_load_sd(&zone.pom), unsurePom);
+  const Lanes nteFaa = DoubleSums(LoadLanes(&row.nte), LoadLanes(&zone.nte), unsureNteFaa);
+  const Lanes pom = DoubleSums(LoadLane0(&row.pom), LoadLane0(&zone.pom), unsurePom);
   if ((unsureNteFaa | unsurePom) == 0) [[likely]] {
-    _mm_storeu_pd(&zone.nte, nteFaa);
-    _mm_store_sd(&zone.pom, pom);
+    StoreLanes(&zone.nte, nteFaa);
+    StoreLane0(&zone.pom, pom);
     ++zone.count;
   } else {
     ReferenceSum(zoneIndex, row);
@@ -194,8 +254,11 @@ void DiskRingEstimate::ReferenceSum(int zoneIndex, const NeighbourRow& row) {
   zone.pom = Store(static_cast<long double>(row.pom) + zone.pom);
   ++zone.count;
 
-  // A sum of finite values that comes out infinite has overflowed in this very addition.
-  const bool overflowed = std::isinf(zone.nte) | std::isinf(zone.faa) | std::isinf(zone.pom);
+  // A sum of finite values that comes out infinite has overflowed in this very addition. The
+  // three tests are combined without branches.
+  const bool overflowed = static_cast<int>(std::isinf(zone.nte)) |
+                          static_cast<int>(std::isinf(zone.faa)) |
+                          static_cast<int>(std::isinf(zone.pom));
   if (overflowed & (zoneIndex != kOutside)) [[unlikely]]
     ThrowOverflow();
 }

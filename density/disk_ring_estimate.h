@@ -4,8 +4,8 @@
 #include <optional>
 #include <span>
 
-#include "results/disk_ring_result.h"
 #include "points/point_record.h"
+#include "results/disk_ring_result.h"
 
 // Sorts the rows of one point's window into the disk (distance at most the inner radius) and
 // the ring (beyond the inner, at most the outer radius) and averages them. Every named quantity
@@ -23,7 +23,7 @@
 // zero can only be rounding of a true value at or near zero and is taken as zero. se(d) is absent
 // when the point fails its minimum, when n or N is below 2, or when it is not finite as a double.
 // Neighbouring survey values are correlated in space, not independent, so se(d) is a lower bound
-// of the true uncertainty. The sums it needs are kept apart from the described sums and never
+// of the true uncertainty. The sums it needs are kept apart from the sums of the means and never
 // change the means, d, n or N.
 class DiskRingEstimate {
  public:

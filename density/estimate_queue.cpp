@@ -20,25 +20,25 @@ EstimateQueue::EstimateQueue(std::vector<std::unique_ptr<PointEstimator>> estima
 EstimateQueue::~EstimateQueue() { EndWorkers(); }
 
 bool EstimateQueue::HasRoom() const {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   return !ending_ && tail_ - head_ < slots_.size();
 }
 
 bool EstimateQueue::Empty() const {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   return tail_ == head_;
 }
 
 void EstimateQueue::Push(const PointRecord& record) {
   // The workers are woken by Pop, once for the records pushed since, not once per record.
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   Slot& slot = SlotOf(tail_++);
   slot.record = record;
   slot.state = SlotState::kWaiting;
 }
 
 EstimateQueue::Done EstimateQueue::Pop() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   // Idle workers are woken for a batch's worth of waiting records, or for the oldest record when
   // no worker has taken it (the host is about to wait for it). Fewer waiting records wait for a
   // busy worker, which takes them as it finishes: a wake-up per record would cost more than the
@@ -54,7 +54,7 @@ EstimateQueue::Done EstimateQueue::Pop() {
   Slot& slot = SlotOf(head_);
   if (slot.state != SlotState::kDone) {
     hostWaiting_ = true;
-    headDone_.wait(lock, [&] { return slot.state == SlotState::kDone; });
+    while (slot.state != SlotState::kDone) lock.Wait(headDone_);
     hostWaiting_ = false;
   }
   Done done{slot.record, slot.result, std::move(slot.error)};
@@ -66,7 +66,8 @@ EstimateQueue::Done EstimateQueue::Pop() {
 
 std::vector<PointRecord> EstimateQueue::Abandon() {
   EndWorkers();
-  // The workers are joined: nothing else touches the slots.
+  // The workers are joined: nothing else touches the slots, and the lock costs nothing.
+  const MutexLock lock(mutex_);
   std::vector<PointRecord> records;
   for (std::uint64_t sequence = head_; sequence != tail_; ++sequence) {
     records.push_back(SlotOf(sequence).record);
@@ -76,10 +77,10 @@ std::vector<PointRecord> EstimateQueue::Abandon() {
 }
 
 void EstimateQueue::Work(PointEstimator& estimator) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
     ++idleWorkers_;
-    workReady_.wait(lock, [&] { return ending_ || nextToTake_ != tail_; });
+    while (!ending_ && nextToTake_ == tail_) lock.Wait(workReady_);
     --idleWorkers_;
     if (ending_) return;
     // A few slots at once, so the handing over costs little beside the estimates.
@@ -89,7 +90,7 @@ void EstimateQueue::Work(PointEstimator& estimator) {
     for (std::uint64_t sequence = first; sequence != first + count; ++sequence) {
       SlotOf(sequence).state = SlotState::kTaken;
     }
-    lock.unlock();
+    lock.Unlock();
     // The slots are this worker's own until they are marked done.
     for (std::uint64_t sequence = first; sequence != first + count; ++sequence) {
       Slot& slot = SlotOf(sequence);
@@ -99,7 +100,7 @@ void EstimateQueue::Work(PointEstimator& estimator) {
         slot.error = std::current_exception();
       }
     }
-    lock.lock();
+    lock.Lock();
     for (std::uint64_t sequence = first; sequence != first + count; ++sequence) {
       SlotOf(sequence).state = SlotState::kDone;
     }
@@ -110,7 +111,7 @@ void EstimateQueue::Work(PointEstimator& estimator) {
 
 void EstimateQueue::EndWorkers() noexcept {
   {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     ending_ = true;
   }
   workReady_.notify_all();

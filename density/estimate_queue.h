@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
-#include "results/disk_ring_result.h"
+#include "density/thread_safety.h"
 #include "points/point_record.h"
+#include "results/disk_ring_result.h"
 
 // Computes the estimate of one point; each worker thread owns one.
 class PointEstimator {
@@ -34,7 +34,7 @@ class EstimateQueue {
   EstimateQueue(std::vector<std::unique_ptr<PointEstimator>> estimators, std::size_t capacity);
   EstimateQueue(const EstimateQueue&) = delete;
   EstimateQueue& operator=(const EstimateQueue&) = delete;
-  // Lets each worker finish the estimate in hand, drops every result not popped, joins.
+  // Lets each worker finish the batch in hand, drops every result not popped, joins.
   ~EstimateQueue();
 
   // The estimate of one record: the result, or the error that the estimator threw.
@@ -44,17 +44,17 @@ class EstimateQueue {
     std::exception_ptr error;
   };
 
-  bool HasRoom() const;
-  bool Empty() const;
+  bool HasRoom() const TOVREL_EXCLUDES(mutex_);
+  bool Empty() const TOVREL_EXCLUDES(mutex_);
   // Queues a record; it wakes no worker, Pop does that for the records pushed before it.
-  // REQUIRES: HasRoom().
-  void Push(const PointRecord& record);
+  // Only when HasRoom().
+  void Push(const PointRecord& record) TOVREL_EXCLUDES(mutex_);
   // Wakes idle workers for the records waiting, then waits for the estimate of the oldest record
-  // pushed and not popped. REQUIRES: !Empty().
-  Done Pop();
-  // Ends and joins the workers; returns the records pushed and not popped, oldest first. The
-  // queue takes no further record.
-  std::vector<PointRecord> Abandon();
+  // pushed and not popped. Only when !Empty().
+  Done Pop() TOVREL_EXCLUDES(mutex_);
+  // Lets each worker finish the batch in hand and joins the workers; returns the records pushed
+  // and not popped, oldest first. The queue takes no further record.
+  std::vector<PointRecord> Abandon() TOVREL_EXCLUDES(mutex_);
 
  private:
   // The most slots a worker takes at once.
@@ -65,24 +65,25 @@ class EstimateQueue {
     PointRecord record;
     DiskRingResult result;
     std::exception_ptr error;
-    SlotState state = SlotState::kFree;  // GUARDED_BY mutex_
+    // Read and written with mutex_ held (beyond what the analysis can check from here).
+    SlotState state = SlotState::kFree;
   };
 
-  void Work(PointEstimator& estimator);
-  // Asks the workers to end and joins them. REQUIRES: mutex_ is not held.
-  void EndWorkers() noexcept;
+  void Work(PointEstimator& estimator) TOVREL_EXCLUDES(mutex_);
+  // Asks the workers to end and joins them.
+  void EndWorkers() noexcept TOVREL_EXCLUDES(mutex_);
   Slot& SlotOf(std::uint64_t sequence) { return slots_[sequence % slots_.size()]; }
 
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
   std::condition_variable workReady_;
   std::condition_variable headDone_;
   std::vector<Slot> slots_;
-  std::uint64_t head_ = 0;        // oldest record not popped; GUARDED_BY mutex_
-  std::uint64_t tail_ = 0;        // sequence of the next push; GUARDED_BY mutex_
-  std::uint64_t nextToTake_ = 0;  // oldest record no worker has taken; GUARDED_BY mutex_
-  bool ending_ = false;           // GUARDED_BY mutex_
-  int idleWorkers_ = 0;           // workers waiting on workReady_; GUARDED_BY mutex_
-  bool hostWaiting_ = false;      // the host waits on headDone_; GUARDED_BY mutex_
+  std::uint64_t head_ TOVREL_GUARDED_BY(mutex_) = 0;        // oldest record not popped
+  std::uint64_t tail_ TOVREL_GUARDED_BY(mutex_) = 0;        // sequence of the next push
+  std::uint64_t nextToTake_ TOVREL_GUARDED_BY(mutex_) = 0;  // oldest record no worker has taken
+  bool ending_ TOVREL_GUARDED_BY(mutex_) = false;
+  int idleWorkers_ TOVREL_GUARDED_BY(mutex_) = 0;            // workers waiting on workReady_
+  bool hostWaiting_ TOVREL_GUARDED_BY(mutex_) = false;       // the host waits on headDone_
   std::vector<std::unique_ptr<PointEstimator>> estimators_;  // one per worker
   std::vector<std::jthread> workers_;
 };

@@ -8,7 +8,7 @@
 #include "store/sqlite_query.h"
 
 WindowBounds MakeWindowBounds(double x, double y, double outerRadiusM) {
-  const WindowBounds bounds{x - outerRadiusM, x + outerRadiusM, y - outerRadiusM, y + outerRadiusM};
+  const WindowBounds bounds = WindowBoundsAround(x, y, outerRadiusM);
   if (std::isinf(bounds.xLow) || std::isinf(bounds.xHigh) || std::isinf(bounds.yLow) ||
       std::isinf(bounds.yHigh)) {
     throw FloatingPointError(kOverflowMessage);

@@ -2,23 +2,17 @@
 
 #include <vector>
 
-#include "results/disk_ring_result.h"
 #include "density/estimate_queue.h"
 #include "density/run_settings.h"
 #include "points/point_record.h"
+#include "results/disk_ring_result.h"
 #include "store/point_index.h"
 #include "store/sqlite_db.h"
+#include "store/window_bounds.h"
 
-// The four bounds of a point's window, x − R, x + R, y − R and y + R, each computed as a double.
-struct WindowBounds {
-  double xLow;
-  double xHigh;
-  double yLow;
-  double yHigh;
-};
-
-// Throws FloatingPointError "Floating point overflow" when a bound lies beyond the range of a
-// double: it is the run's overflow, and no window of such bounds can be written as a query.
+// The window's bounds, WindowBoundsAround. Throws FloatingPointError "Floating point overflow"
+// when a bound lies beyond the range of a double: it is the run's overflow, and no window of such
+// bounds can be written as a query.
 WindowBounds MakeWindowBounds(double x, double y, double outerRadiusM);
 
 // The estimate of one point over the rows of its window select, in the order the select delivers

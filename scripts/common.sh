@@ -3,7 +3,8 @@
 # help2man makes the man pages at build time; dpkg-dev and file let CPack find the package's
 # dependencies; desktop-file-utils and appstream validate the desktop entry and the metainfo;
 # libproj-dev is PROJ for the import's coordinates, proj-data holds its database (proj.db);
-# clang-14 and libclang-rt-14-dev build the fuzz targets with libFuzzer.
+# clang-14 and libclang-rt-14-dev build the fuzz targets with libFuzzer and the engine's tests
+# under ThreadSanitizer with the locking annotations checked.
 TOVREL_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libsqlite3-dev libgtest-dev fonts-dejavu-core locales
   help2man dpkg-dev file desktop-file-utils appstream libproj-dev proj-data clang-14 libclang-rt-14-dev)
 
@@ -29,7 +30,7 @@ tovrel_install_missing() {
 
 # Configures and builds into the given folder; further arguments go to cmake. A folder configured
 # with another generator or from another source folder is configured afresh. When configuring
-# fails, its output is shown.
+# fails, its output is shown. TOVREL_BUILD_TARGETS, when set, names the only targets to build.
 tovrel_build() {
   local dir=$1
   shift
@@ -52,7 +53,12 @@ tovrel_build() {
     return 1
   fi
   rm -f "$log"
-  cmake --build "$dir" --parallel "$(nproc)"
+  local targets=()
+  if [ -n "${TOVREL_BUILD_TARGETS:-}" ]; then
+    read -r -a targets <<<"$TOVREL_BUILD_TARGETS"
+    targets=(--target "${targets[@]}")
+  fi
+  cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
 }
 
 # The tests check the decimal comma under a real locale; de_DE.UTF-8 is made once if missing.

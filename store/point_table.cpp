@@ -1,16 +1,14 @@
 #include "store/point_table.h"
 
 #include <bit>
-#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string_view>
-#include <system_error>
 
 #include "points/parse_locale_number.h"
+#include "store/window_bounds.h"
 
 namespace {
 
@@ -25,11 +23,8 @@ constexpr const char* kCommitTransaction = "commit transaction;";
 constexpr std::string_view kWindowParts[] = {
     "select x,y,nte,faa,pom from xyz where x >=", " and x <=", " and y >=", " and y <= ", "\n"};
 
-// "%lf" of the largest finite double: a sign, 309 integer digits, the point and six decimals.
-constexpr std::size_t kMaxBoundChars = 1 + (DBL_MAX_10_EXP + 1) + 1 + 6;
-
 constexpr std::size_t WindowQueryCapacity() {
-  std::size_t size = 4 * kMaxBoundChars + 1;  // the terminating zero
+  std::size_t size = 4 * kBoundTextCapacity + 1;  // the terminating zero
   for (const std::string_view part : kWindowParts) {
     size += part.size();
   }
@@ -40,20 +35,13 @@ constexpr std::size_t WindowQueryCapacity() {
 using WindowQueryBuffer = char[WindowQueryCapacity()];
 
 // Writes the window query with its terminating zero into `buffer` and returns its length.
-// std::to_chars with six fixed decimals writes exactly what "%lf" writes in the classic locale,
-// whatever locale the process is in.
 std::size_t ComposeWindowQuery(WindowQueryBuffer& buffer, double x, double y, double r) {
-  const double bounds[4] = {x - r, x + r, y - r, y + r};
+  const WindowBounds window = WindowBoundsAround(x, y, r);
+  const double bounds[4] = {window.xLow, window.xHigh, window.yLow, window.yHigh};
   char* out = buffer;
-  char* const last = buffer + sizeof buffer - 1;  // kept for the terminating zero
   for (int i = 0; i < 4; ++i) {
     out += kWindowParts[i].copy(out, kWindowParts[i].size());
-    const std::to_chars_result written =
-        std::to_chars(out, last, bounds[i], std::chars_format::fixed, 6);
-    if (written.ec != std::errc()) {
-      throw std::length_error("window query longer than its buffer");  // ruled out by its size
-    }
-    out = written.ptr;
+    out = WriteBoundLiteral(out, bounds[i]);
   }
   out += kWindowParts[4].copy(out, kWindowParts[4].size());
   *out = '\0';

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 class SqliteDb;
 
@@ -42,10 +43,32 @@ class SqliteDb;
 //
 // Should SQLite ever answer outside the margin, decisions made earlier without asking may be
 // wrong: SqliteValue then throws BoundMarginError (and MarginBroken() stays true), so the run can
-// abandon this route instead of going on silently.
+// abandon this route instead of going on silently. As SQLite is asked only about literals near
+// stored values, the margin is also checked once per process, before the first resolver starts,
+// on a fixed set of literals of every kind (MarginCheckBounds); a linked SQLite that reads one of
+// them outside its margin is never relied on.
+
+// The four bounds of a point's window, x − R, x + R, y − R and y + R, each computed as a double.
+// A bound beyond the range of a double is infinite.
+struct WindowBounds {
+  double xLow;
+  double xHigh;
+  double yLow;
+  double yHigh;
+};
+
+inline WindowBounds WindowBoundsAround(double x, double y, double radiusM) noexcept {
+  return {x - radiusM, x + radiusM, y - radiusM, y + radiusM};
+}
 
 // "%lf" of any finite double: a sign, up to 309 integer digits, the point and six decimals.
 inline constexpr std::size_t kBoundTextCapacity = 1 + (DBL_MAX_10_EXP + 1) + 1 + 6;
+
+// Writes `bound` at `out` as "%lf" writes it in the classic locale (six decimals, rounded, '.' as
+// the separator), whatever locale the process is in, and returns the end of the text; no zero is
+// added. `out` must have room for kBoundTextCapacity characters. A non-finite bound is written as
+// std::to_chars writes it ("inf", "-inf", "nan"), which fits.
+char* WriteBoundLiteral(char* out, double bound);
 
 // One bound of a window as the window select writes it.
 struct SqliteBound {
@@ -71,13 +94,16 @@ class BoundMarginError : public std::runtime_error {
 // Answers are memoised by text. Never copied.
 class BoundResolver {
  public:
+  // The first resolver of the process checks the margin of every literal of MarginCheckBounds
+  // on a connection of its own. Throws BoundMarginError when a literal fails the check (every
+  // later resolver then throws it too), SqliteException when SQLite fails.
   BoundResolver();
   BoundResolver(const BoundResolver&) = delete;
   BoundResolver& operator=(const BoundResolver&) = delete;
   ~BoundResolver();
 
-  // The bound as the window select writes it: the text as std::to_chars writes it with six fixed
-  // decimals (what "%lf" writes in the classic locale), its value by std::from_chars, the margin.
+  // The bound as the window select writes it: the text of WriteBoundLiteral, its value by
+  // std::from_chars, the margin.
   // Throws std::domain_error for an infinite or NaN bound, which has no literal.
   static SqliteBound Make(double bound);
 
@@ -103,6 +129,16 @@ class BoundResolver {
   bool marginBroken_ = false;
   std::size_t questionCount_ = 0;
 };
+
+// The bounds whose literals the first resolver checks: short ones and survey coordinates ± radii,
+// literals of 17 significant digits, of about 300 digits, near both ends of the double range,
+// tiny and subnormal bounds (written as zeros or a few millionths), and the literals that SQLite
+// 3.40 reads an ulp off. A few hundred, the same in every process.
+std::vector<double> MarginCheckBounds();
+
+// The first literal of MarginCheckBounds whose value by `sqliteValue` lies outside its margin, as
+// the message of a BoundMarginError; empty when there is none.
+std::string FirstMarginFailure(const std::function<double(std::string_view literal)>& sqliteValue);
 
 // Whether SQLite's comparison "c >= bound" holds, c being a stored coordinate (an integer stored
 // by SQLite compares as the double it came from). SQLite is asked only when c lies in the margin.

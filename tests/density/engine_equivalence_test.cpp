@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,6 +206,66 @@ TEST_F(EngineEquivalenceTest, ValuesOfSixteenAndSeventeenDigits) {
   }
   const Outcome outcome = ExpectSameOutcomes({WritePoints("digits.txt", lines), "300", "900", "2"});
   EXPECT_EQ(outcome.error, "");
+}
+
+// SQLite 3.40 reads the literals "8190845.510274" and "418.683211" one ulp above their correctly
+// rounded values b. Each literal here is a window edge four times, as x + R, x - R, y + R and
+// y - R, and rows at b and at the ulp above it lie exactly on those points' outer circles, so
+// which of them a window holds is SQLite's value's decision alone.
+TEST_F(EngineEquivalenceTest, OneUlpLiteralsAsWindowBounds) {
+  std::vector<std::string> lines;
+  std::vector<int> highEdgePoints;  // whose x + R or y + R is the literal
+  std::vector<int> lowEdgePoints;
+  char line[200];
+  int point = 0;
+  double across = 2e7;  // the other coordinate, far from every other group of points
+  const auto add = [&](bool alongX, double along) {
+    ++point;
+    std::snprintf(line, sizeof line, "%.17g %.17g %d %.3f %.3f %.3f", alongX ? along : across,
+                  alongX ? across : along, point, 200 + point * 0.37, point * 1.3, point * -0.11);
+    lines.push_back(line);
+  };
+  const double radius = 1000;
+  for (const double b : {8190845.510274, 418.683211}) {
+    const double above = std::nextafter(b, HUGE_VAL);
+    // The points nearest to `above` and `b` whose distance from them is at most R (computed
+    // exactly); their bounds x + R and x - R still have the literal's text.
+    double high = above - radius;
+    while (static_cast<long double>(above) - high > radius) high = std::nextafter(high, HUGE_VAL);
+    double low = b + radius;
+    while (static_cast<long double>(low) - b > radius) low = std::nextafter(low, 0.0);
+    ASSERT_EQ(BoundResolver::Make(high + radius).Text(), BoundResolver::Make(b).Text());
+    ASSERT_EQ(BoundResolver::Make(low - radius).Text(), BoundResolver::Make(b).Text());
+    for (const bool alongX : {true, false}) {
+      add(alongX, high);
+      highEdgePoints.push_back(point);
+      add(alongX, high + 10);  // a row of its disk
+      add(alongX, low);
+      lowEdgePoints.push_back(point);
+      add(alongX, low - 10);
+      add(alongX, b);
+      add(alongX, above);
+      across += 1e7;
+    }
+  }
+  const Outcome outcome =
+      ExpectSameOutcomes({WritePoints("one_ulp.txt", lines), "500", "1000", "1"});
+  EXPECT_EQ(outcome.error, "");
+  if (sqlite3_libversion_number() == 3040001) {
+    // The ring of a high-edge point holds both rows (the upper one at exactly R), that of a
+    // low-edge point only the upper row: the window's edge is the ulp above b.
+    std::vector<std::string> resultLines;
+    std::istringstream bytes(outcome.bytes);
+    for (std::string text; std::getline(bytes, text);) resultLines.push_back(text);
+    const auto ringCount = [&](int p) {
+      std::istringstream fields(resultLines.at(static_cast<std::size_t>(p)));  // after the header
+      std::string last;
+      for (std::string field; fields >> field;) last = field;
+      return last;
+    };
+    for (const int p : highEdgePoints) EXPECT_EQ(ringCount(p), "2") << p;
+    for (const int p : lowEdgePoints) EXPECT_EQ(ringCount(p), "1") << p;
+  }
 }
 
 TEST_F(EngineEquivalenceTest, ManyRepeatedPairs) {

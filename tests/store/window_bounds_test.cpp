@@ -18,6 +18,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "store/point_table.h"
 
@@ -158,9 +159,24 @@ TEST(WindowBoundsTest, KnownLiteralsThatSqlite340ReadsAnUlpHigh) {
   }
 }
 
-// At least a million literals in the optimised build; the sanitizer build is several times slower
-// per literal, so it checks a fifth of them.
-#if defined(__SANITIZE_ADDRESS__)
+// At least a million literals in the optimised build. The sanitizer builds are several times
+// slower per literal: under AddressSanitizer a fifth of them are checked, under ThreadSanitizer
+// (which looks for races, and this test has one thread) a fiftieth. GCC tells of a sanitizer by a
+// macro, Clang by __has_feature.
+#if defined(__SANITIZE_THREAD__)
+#define TOVREL_UNDER_TSAN 1
+#elif defined(__SANITIZE_ADDRESS__)
+#define TOVREL_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TOVREL_UNDER_TSAN 1
+#elif __has_feature(address_sanitizer)
+#define TOVREL_UNDER_ASAN 1
+#endif
+#endif
+#if defined(TOVREL_UNDER_TSAN)
+constexpr int kLiterals = 20'000;
+#elif defined(TOVREL_UNDER_ASAN)
 constexpr int kLiterals = 200'000;
 #else
 constexpr int kLiterals = 1'000'000;
@@ -268,6 +284,61 @@ TEST(WindowBoundsTest, NanPassesNoComparison) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_FALSE(AtLeast(nan, bound, resolver));
   EXPECT_FALSE(AtMost(nan, bound, resolver));
+}
+
+TEST(WindowBoundsTest, ValuesJustOutsideTheMarginAreDecidedWithoutSqliteAsSqliteDecides) {
+  PlainSqlite plain;
+  BoundResolver resolver;
+  for (const double value : {8190845.510274, -8190845.510274, 418.683211, 5500.0, 0.000001, 0.0,
+                             -0.0, 1.2345678901234567e10, 1e300, -DBL_MAX}) {
+    const SqliteBound bound = BoundResolver::Make(value);
+    const double sqliteValue = plain.Value(bound.Text());
+    for (const double c : {Ulps(bound.low, -1), Ulps(bound.high, 1)}) {
+      // Beyond the ends of the range the margin reaches infinity, which no stored value is.
+      if (std::isinf(c)) continue;
+      EXPECT_EQ(AtLeast(c, bound, resolver), c >= sqliteValue) << bound.Text() << " " << c;
+      EXPECT_EQ(AtMost(c, bound, resolver), c <= sqliteValue) << bound.Text() << " " << c;
+    }
+  }
+  EXPECT_EQ(resolver.QuestionCount(), 0U);
+}
+
+TEST(WindowBoundsTest, TheCheckedLiteralsAreOfEveryKindAndTheLinkedSqliteKeepsTheirMargins) {
+  bool zeroFromSubnormal = false;
+  std::size_t longest = 0;
+  bool seventeenDigits = false;
+  bool rangeEnd = false;
+  for (const double value : MarginCheckBounds()) {
+    const SqliteBound bound = BoundResolver::Make(value);
+    zeroFromSubnormal |= value != 0 && std::fpclassify(value) == FP_SUBNORMAL && bound.fast == 0;
+    longest = std::max(longest, bound.length);
+    seventeenDigits |= bound.Text().find('.') == 11;
+    rangeEnd |= value == DBL_MAX;
+  }
+  EXPECT_TRUE(zeroFromSubnormal);
+  EXPECT_GE(longest, 300U);
+  EXPECT_TRUE(seventeenDigits);
+  EXPECT_TRUE(rangeEnd);
+
+  PlainSqlite plain;
+  EXPECT_EQ(FirstMarginFailure([&](std::string_view literal) { return plain.Value(literal); }), "");
+  EXPECT_NO_THROW(BoundResolver());
+}
+
+TEST(WindowBoundsTest, TheCheckNamesALiteralReadOutsideItsMargin) {
+  PlainSqlite plain;
+  // One literal read 2^-30 of its value off, far beyond its margin of 2^-40; or not as a number.
+  const auto off = [&](std::string_view literal) {
+    const double value = plain.Value(literal);
+    return literal == "418.683211" ? value * (1 + 0x1p-30) : value;
+  };
+  EXPECT_EQ(
+      FirstMarginFailure(off).rfind("SQLite reads the window bound 418.683211 as 418.68321", 0), 0U)
+      << FirstMarginFailure(off);
+  const auto notANumber = [&](std::string_view literal) {
+    return literal.size() > 300 ? std::numeric_limits<double>::quiet_NaN() : plain.Value(literal);
+  };
+  EXPECT_NE(FirstMarginFailure(notANumber), "");
 }
 
 TEST(WindowBoundsTest, AnAnswerOutsideTheMarginIsReportedNotUsed) {
