@@ -9,7 +9,13 @@ double SortedQuantile(const std::vector<double>& sorted, double q) {
   const auto below = static_cast<std::size_t>(position);
   const std::size_t above = std::min(below + 1, sorted.size() - 1);
   const double fraction = position - static_cast<double>(below);
-  return sorted[below] + fraction * (sorted[above] - sorted[below]);
+  return InterpolateBetween(sorted[below], sorted[above], fraction);
+}
+
+double InterpolateBetween(double a, double b, double f) {
+  const double span = b - a;
+  const double point = std::isfinite(span) ? a + f * span : (1 - f) * a + f * b;
+  return std::clamp(point, a, b);
 }
 
 std::optional<Quartiles> ComputeQuartiles(std::vector<double> values) {

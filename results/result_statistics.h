@@ -19,8 +19,14 @@ struct Quartiles {
 std::optional<Quartiles> ComputeQuartiles(std::vector<double> values);
 
 // The value at fraction `q` (0 to 1) of an ascending, non-empty sample, interpolated linearly
-// between its two nearest order statistics, as ComputeQuartiles does.
+// between its two nearest order statistics, as ComputeQuartiles does. Lies between them, so it is
+// finite for a finite sample.
 double SortedQuantile(const std::vector<double>& sorted, double q);
+
+// The point at fraction `f` (0 to 1) of the way from `a` to `b` (a <= b): a + f * (b - a), and
+// where b - a exceeds the largest double (opposite signs near the ends of the range) the same
+// point as (1 - f) * a + f * b, whose terms cannot overflow. Always within [a, b].
+double InterpolateBetween(double a, double b, double f);
 
 // The arithmetic mean; nothing for an empty sample.
 std::optional<double> Mean(const std::vector<double>& values);

@@ -2,12 +2,15 @@
 
 #include <QFileInfo>
 #include <QString>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <exception>
 #include <memory>
 
 #include "results/result_file_reader.h"
+#include "view/map_transform.h"
+#include "view/picture_file.h"
 
 namespace {
 
@@ -62,6 +65,16 @@ std::string ApplyValue(std::string_view name, std::string_view value, MapCommand
   return {};
 }
 
+// Whether the name of an image file ends in ".png" or ".svg", in either case.
+bool IsImageName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.size() < 4) return false;
+  std::string suffix(name.substr(name.size() - 4));
+  for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return suffix == ".png" || suffix == ".svg";
+}
+
 }  // namespace
 
 MapCommand ParseMapCommandLine(const std::vector<std::string_view>& arguments) {
@@ -106,6 +119,10 @@ MapCommand ParseMapCommandLine(const std::vector<std::string_view>& arguments) {
     return BadUsage(paths.size() < 2 ? "RESULT_FILE and IMAGE_FILE are required"
                                      : "unexpected argument '" + std::string(paths[2]) + "'");
   }
+  if (!IsImageName(paths[1])) {
+    return BadUsage("the name of an image file ends in .png or .svg, not '" +
+                    std::string(paths[1]) + "'");
+  }
   command.resultFile = paths[0];
   command.imageFile = paths[1];
   command.action = MapCommand::Action::Draw;
@@ -132,10 +149,8 @@ std::string MapHelpText() {
          "median and quartiles and the summary of the passed points. "
          "RESULT_FILE is the run's\n"
          "result file or the CSV of tovrel-density-cli --csv. IMAGE_FILE "
-         "ending in .svg gets\n"
-         "SVG, any other name the raster format of its suffix (.png for PNG). "
-         "No display is\n"
-         "needed.\n"
+         "ending in .png gets\n"
+         "PNG, ending in .svg SVG. No display is needed.\n"
          "\n"
          "Options:\n"
          "  --size WxH       size of the picture in pixels (default "
@@ -158,7 +173,8 @@ int DrawMapFile(const MapCommand& command, std::FILE* err) {
   try {
     const auto table = std::make_shared<const ResultTable>(ReadResultFile(command.resultFile));
     const ResultPicture picture = PrepareResultPicture(
-        table, QFileInfo(QString::fromStdString(command.resultFile)).fileName(), command.options);
+        table, QFileInfo(QString::fromStdString(command.resultFile)).fileName().toStdString(),
+        command.options);
     const QString problem =
         SaveResultPicture(QString::fromStdString(command.imageFile), picture,
                           QSize(command.width, command.height), DefaultDataWindow(picture));

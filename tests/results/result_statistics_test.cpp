@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -34,6 +37,52 @@ TEST(ResultStatistics, SortedQuantileInterpolates) {
   EXPECT_DOUBLE_EQ(SortedQuantile(sorted, 0.98), 10.8);
   EXPECT_DOUBLE_EQ(SortedQuantile(sorted, 0), 1);
   EXPECT_DOUBLE_EQ(SortedQuantile(sorted, 1), 11);
+}
+
+// Values near the ends of the double range, where b - a of two order statistics overflows: the
+// figures stay finite and ordered.
+TEST(ResultStatistics, QuantilesOfExtremeSamplesAreFiniteAndOrdered) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  const struct {
+    std::vector<double> values;
+    Quartiles expected;
+  } cases[] = {
+      {{-1e308, 1e308}, {-5e307, 0, 5e307}},     {{-kMax, -kMax, kMax, kMax}, {-kMax, 0, kMax}},
+      {{kMax, -kMax, -kMax}, {-kMax, -kMax, 0}}, {{-kMax, kMax}, {-kMax / 2, 0, kMax / 2}},
+      {{2.5, 2.5, 2.5}, {2.5, 2.5, 2.5}},        {{kMax, kMax}, {kMax, kMax, kMax}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.values));
+    const auto q = ComputeQuartiles(c.values);
+    ASSERT_TRUE(q.has_value());
+    EXPECT_DOUBLE_EQ(q->lower, c.expected.lower);
+    EXPECT_DOUBLE_EQ(q->median, c.expected.median);
+    EXPECT_DOUBLE_EQ(q->upper, c.expected.upper);
+    std::vector<double> sorted = c.values;
+    std::sort(sorted.begin(), sorted.end());
+    double previous = -kMax;
+    for (const double fraction : {0.0, 0.02, 0.1, 0.25, 0.5, 0.75, 0.9, 0.98, 1.0}) {
+      const double quantile = SortedQuantile(sorted, fraction);
+      EXPECT_TRUE(std::isfinite(quantile)) << fraction;
+      EXPECT_GE(quantile, previous) << fraction;
+      previous = quantile;
+    }
+  }
+}
+
+TEST(InterpolateBetween, StaysBetweenItsEnds) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  const struct {
+    double a, b, f, expected;
+  } cases[] = {
+      {2, 3, 0.25, 2.25},           {-1, 10, 0.5, 4.5},      {5, 5, 0.7, 5},
+      {-kMax, kMax, 0.5, 0},        {-kMax, kMax, 0, -kMax}, {-kMax, kMax, 1, kMax},
+      {-1e308, 1e308, 0.75, 5e307},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << " " << c.b << " " << c.f);
+    EXPECT_DOUBLE_EQ(InterpolateBetween(c.a, c.b, c.f), c.expected);
+  }
 }
 
 }  // namespace

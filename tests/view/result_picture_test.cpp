@@ -8,10 +8,18 @@
 #include <QPainter>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
+#include <numeric>
 
 #include "results/result_file.h"
 #include "tests/test_files.h"
+#include "view/colour_scale.h"
+#include "view/map_transform.h"
+#include "view/picture_file.h"
+#include "view/picture_layout.h"
+#include "view/picture_painter.h"
+#include "view/picture_text.h"
 
 namespace {
 
@@ -112,6 +120,52 @@ TEST_F(ResultPictureTest, FindsThePointUnderTheMouse) {
             "point 2\nx 1000.000\ny 0.000\nd 2.500\nn 6, N 9");
   EXPECT_EQ(PointDescription(picture.table->records[3], false),
             "point 4\nx 0.000\ny 1000.000\nd - (below the minimum)\nn 2, N 1");
+}
+
+// Passed points with the given d, on a line along x.
+std::shared_ptr<const ResultTable> PassedPoints(const std::vector<double>& ds) {
+  auto table = std::make_shared<ResultTable>();
+  for (std::size_t i = 0; i < ds.size(); ++i) {
+    ResultRecord r;
+    r.point = {100.0 * static_cast<double>(i), 0, static_cast<double>(i + 1), 1, 1, 1};
+    r.result = {1, 1, 1, 2, 2, 2, ds[i], 5, 9};
+    r.passed = true;
+    table->records.push_back(r);
+  }
+  return table;
+}
+
+// d near the ends of the double range, as tiny radii give: finite figures and ranges, 10 to 120
+// bins, every value counted, and a picture that draws.
+TEST(ResultPictureExtremes, StaysFiniteAndCountsEveryValue) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  const std::vector<double> samples[] = {
+      {-1e308, 1e308},      {-kMax, -kMax, kMax, kMax},
+      {2.5, 2.5, 2.5, 2.5}, {kMax, kMax, kMax},
+      {-kMax, -kMax},       {0, 0, 1e308, -1e308, 2, 3, 2.5, 2.6, -kMax, kMax},
+  };
+  for (const auto& ds : samples) {
+    SCOPED_TRACE(testing::PrintToString(ds));
+    const ResultPicture picture = PrepareResultPicture(PassedPoints(ds), "extreme.dat", {});
+    const auto& q = picture.summary.quartiles;
+    ASSERT_TRUE(q.has_value());
+    EXPECT_TRUE(std::isfinite(q->lower) && std::isfinite(q->median) && std::isfinite(q->upper));
+    EXPECT_LE(q->lower, q->median);
+    EXPECT_LE(q->median, q->upper);
+    ASSERT_TRUE(picture.colourRange.has_value());
+    EXPECT_TRUE(std::isfinite(picture.colourRange->low) &&
+                std::isfinite(picture.colourRange->high));
+    EXPECT_LE(picture.colourRange->low, picture.colourRange->high);
+    const Histogram& h = picture.histogram;
+    EXPECT_TRUE(std::isfinite(h.range.low) && std::isfinite(h.range.high));
+    EXPECT_LT(h.range.low, h.range.high);
+    EXPECT_GE(h.counts.size(), 10u);
+    EXPECT_LE(h.counts.size(), 120u);
+    const std::size_t counted = std::accumulate(h.counts.begin(), h.counts.end(), std::size_t{0});
+    EXPECT_EQ(counted + h.below + h.above, ds.size());
+    const QImage image = Render(picture, QSize(900, 560));
+    EXPECT_EQ(image.size(), QSize(900, 560));
+  }
 }
 
 // The companion's CSV: colouring by se(d), and leaving out the points whose se(d) is too large.
