@@ -28,8 +28,13 @@ double SortedQuantile(const std::vector<double>& sorted, double q);
 // point as (1 - f) * a + f * b, whose terms cannot overflow. Always within [a, b].
 double InterpolateBetween(double a, double b, double f);
 
-// The arithmetic mean; nothing for an empty sample.
-std::optional<double> Mean(const std::vector<double>& values);
+// The median of |value - median| over a sample whose median is `median`, unscaled; a distance
+// beyond the largest double counts as the largest double. Nothing for an empty sample.
+std::optional<double> MedianAbsoluteDeviation(const std::vector<double>& values, double median);
 
-// The sample standard deviation (divisor count - 1); nothing for fewer than two values.
-std::optional<double> StandardDeviation(const std::vector<double>& values);
+// The median of `values` weighted by 1 / se^2 (`standardErrors` parallel to them, none negative):
+// the value at which the sorted values' running weight reaches half the total, the mean of two
+// values where it reaches exactly half between them, so equal weights give the plain median. Values
+// with a zero se weigh more than any other: their plain median. Nothing for an empty sample.
+std::optional<double> WeightedMedian(const std::vector<double>& values,
+                                     const std::vector<double>& standardErrors);

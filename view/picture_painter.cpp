@@ -21,6 +21,7 @@ namespace {
 constexpr QRgb kGrey = qRgb(165, 165, 165);
 constexpr QRgb kInk = qRgb(30, 30, 30);
 constexpr QRgb kFrameColour = qRgb(120, 120, 120);
+const QString kDTitle = QStringLiteral("d [g/cm\u00b3]");
 
 QString Fixed(double value, int decimals) {
   return QString::fromStdString(FixedText(value, decimals));
@@ -195,7 +196,7 @@ void DrawColourBar(QPainter& painter, const QRectF& bar, const ResultPicture& pi
   const QFontMetricsF metrics(painter.font());
   painter.setPen(QColor(kInk));
   const QString title =
-      picture.options.colourBy == ColourBy::SeD ? QStringLiteral("se(d)") : QStringLiteral("d");
+      picture.options.colourBy == ColourBy::SeD ? QStringLiteral("se(d) [g/cm\u00b3]") : kDTitle;
   painter.drawText(QPointF(bar.left(), bar.top() - 1.2 * f), title);
   if (!picture.colourRange) return;
   const ValueRange range = *picture.colourRange;
@@ -227,7 +228,7 @@ void DrawColourBar(QPainter& painter, const QRectF& bar, const ResultPicture& pi
   painter.setPen(QColor(kInk));
   const auto yOf = [&](double v) {
     if (!(range.high > range.low)) return bar.center().y();
-    return bar.bottom() - (v - range.low) / (range.high - range.low) * bar.height();
+    return bar.bottom() - RangeFraction(v, range) * bar.height();
   };
   const Ticks ticks = NiceTicks(range.low, range.high, 5);
   const int decimals = std::max(ticks.decimals, 1);
@@ -250,7 +251,8 @@ void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& 
   const Histogram& h = picture.histogram;
   painter.setPen(QColor(kInk));
   painter.drawText(QPointF(frame.left(), frame.top() - 0.6 * f),
-                   QStringLiteral("d of the passed points"));
+                   picture.summary.trust.seLimit ? QStringLiteral("d of the trusted points")
+                                                 : QStringLiteral("d of the passed points"));
   if (h.counts.empty()) {
     painter.drawText(frame, Qt::AlignCenter, QStringLiteral("no point passed its minimum"));
     return;
@@ -302,7 +304,8 @@ void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& 
                              y + metrics.ascent() / 2 - 1),
                      label);
   }
-  if (const auto& q = picture.summary.quartiles) {
+  if (const auto& figures = picture.summary.figures) {
+    const Quartiles* const q = &figures->quartiles;
     const auto mark = [&](double v, Qt::PenStyle style) {
       if (v < h.range.low || v > h.range.high) return;
       painter.setPen(QPen(QColor(200, 40, 40), std::max(1.0, f / 8), style));
@@ -315,7 +318,7 @@ void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& 
   painter.setPen(QColor(kInk));
   painter.drawText(
       QPointF(frame.center().x(), frame.bottom() + 0.4 * f + metrics.height() + metrics.ascent()),
-      QStringLiteral("d"));
+      kDTitle);
   QStringList legend = {QStringLiteral("red: median (solid) and quartiles (dashed)")};
   if (h.below > 0 || h.above > 0) {
     legend << QStringLiteral("beyond the 2nd to 98th percentile: %1 below, %2 above")
@@ -331,9 +334,6 @@ void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& 
 
 void DrawSummary(QPainter& painter, const QRectF& box, const ResultPicture& picture) {
   const DSummary& s = picture.summary;
-  const auto figure = [](const std::optional<double>& v) {
-    return v ? Fixed(*v, 3) : QStringLiteral("-");
-  };
   std::vector<std::pair<QString, QString>> rows = {
       {QStringLiteral("points"), QString::number(s.points)},
       {QStringLiteral("passed"), QString::number(s.passed)},
@@ -342,14 +342,23 @@ void DrawSummary(QPainter& painter, const QRectF& box, const ResultPicture& pict
     rows.emplace_back(QStringLiteral("left out, se(d) above ") + Fixed(*picture.options.maxSe, 3),
                       QString::number(s.leftOut));
   }
+  if (s.trust.seLimit) {
+    rows.emplace_back(QStringLiteral("not trusted, se(d) above ") + Fixed(*s.trust.seLimit, 3),
+                      QString::number(s.untrusted));
+  }
+  const auto& figures = s.figures;
   rows.emplace_back(QStringLiteral("median of d"),
-                    s.quartiles ? Fixed(s.quartiles->median, 3) : QStringLiteral("-"));
-  rows.emplace_back(QStringLiteral("quartiles"), s.quartiles ? Fixed(s.quartiles->lower, 3) +
-                                                                   QStringLiteral(" and ") +
-                                                                   Fixed(s.quartiles->upper, 3)
-                                                             : QStringLiteral("-"));
-  rows.emplace_back(QStringLiteral("mean"), figure(s.mean));
-  rows.emplace_back(QStringLiteral("standard deviation"), figure(s.standardDeviation));
+                    figures ? Fixed(figures->quartiles.median, 3) : QStringLiteral("-"));
+  rows.emplace_back(QStringLiteral("quartiles"), figures ? Fixed(figures->quartiles.lower, 3) +
+                                                               QStringLiteral(" and ") +
+                                                               Fixed(figures->quartiles.upper, 3)
+                                                         : QStringLiteral("-"));
+  rows.emplace_back(QStringLiteral("median absolute deviation"),
+                    figures ? Fixed(figures->medianAbsoluteDeviation, 3) : QStringLiteral("-"));
+  if (figures && figures->weightedMedian) {
+    rows.emplace_back(QStringLiteral("median weighted by 1/se(d)\u00b2"),
+                      Fixed(*figures->weightedMedian, 3));
+  }
   const QFontMetricsF metrics(painter.font());
   double labelWidth = 0;
   for (const auto& row : rows)
@@ -383,6 +392,12 @@ void DrawResultPicture(QPainter& painter, const QRectF& area, const ResultPictur
     title += QStringLiteral(", %1 left out (se(d) above %2)")
                  .arg(picture.summary.leftOut)
                  .arg(Fixed(*picture.options.maxSe, 3));
+  }
+  if (const TrustRule& trust = picture.summary.trust; trust.seLimit) {
+    title += QStringLiteral(", %1 trusted: se(d) at most %2 (%3 \u00d7 its median %4)")
+                 .arg(picture.summary.passed - picture.summary.untrusted)
+                 .arg(Fixed(*trust.seLimit, 3), QString::number(kTrustedSeFactor),
+                      Fixed(*trust.medianSe, 3));
   }
   if (picture.table && picture.table->truncated) title += QStringLiteral(", file cut short");
   QFont titleFont = font;

@@ -72,7 +72,7 @@ ResultPicture PrepareResultPicture(std::shared_ptr<const ResultTable> table,
 
   const auto& records = table->records;
   std::vector<double> dOfPassed;
-  std::vector<double> colourValues;
+  std::vector<std::optional<double>> seOfPassed;
   double minX = std::numeric_limits<double>::infinity();
   double minY = minX;
   double maxX = -minX;
@@ -88,33 +88,43 @@ ResultPicture PrepareResultPicture(std::shared_ptr<const ResultTable> table,
       continue;
     }
     const auto index = static_cast<std::uint32_t>(i);
-    if (r.passed) dOfPassed.push_back(r.result.d);
+    if (r.passed) {
+      dOfPassed.push_back(r.result.d);
+      seOfPassed.push_back(r.se_d);
+    }
     if (r.passed && (options.colourBy == ColourBy::D || r.se_d)) {
       picture.coloured.push_back(index);
-      colourValues.push_back(options.colourBy == ColourBy::D ? r.result.d : *r.se_d);
     } else {
       picture.grey.push_back(index);
     }
   }
   if (!records.empty()) picture.extent = PointExtent{minX, minY, maxX, maxY};
 
-  picture.colourRange = RobustRange(colourValues);
+  DSummary& s = picture.summary;
+  s.points = records.size();
+  s.passed = dOfPassed.size();
+  if (!options.maxSe) s.trust = MakeTrustRule(seOfPassed);
+  const DSample trusted = SelectTrusted(s.trust, dOfPassed, seOfPassed, s.untrusted);
+  s.figures = ComputeDFigures(trusted);
+
+  // The colours span the trusted points' values; the others take the end colours beyond them.
+  std::vector<double> trustedColourValues;
+  for (const std::uint32_t i : picture.coloured) {
+    if (s.trust.Trusts(records[i].se_d)) {
+      trustedColourValues.push_back(ColourValue(picture, records[i]));
+    }
+  }
+  picture.colourRange = RobustRange(std::move(trustedColourValues));
   if (picture.colourRange) {
-    for (const double v : colourValues) {
+    for (const std::uint32_t i : picture.coloured) {
+      const double v = ColourValue(picture, records[i]);
       if (v < picture.colourRange->low) ++picture.colouredBelow;
       if (v > picture.colourRange->high) ++picture.colouredAbove;
     }
   }
 
-  DSummary& s = picture.summary;
-  s.points = records.size();
-  s.passed = dOfPassed.size();
-  s.quartiles = ComputeQuartiles(dOfPassed);
-  s.mean = Mean(dOfPassed);
-  s.standardDeviation = StandardDeviation(dOfPassed);
-
-  if (const auto dRange = RobustRange(dOfPassed)) {
-    picture.histogram = MakeHistogram(dOfPassed, *dRange, *s.quartiles);
+  if (const auto dRange = RobustRange(trusted.d)) {
+    picture.histogram = MakeHistogram(trusted.d, *dRange, s.figures->quartiles);
   }
   return picture;
 }

@@ -10,6 +10,7 @@
 
 #include "results/result_file_reader.h"
 #include "results/result_statistics.h"
+#include "results/trust_rule.h"
 #include "view/value_range.h"
 
 // The picture of a result file, as data: which points are grey and which coloured, by what and over
@@ -25,18 +26,23 @@ struct PictureOptions {
   std::optional<double> maxSe;
 };
 
-// The figures of d of the passed points shown, as the companion's summary computes them.
+// The figures of d of the passed points shown that can be trusted (results/trust_rule.h), as the
+// companion's summary computes them.
 struct DSummary {
   std::size_t points = 0;   // every point of the file
   std::size_t passed = 0;   // passed and shown
   std::size_t leftOut = 0;  // left out by the se(d) threshold
-  std::optional<Quartiles> quartiles;
-  std::optional<double> mean;
-  std::optional<double> standardDeviation;
+  // The rule of the trusted points; an se(d) threshold given in the options replaces it (every
+  // point shown is then trusted). `untrusted` counts the passed points shown that it leaves out
+  // of the figures and the ranges; they are still drawn.
+  TrustRule trust;
+  std::size_t untrusted = 0;
+  std::optional<DFigures> figures;
 };
 
+// The histogram of d of the trusted points.
 struct Histogram {
-  ValueRange range;  // the bins span it; high > low; equal to the colour range for d
+  ValueRange range;  // the bins span it: their robust range, widened where it is one value
   std::vector<std::uint32_t> counts;  // 10 to 120 equal bins
   std::size_t below = 0;              // values under the range
   std::size_t above = 0;              // values over it
@@ -58,8 +64,8 @@ struct ResultPicture {
   // the coloured ones; points left out are in neither.
   std::vector<std::uint32_t> grey;
   std::vector<std::uint32_t> coloured;
-  std::optional<PointExtent> extent;  // nothing without points
-  std::optional<ValueRange> colourRange;
+  std::optional<PointExtent> extent;      // nothing without points
+  std::optional<ValueRange> colourRange;  // the robust range of the trusted coloured points' values
   std::size_t colouredBelow = 0;  // coloured values under the colour range, drawn in its end colour
   std::size_t colouredAbove = 0;
   DSummary summary;

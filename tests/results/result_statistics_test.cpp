@@ -5,29 +5,48 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
 
-TEST(ResultStatistics, MeanAndStandardDeviation) {
+TEST(ResultStatistics, MedianAbsoluteDeviation) {
+  constexpr double kMax = std::numeric_limits<double>::max();
   const struct {
     std::vector<double> values;
-    std::optional<double> mean;
-    std::optional<double> sd;
+    double median;
+    std::optional<double> expected;
   } cases[] = {
-      {{}, std::nullopt, std::nullopt},
-      {{2.5}, 2.5, std::nullopt},
-      {{2, 4, 4, 4, 5, 5, 7, 9}, 5, 2.1380899352993950},  // sqrt(32 / 7)
-      // A small spread beside a large mean keeps its digits.
-      {{1e9 + 1, 1e9 + 2, 1e9 + 3}, 1e9 + 2, 1},
+      {{}, 0, std::nullopt},
+      {{2.5, 2.5}, 2.5, 0},
+      {{1, 2, 3, 4, 100}, 3, 1},
+      {{-kMax, kMax}, 0, kMax},
+      {{-kMax, -kMax, kMax}, -kMax, 0},  // the distance of 2 kMax counts as kMax
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Mean(c.values), c.mean);
-    const auto sd = StandardDeviation(c.values);
-    ASSERT_EQ(sd.has_value(), c.sd.has_value());
-    if (sd) {
-      EXPECT_DOUBLE_EQ(*sd, *c.sd);
-    }
+    SCOPED_TRACE(testing::PrintToString(c.values));
+    EXPECT_EQ(MedianAbsoluteDeviation(c.values, c.median), c.expected);
+  }
+}
+
+TEST(ResultStatistics, WeightedMedianWeighsByTheInverseSquareOfSe) {
+  const struct {
+    const char* name;
+    std::vector<double> values;
+    std::vector<double> se;
+    std::optional<double> expected;
+  } cases[] = {
+      {"empty", {}, {}, std::nullopt},
+      {"equal weights, even count: the plain median", {4, 1, 3, 2}, {1, 1, 1, 1}, 2.5},
+      {"equal weights, odd count", {3, 1, 2}, {0.5, 0.5, 0.5}, 2},
+      {"one precise value outweighs two", {1, 2, 10}, {1, 1, 0.1}, 10},
+      {"weights 4, 1, 1", {1, 2, 3}, {0.5, 1, 1}, 1},
+      {"zero se: the plain median of those", {5, 7, 1}, {0, 0, 1}, 6},
+      {"se across the double range", {1, 2}, {1e-300, 1e300}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WeightedMedian(c.values, c.se), c.expected);
   }
 }
 
