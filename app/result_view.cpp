@@ -18,9 +18,13 @@
 #include <exception>
 
 #include "app/message_box.h"
-#include "results/result_file_reader.h"
 #include "points/decimal_separator.h"
 #include "points/parse_locale_number.h"
+#include "results/result_file_reader.h"
+#include "view/picture_file.h"
+#include "view/picture_layout.h"
+#include "view/picture_painter.h"
+#include "view/picture_text.h"
 
 namespace {
 
@@ -97,7 +101,8 @@ bool ResultCanvas::event(QEvent* event) {
     const auto index = PointAt(picture_, CurrentTransform(), help->pos(), kPickRadius);
     if (index && picture_.table) {
       QToolTip::showText(help->globalPos(),
-                         PointDescription(picture_.table->records[*index], picture_.table->hasSe),
+                         QString::fromStdString(PointDescription(picture_.table->records[*index],
+                                                                 picture_.table->hasSe)),
                          this);
     } else {
       QToolTip::hideText();
@@ -255,8 +260,9 @@ void ResultView::ApplyOptions(bool keepDataWindow) {
       }
     }
   }
-  canvas->SetPicture(PrepareResultPicture(table_, QFileInfo(path_).fileName(), options),
-                     keepDataWindow);
+  canvas->SetPicture(
+      PrepareResultPicture(table_, QFileInfo(path_).fileName().toStdString(), options),
+      keepDataWindow);
 }
 
 void ResultView::OpenClick() {

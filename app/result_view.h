@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "view/map_transform.h"
 #include "view/result_picture.h"
 
 class QCheckBox;

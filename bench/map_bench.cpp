@@ -29,6 +29,8 @@
 
 #include "results/result_file.h"
 #include "results/result_file_reader.h"
+#include "view/map_transform.h"
+#include "view/picture_painter.h"
 #include "view/result_picture.h"
 
 namespace {

@@ -99,8 +99,10 @@ bool CliHost::Interrupted() const noexcept { return interruptActedOn_ || Interru
 
 void CliHost::ResultLineWritten(const PointRecord& point, const DiskRingResult& result) {
   ++linesWritten_;
-  if (result.passed) dOfPassed_.push_back(result.d);
-  if (result.se_d) seOfPassed_.push_back(*result.se_d);
+  if (result.passed) {
+    dOfPassed_.push_back(result.d);
+    seOfPassed_.push_back(result.se_d);
+  }
   if (csv_) WriteCsvRow(*csv_, point, result);
 }
 

@@ -65,7 +65,7 @@ class CliHost : public RunHost {
   bool Interrupted() const noexcept;
   std::int64_t LinesWritten() const noexcept { return linesWritten_; }
   const std::vector<double>& DOfPassed() const noexcept { return dOfPassed_; }
-  const std::vector<double>& SeOfPassed() const noexcept { return seOfPassed_; }
+  const std::vector<std::optional<double>>& SeOfPassed() const noexcept { return seOfPassed_; }
 
  private:
   CliOptions options_;
@@ -79,6 +79,6 @@ class CliHost : public RunHost {
   bool messageShown_ = false;
   std::int64_t linesWritten_ = 0;
   std::vector<double> dOfPassed_;
-  std::vector<double> seOfPassed_;  // se_d of the passed points that have one
-  std::optional<ResultFile> csv_;   // open from the start of pass 2 when --csv is given
+  std::vector<std::optional<double>> seOfPassed_;  // se_d of the passed points, as dOfPassed_
+  std::optional<ResultFile> csv_;  // open from the start of pass 2 when --csv is given
 };

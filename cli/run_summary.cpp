@@ -1,24 +1,46 @@
 #include "cli/run_summary.h"
 
-#include <cstdio>
+#include <charconv>
+
+namespace {
+
+// "%.3f" in the classic locale, '.' like the result file, however long the number.
+std::string Figure(double value) {
+  char text[400];
+  const auto [end, error] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3);
+  return error == std::errc() ? std::string(text, end) : "?";
+}
+
+// The shortest text of a small number, "2" for 2.
+std::string Shortest(double value) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : "?";
+}
+
+}  // namespace
 
 std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritten,
                         const std::vector<double>& dOfPassed, bool stopped,
-                        const std::vector<double>& seOfPassed) {
+                        const std::vector<std::optional<double>>& seOfPassed) {
   std::string line = stopped ? "Stopped: " : "";
   line += std::to_string(pointsWritten) + " points written to " + resultFile + ", " +
           std::to_string(dOfPassed.size()) + " passed their minimum";
-  if (const auto quartiles = ComputeQuartiles(dOfPassed)) {
-    // The classic numeric locale is in force, so the numbers use '.' like the result file.
-    char numbers[128];
-    std::snprintf(numbers, sizeof numbers, "; d: median %.3f, quartiles %.3f and %.3f",
-                  quartiles->median, quartiles->lower, quartiles->upper);
-    line += numbers;
+  const TrustRule rule = MakeTrustRule(seOfPassed);
+  std::size_t untrusted = 0;
+  const DSample trusted = SelectTrusted(rule, dOfPassed, seOfPassed, untrusted);
+  if (const auto figures = ComputeDFigures(trusted)) {
+    line += "; d: median " + Figure(figures->quartiles.median) + ", quartiles " +
+            Figure(figures->quartiles.lower) + " and " + Figure(figures->quartiles.upper) +
+            ", MAD " + Figure(figures->medianAbsoluteDeviation);
+    if (figures->weightedMedian) line += ", weighted median " + Figure(*figures->weightedMedian);
+    if (rule.seLimit) {
+      line += " (from " + std::to_string(figures->count) +
+              (figures->count == 1 ? " point" : " points") + " with se(d) at most " +
+              Figure(*rule.seLimit) + ", " + Shortest(kTrustedSeFactor) + " x its median)";
+    }
   }
-  if (const auto quartiles = ComputeQuartiles(seOfPassed)) {
-    char numbers[64];
-    std::snprintf(numbers, sizeof numbers, "; se(d): median %.3f", quartiles->median);
-    line += numbers;
-  }
+  if (rule.medianSe) line += "; se(d): median " + Figure(*rule.medianSe);
   return line;
 }

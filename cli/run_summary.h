@@ -5,12 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "results/result_statistics.h"  // Quartiles, ComputeQuartiles
+#include "results/trust_rule.h"
 
 // What a run of the companion did, as one line without its line end, for example
-// "1998 points written to out.dat, 1873 passed their minimum; d: median 2.668, quartiles 2.601 and
-// 2.739; se(d): median 0.087". `dOfPassed` holds d of every point that passed its minimum,
-// `seOfPassed` the standard error of d of those that have one.
+// "2000 points written to out.dat, 1768 passed their minimum; d: median 2.675, quartiles 2.645 and
+// 2.720, MAD 0.037, weighted median 2.676 (from 1260 points with se(d) at most 0.096, 2 x its
+// median); se(d): median 0.048". The figures of d come from the trusted points
+// (results/trust_rule.h): the median, the quartiles, the median absolute deviation and, where
+// se(d) is known, the median weighted by 1/se(d)^2. `dOfPassed` holds d of every point that passed
+// its minimum, `seOfPassed` their standard errors in the same order (absent where a point has
+// none), or nothing at all.
 std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritten,
                         const std::vector<double>& dOfPassed, bool stopped,
-                        const std::vector<double>& seOfPassed = {});
+                        const std::vector<std::optional<double>>& seOfPassed = {});

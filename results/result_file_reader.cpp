@@ -1,6 +1,5 @@
 #include "results/result_file_reader.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -197,8 +196,8 @@ ResultTable ReadResultText(const std::string& text, const std::string& path) {
   ResultTable table;
   enum class Kind { Unknown, FixedWidth, Csv } kind = Kind::Unknown;
   ResultRecord record;
-  // One record per line after the header; counting the lines first spares the copies of growing.
-  table.records.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+  // The records grow as lines parse: a count of the line ends made beforehand would ask for memory
+  // that a file of empty lines after its header never needs before its first bad line.
   table.truncated = ForEachCompleteLine(text, [&](std::string_view line, std::size_t number) {
     if (kind == Kind::Unknown) {
       // A UTF-8 byte-order mark, which a spreadsheet may put before a CSV's header.

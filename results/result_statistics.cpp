@@ -3,13 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <utility>
 
 double SortedQuantile(const std::vector<double>& sorted, double q) {
   const double position = q * static_cast<double>(sorted.size() - 1);
   const auto below = static_cast<std::size_t>(position);
   const std::size_t above = std::min(below + 1, sorted.size() - 1);
   const double fraction = position - static_cast<double>(below);
-  return sorted[below] + fraction * (sorted[above] - sorted[below]);
+  return InterpolateBetween(sorted[below], sorted[above], fraction);
+}
+
+double InterpolateBetween(double a, double b, double f) {
+  const double span = b - a;
+  const double point = std::isfinite(span) ? a + f * span : (1 - f) * a + f * b;
+  return std::clamp(point, a, b);
 }
 
 std::optional<Quartiles> ComputeQuartiles(std::vector<double> values) {
@@ -19,20 +27,47 @@ std::optional<Quartiles> ComputeQuartiles(std::vector<double> values) {
                    SortedQuantile(values, 0.75)};
 }
 
-std::optional<double> Mean(const std::vector<double>& values) {
-  if (values.empty()) return std::nullopt;
-  // Long double keeps the sum of 300,000 values exact to well below the printed digits.
-  long double sum = 0;
-  for (const double v : values) sum += v;
-  return static_cast<double>(sum / static_cast<long double>(values.size()));
+std::optional<double> MedianAbsoluteDeviation(const std::vector<double>& values, double median) {
+  std::vector<double> distances;
+  distances.reserve(values.size());
+  for (const double v : values) {
+    const double distance = std::abs(v - median);
+    distances.push_back(std::isfinite(distance) ? distance : std::numeric_limits<double>::max());
+  }
+  const auto quartiles = ComputeQuartiles(std::move(distances));
+  if (!quartiles) return std::nullopt;
+  return quartiles->median;
 }
 
-std::optional<double> StandardDeviation(const std::vector<double>& values) {
-  if (values.size() < 2) return std::nullopt;
-  // Two passes: the squares of the deviations from the mean, not the difference of two large sums,
-  // which loses the digits of a sample whose spread is small beside its mean.
-  const long double mean = *Mean(values);
-  long double squares = 0;
-  for (const double v : values) squares += (v - mean) * (v - mean);
-  return static_cast<double>(std::sqrt(squares / static_cast<long double>(values.size() - 1)));
+std::optional<double> WeightedMedian(const std::vector<double>& values,
+                                     const std::vector<double>& standardErrors) {
+  if (values.empty()) return std::nullopt;
+  std::vector<double> exact;
+  double smallestSe = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (standardErrors[i] == 0) exact.push_back(values[i]);
+    smallestSe = std::min(smallestSe, standardErrors[i]);
+  }
+  if (!exact.empty()) return ComputeQuartiles(std::move(exact))->median;
+  // Weights relative to the heaviest, (smallest se / se)^2, lie in (0, 1]; a long double holds
+  // the smallest of them (down to 1e-632) without underflow.
+  std::vector<std::pair<double, long double>> weighted;
+  weighted.reserve(values.size());
+  long double total = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const long double ratio = static_cast<long double>(smallestSe) / standardErrors[i];
+    weighted.emplace_back(values[i], ratio * ratio);
+    total += ratio * ratio;
+  }
+  std::sort(weighted.begin(), weighted.end());
+  const long double half = total / 2;
+  long double running = 0;
+  for (std::size_t i = 0; i < weighted.size(); ++i) {
+    running += weighted[i].second;
+    if (running == half && i + 1 < weighted.size()) {
+      return InterpolateBetween(weighted[i].first, weighted[i + 1].first, 0.5);
+    }
+    if (running >= half) return weighted[i].first;
+  }
+  return weighted.back().first;
 }

@@ -19,11 +19,22 @@ struct Quartiles {
 std::optional<Quartiles> ComputeQuartiles(std::vector<double> values);
 
 // The value at fraction `q` (0 to 1) of an ascending, non-empty sample, interpolated linearly
-// between its two nearest order statistics, as ComputeQuartiles does.
+// between its two nearest order statistics, as ComputeQuartiles does. Lies between them, so it is
+// finite for a finite sample.
 double SortedQuantile(const std::vector<double>& sorted, double q);
 
-// The arithmetic mean; nothing for an empty sample.
-std::optional<double> Mean(const std::vector<double>& values);
+// The point at fraction `f` (0 to 1) of the way from `a` to `b` (a <= b): a + f * (b - a), and
+// where b - a exceeds the largest double (opposite signs near the ends of the range) the same
+// point as (1 - f) * a + f * b, whose terms cannot overflow. Always within [a, b].
+double InterpolateBetween(double a, double b, double f);
 
-// The sample standard deviation (divisor count - 1); nothing for fewer than two values.
-std::optional<double> StandardDeviation(const std::vector<double>& values);
+// The median of |value - median| over a sample whose median is `median`, unscaled; a distance
+// beyond the largest double counts as the largest double. Nothing for an empty sample.
+std::optional<double> MedianAbsoluteDeviation(const std::vector<double>& values, double median);
+
+// The median of `values` weighted by 1 / se^2 (`standardErrors` parallel to them, none negative):
+// the value at which the sorted values' running weight reaches half the total, the mean of two
+// values where it reaches exactly half between them, so equal weights give the plain median. Values
+// with a zero se weigh more than any other: their plain median. Nothing for an empty sample.
+std::optional<double> WeightedMedian(const std::vector<double>& values,
+                                     const std::vector<double>& standardErrors);

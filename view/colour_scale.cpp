@@ -4,19 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "results/result_statistics.h"
 #include "view/viridis.h"
-
-std::optional<ValueRange> RobustRange(std::vector<double> values) {
-  if (values.empty()) return std::nullopt;
-  std::sort(values.begin(), values.end());
-  return ValueRange{SortedQuantile(values, 0.02), SortedQuantile(values, 0.98)};
-}
 
 int ColourIndex(double value, const ValueRange& range) {
   constexpr int kEntries = static_cast<int>(kViridis.size());
   if (!(range.high > range.low)) return kEntries / 2;
-  const double t = (value - range.low) / (range.high - range.low);
+  const double t = RangeFraction(value, range);
   if (!(t > 0)) return 0;  // also a value that is not a number
   if (t >= 1) return kEntries - 1;
   return std::min(static_cast<int>(t * kEntries), kEntries - 1);

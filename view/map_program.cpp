@@ -2,12 +2,15 @@
 
 #include <QFileInfo>
 #include <QString>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <exception>
 #include <memory>
 
 #include "results/result_file_reader.h"
+#include "view/map_transform.h"
+#include "view/picture_file.h"
 
 namespace {
 
@@ -62,6 +65,16 @@ std::string ApplyValue(std::string_view name, std::string_view value, MapCommand
   return {};
 }
 
+// Whether the name of an image file ends in ".png" or ".svg", in either case.
+bool IsImageName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.size() < 4) return false;
+  std::string suffix(name.substr(name.size() - 4));
+  for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return suffix == ".png" || suffix == ".svg";
+}
+
 }  // namespace
 
 MapCommand ParseMapCommandLine(const std::vector<std::string_view>& arguments) {
@@ -106,6 +119,10 @@ MapCommand ParseMapCommandLine(const std::vector<std::string_view>& arguments) {
     return BadUsage(paths.size() < 2 ? "RESULT_FILE and IMAGE_FILE are required"
                                      : "unexpected argument '" + std::string(paths[2]) + "'");
   }
+  if (!IsImageName(paths[1])) {
+    return BadUsage("the name of an image file ends in .png or .svg, not '" +
+                    std::string(paths[1]) + "'");
+  }
   command.resultFile = paths[0];
   command.imageFile = paths[1];
   command.action = MapCommand::Action::Draw;
@@ -123,19 +140,15 @@ std::string MapHelpText() {
   return std::string("Usage: ") + kMapProgramName +
          " RESULT_FILE IMAGE_FILE [options]\n"
          "\n"
-         "Draws the result of a density run as a picture: a map of the points "
-         "coloured by d\n"
-         "(viridis over the 2nd to 98th percentile of d, values beyond in the "
-         "end colours),\n"
-         "points below their minimum as grey dots, and beside it the histogram "
-         "of d with its\n"
-         "median and quartiles and the summary of the passed points. "
-         "RESULT_FILE is the run's\n"
-         "result file or the CSV of tovrel-density-cli --csv. IMAGE_FILE "
-         "ending in .svg gets\n"
-         "SVG, any other name the raster format of its suffix (.png for PNG). "
-         "No display is\n"
-         "needed.\n"
+         "Draws the result of a density run as a picture: a map of the points coloured by d\n"
+         "(viridis over the 2nd to 98th percentile of the trusted points' d, values beyond in\n"
+         "the end colours), points below their minimum as grey dots, and beside it the\n"
+         "histogram of the trusted points' d with its median and quartiles and the summary.\n"
+         "The trusted points are the passed points whose se(d) is at most twice the median\n"
+         "se(d) of the passed points where the file gives se(d) (the CSV), else every passed\n"
+         "point; --max-se replaces the rule. RESULT_FILE is the run's result file or the CSV\n"
+         "of tovrel-density-cli --csv. IMAGE_FILE ending in .png gets PNG, ending in .svg\n"
+         "SVG. No display is needed.\n"
          "\n"
          "Options:\n"
          "  --size WxH       size of the picture in pixels (default "
@@ -145,7 +158,7 @@ std::string MapHelpText() {
          "                   se needs the CSV\n"
          "  --max-se X       leave out the points whose se(d) is above X (with "
          "'.' as the\n"
-         "                   decimal point); needs the CSV\n"
+         "                   decimal point) and trust the others; needs the CSV\n"
          "  --help           show this help and exit\n"
          "  --version        show the version and exit\n"
          "\n"
@@ -158,7 +171,8 @@ int DrawMapFile(const MapCommand& command, std::FILE* err) {
   try {
     const auto table = std::make_shared<const ResultTable>(ReadResultFile(command.resultFile));
     const ResultPicture picture = PrepareResultPicture(
-        table, QFileInfo(QString::fromStdString(command.resultFile)).fileName(), command.options);
+        table, QFileInfo(QString::fromStdString(command.resultFile)).fileName().toStdString(),
+        command.options);
     const QString problem =
         SaveResultPicture(QString::fromStdString(command.imageFile), picture,
                           QSize(command.width, command.height), DefaultDataWindow(picture));

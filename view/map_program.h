@@ -24,7 +24,8 @@ struct MapCommand {
 };
 
 // `arguments` without the program name. Options may come before, between or after the two paths, as
-// "--size WxH" or "--size=WxH"; "--" ends the options.
+// "--size WxH" or "--size=WxH"; "--" ends the options. An image name not ending in ".png" or ".svg"
+// is bad usage.
 MapCommand ParseMapCommandLine(const std::vector<std::string_view>& arguments);
 
 std::string MapUsageText();

@@ -362,8 +362,9 @@ TEST_F(CompanionTest, CtrlCStopsAfterTheLineBeingHandled) {
             "     12.000      2.000      6.000     23.000      3.500      2.375          2"
             "          2\r\n");
   EXPECT_EQ(Out(), "Stopped: 1 points written to " + result.string() +
-                       ", 1 passed their minimum; d: median 2.375, quartiles 2.375 and 2.375; "
-                       "se(d): median 0.099\n");
+                       ", 1 passed their minimum; d: median 2.375, quartiles 2.375 and 2.375, "
+                       "MAD 0.000, weighted median 2.375 (from 1 point with se(d) at most 0.198, "
+                       "2 x its median); se(d): median 0.099\n");
 }
 
 }  // namespace

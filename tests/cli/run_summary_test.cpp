@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,12 +31,30 @@ TEST(ComputeQuartiles, InterpolatesBetweenOrderStatistics) {
 TEST(SummaryLine, ReportsTheRun) {
   EXPECT_EQ(SummaryLine("out.dat", 12, {2.6, 2.7, 2.8, 2.9}, false),
             "12 points written to out.dat, 4 passed their minimum; d: median 2.750, quartiles "
-            "2.675 and 2.825");
-  EXPECT_EQ(SummaryLine("out.dat", 12, {2.6, 2.7, 2.8, 2.9}, false, {0.05, 0.0125, 0.3}),
-            "12 points written to out.dat, 4 passed their minimum; d: median 2.750, quartiles "
-            "2.675 and 2.825; se(d): median 0.050");
+            "2.675 and 2.825, MAD 0.100");
   EXPECT_EQ(SummaryLine("out.dat", 3, {}, true),
             "Stopped: 3 points written to out.dat, 0 passed their minimum");
+}
+
+// A wild d with a large se(d) no longer moves the figures; the weighted median leans to the
+// precise points.
+TEST(SummaryLine, FiguresComeFromTheTrustedPoints) {
+  EXPECT_EQ(
+      SummaryLine("out.dat", 12, {2.6, 2.7, 2.8, 2.9, 40}, false, {0.05, 0.05, 0.1, 0.1, 3.0}),
+      "12 points written to out.dat, 5 passed their minimum; d: median 2.750, quartiles 2.675 "
+      "and 2.825, MAD 0.100, weighted median 2.700 (from 4 points with se(d) at most 0.200, 2 "
+      "x its median); se(d): median 0.100");
+  EXPECT_EQ(SummaryLine("out.dat", 2, {2.6, 40}, false, {std::nullopt, std::nullopt}),
+            "2 points written to out.dat, 2 passed their minimum; d: median 21.300, quartiles "
+            "11.950 and 30.650, MAD 18.700");
+}
+
+// d near the ends of the double range, as tiny radii give, are figures and not "inf".
+TEST(SummaryLine, ExtremeValuesStayFinite) {
+  const std::string line = SummaryLine("out.dat", 2, {-1e308, 1e308}, false);
+  EXPECT_NE(line.find("; d: median 0.000, quartiles -5"), std::string::npos) << line;
+  EXPECT_EQ(line.find("inf"), std::string::npos) << line;
+  EXPECT_EQ(line.find("nan"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -4,11 +4,16 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "results/csv_export.h"
 #include "results/result_file.h"
 #include "tests/test_files.h"
 
@@ -139,6 +144,71 @@ TEST(ReadResultText, NamesTheLineThatIsNotAResultLine) {
     } catch (const ResultFileReadError& error) {
       EXPECT_EQ(std::string(error.what()), "/data/out.dat, line " + std::to_string(c.line) +
                                                ": not a line of a density result file");
+    }
+  }
+}
+
+// The records grow as lines parse: a header and a great many empty lines is an error at line 2,
+// not a request for memory for every line.
+TEST(ReadResultText, ManyEmptyLinesAfterTheHeaderAreLineTwo) {
+  const std::string text = std::string(kHeader) + "\r\n" + std::string(2'000'000, '\n');
+  try {
+    ReadResultText(text, "empty_lines.dat");
+    ADD_FAILURE() << "no error";
+  } catch (const ResultFileReadError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "empty_lines.dat, line 2: not a line of a density result file");
+  }
+}
+
+// What the CSV writer writes reads back bit for bit: every number, passed, se(d) or its absence,
+// and the zeros of a point below its minimum.
+TEST_F(ResultFileReaderTest, ReadsBackTheCsvWriterBitForBit) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  const double values[] = {0.1 + 0.2, 1.0 / 3,       -2.6700000000000004,
+                           kMax,      -kMax,         std::numeric_limits<double>::denorm_min(),
+                           -0.0,      123456789012.5};
+  struct Row {
+    PointRecord point;
+    DiskRingResult result;
+  };
+  std::vector<Row> rows;
+  for (const double v : values) {
+    rows.push_back({{v, v, v, v, v, v}, {v, v, v, v, v, v, v, 5, 6, true, std::abs(v)}});
+  }
+  rows.push_back({{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12, 13, 2, 9, true, std::nullopt}});
+  rows.push_back({{1, 2, 4, 4, 5, 6}, {0, 0, 0, 0, 0, 0, 0, 3, 1, false, std::nullopt}});
+  const std::string path = (dir_ / "out.csv").string();
+  auto file = OpenResultFile(path);
+  ASSERT_TRUE(file.has_value());
+  WriteCsvHeader(*file);
+  for (const Row& row : rows) WriteCsvRow(*file, row.point, row.result);
+  CloseResultFile(*file);
+
+  const ResultTable table = ReadResultFile(path);
+  EXPECT_TRUE(table.hasSe);
+  EXPECT_FALSE(table.truncated);
+  ASSERT_EQ(table.records.size(), rows.size());
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    const ResultRecord& r = table.records[i];
+    const PointRecord& p = rows[i].point;
+    const DiskRingResult& e = rows[i].result;
+    const double read[] = {r.point.x,      r.point.y,      r.point.point,  r.point.nte,
+                           r.point.faa,    r.point.pom,    r.result.p_nte, r.result.p_faa,
+                           r.result.p_pom, r.result.P_nte, r.result.P_faa, r.result.P_pom,
+                           r.result.d};
+    const double written[] = {p.x,     p.y,     p.point, p.nte,   p.faa,   p.pom, e.p_nte,
+                              e.p_faa, e.p_pom, e.P_nte, e.P_faa, e.P_pom, e.d};
+    for (std::size_t k = 0; k < std::size(read); ++k)
+      EXPECT_EQ(bits(read[k]), bits(written[k])) << k;
+    EXPECT_EQ(r.result.n, e.n);
+    EXPECT_EQ(r.result.N, e.N);
+    EXPECT_EQ(r.passed, e.passed);
+    ASSERT_EQ(r.se_d.has_value(), e.se_d.has_value());
+    if (e.se_d) {
+      EXPECT_EQ(bits(*r.se_d), bits(*e.se_d));
     }
   }
 }

@@ -2,29 +2,51 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
 
-TEST(ResultStatistics, MeanAndStandardDeviation) {
+TEST(ResultStatistics, MedianAbsoluteDeviation) {
+  constexpr double kMax = std::numeric_limits<double>::max();
   const struct {
     std::vector<double> values;
-    std::optional<double> mean;
-    std::optional<double> sd;
+    double median;
+    std::optional<double> expected;
   } cases[] = {
-      {{}, std::nullopt, std::nullopt},
-      {{2.5}, 2.5, std::nullopt},
-      {{2, 4, 4, 4, 5, 5, 7, 9}, 5, 2.1380899352993950},  // sqrt(32 / 7)
-      // A small spread beside a large mean keeps its digits.
-      {{1e9 + 1, 1e9 + 2, 1e9 + 3}, 1e9 + 2, 1},
+      {{}, 0, std::nullopt},
+      {{2.5, 2.5}, 2.5, 0},
+      {{1, 2, 3, 4, 100}, 3, 1},
+      {{-kMax, kMax}, 0, kMax},
+      {{-kMax, -kMax, kMax}, -kMax, 0},  // the distance of 2 kMax counts as kMax
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Mean(c.values), c.mean);
-    const auto sd = StandardDeviation(c.values);
-    ASSERT_EQ(sd.has_value(), c.sd.has_value());
-    if (sd) {
-      EXPECT_DOUBLE_EQ(*sd, *c.sd);
-    }
+    SCOPED_TRACE(testing::PrintToString(c.values));
+    EXPECT_EQ(MedianAbsoluteDeviation(c.values, c.median), c.expected);
+  }
+}
+
+TEST(ResultStatistics, WeightedMedianWeighsByTheInverseSquareOfSe) {
+  const struct {
+    const char* name;
+    std::vector<double> values;
+    std::vector<double> se;
+    std::optional<double> expected;
+  } cases[] = {
+      {"empty", {}, {}, std::nullopt},
+      {"equal weights, even count: the plain median", {4, 1, 3, 2}, {1, 1, 1, 1}, 2.5},
+      {"equal weights, odd count", {3, 1, 2}, {0.5, 0.5, 0.5}, 2},
+      {"one precise value outweighs two", {1, 2, 10}, {1, 1, 0.1}, 10},
+      {"weights 4, 1, 1", {1, 2, 3}, {0.5, 1, 1}, 1},
+      {"zero se: the plain median of those", {5, 7, 1}, {0, 0, 1}, 6},
+      {"se across the double range", {1, 2}, {1e-300, 1e300}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WeightedMedian(c.values, c.se), c.expected);
   }
 }
 
@@ -34,6 +56,52 @@ TEST(ResultStatistics, SortedQuantileInterpolates) {
   EXPECT_DOUBLE_EQ(SortedQuantile(sorted, 0.98), 10.8);
   EXPECT_DOUBLE_EQ(SortedQuantile(sorted, 0), 1);
   EXPECT_DOUBLE_EQ(SortedQuantile(sorted, 1), 11);
+}
+
+// Values near the ends of the double range, where b - a of two order statistics overflows: the
+// figures stay finite and ordered.
+TEST(ResultStatistics, QuantilesOfExtremeSamplesAreFiniteAndOrdered) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  const struct {
+    std::vector<double> values;
+    Quartiles expected;
+  } cases[] = {
+      {{-1e308, 1e308}, {-5e307, 0, 5e307}},     {{-kMax, -kMax, kMax, kMax}, {-kMax, 0, kMax}},
+      {{kMax, -kMax, -kMax}, {-kMax, -kMax, 0}}, {{-kMax, kMax}, {-kMax / 2, 0, kMax / 2}},
+      {{2.5, 2.5, 2.5}, {2.5, 2.5, 2.5}},        {{kMax, kMax}, {kMax, kMax, kMax}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.values));
+    const auto q = ComputeQuartiles(c.values);
+    ASSERT_TRUE(q.has_value());
+    EXPECT_DOUBLE_EQ(q->lower, c.expected.lower);
+    EXPECT_DOUBLE_EQ(q->median, c.expected.median);
+    EXPECT_DOUBLE_EQ(q->upper, c.expected.upper);
+    std::vector<double> sorted = c.values;
+    std::sort(sorted.begin(), sorted.end());
+    double previous = -kMax;
+    for (const double fraction : {0.0, 0.02, 0.1, 0.25, 0.5, 0.75, 0.9, 0.98, 1.0}) {
+      const double quantile = SortedQuantile(sorted, fraction);
+      EXPECT_TRUE(std::isfinite(quantile)) << fraction;
+      EXPECT_GE(quantile, previous) << fraction;
+      previous = quantile;
+    }
+  }
+}
+
+TEST(InterpolateBetween, StaysBetweenItsEnds) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  const struct {
+    double a, b, f, expected;
+  } cases[] = {
+      {2, 3, 0.25, 2.25},           {-1, 10, 0.5, 4.5},      {5, 5, 0.7, 5},
+      {-kMax, kMax, 0.5, 0},        {-kMax, kMax, 0, -kMax}, {-kMax, kMax, 1, kMax},
+      {-1e308, 1e308, 0.75, 5e307},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << " " << c.b << " " << c.f);
+    EXPECT_DOUBLE_EQ(InterpolateBetween(c.a, c.b, c.f), c.expected);
+  }
 }
 
 }  // namespace

@@ -130,6 +130,10 @@ TEST_F(MapProgramTest, AnswersUsageHelpAndVersion) {
        "not '0,5'"},
       {{"a", "b", "--size"}, "--size needs a value"},
       {{"a", "b", "--bold"}, "unknown option '--bold'"},
+      {{"a.dat", "out/map.jpg"},
+       "the name of an image file ends in .png or .svg, not 'out/map.jpg'"},
+      {{"a.dat", "map"}, "the name of an image file ends in .png or .svg, not 'map'"},
+      {{"a.dat", "png"}, "the name of an image file ends in .png or .svg, not 'png'"},
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.problem);

@@ -8,10 +8,18 @@
 #include <QPainter>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
+#include <numeric>
 
 #include "results/result_file.h"
 #include "tests/test_files.h"
+#include "view/colour_scale.h"
+#include "view/map_transform.h"
+#include "view/picture_file.h"
+#include "view/picture_layout.h"
+#include "view/picture_painter.h"
+#include "view/picture_text.h"
 
 namespace {
 
@@ -66,9 +74,11 @@ TEST_F(ResultPictureTest, ColoursEachPointByItsD) {
   EXPECT_EQ(picture.colouredAbove, 1u);
   EXPECT_EQ(picture.summary.points, 4u);
   EXPECT_EQ(picture.summary.passed, 3u);
-  EXPECT_EQ(picture.summary.quartiles->median, 2.5);
-  EXPECT_EQ(picture.summary.mean, 2.5);
-  EXPECT_DOUBLE_EQ(*picture.summary.standardDeviation, 0.5);
+  ASSERT_TRUE(picture.summary.figures.has_value());
+  EXPECT_EQ(picture.summary.figures->quartiles.median, 2.5);
+  EXPECT_EQ(picture.summary.figures->medianAbsoluteDeviation, 0.5);
+  EXPECT_FALSE(picture.summary.figures->weightedMedian.has_value());  // no se(d) in the file
+  EXPECT_FALSE(picture.summary.trust.seLimit.has_value());
 
   const QImage image = Render(picture, QSize(900, 560));
   EXPECT_EQ(image.size(), QSize(900, 560));
@@ -114,6 +124,110 @@ TEST_F(ResultPictureTest, FindsThePointUnderTheMouse) {
             "point 4\nx 0.000\ny 1000.000\nd - (below the minimum)\nn 2, N 1");
 }
 
+// Passed points with the given d, on a line along x.
+std::shared_ptr<const ResultTable> PassedPoints(const std::vector<double>& ds) {
+  auto table = std::make_shared<ResultTable>();
+  for (std::size_t i = 0; i < ds.size(); ++i) {
+    ResultRecord r;
+    r.point = {100.0 * static_cast<double>(i), 0, static_cast<double>(i + 1), 1, 1, 1};
+    r.result = {1, 1, 1, 2, 2, 2, ds[i], 5, 9};
+    r.passed = true;
+    table->records.push_back(r);
+  }
+  return table;
+}
+
+// d near the ends of the double range, as tiny radii give: finite figures and ranges, 10 to 120
+// bins, every value counted, and a picture that draws.
+TEST(ResultPictureExtremes, StaysFiniteAndCountsEveryValue) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  const std::vector<double> samples[] = {
+      {-1e308, 1e308},      {-kMax, -kMax, kMax, kMax},
+      {2.5, 2.5, 2.5, 2.5}, {kMax, kMax, kMax},
+      {-kMax, -kMax},       {0, 0, 1e308, -1e308, 2, 3, 2.5, 2.6, -kMax, kMax},
+  };
+  for (const auto& ds : samples) {
+    SCOPED_TRACE(testing::PrintToString(ds));
+    const ResultPicture picture = PrepareResultPicture(PassedPoints(ds), "extreme.dat", {});
+    ASSERT_TRUE(picture.summary.figures.has_value());
+    const Quartiles* const q = &picture.summary.figures->quartiles;
+    EXPECT_TRUE(std::isfinite(q->lower) && std::isfinite(q->median) && std::isfinite(q->upper));
+    EXPECT_LE(q->lower, q->median);
+    EXPECT_LE(q->median, q->upper);
+    ASSERT_TRUE(picture.colourRange.has_value());
+    EXPECT_TRUE(std::isfinite(picture.colourRange->low) &&
+                std::isfinite(picture.colourRange->high));
+    EXPECT_LE(picture.colourRange->low, picture.colourRange->high);
+    const Histogram& h = picture.histogram;
+    EXPECT_TRUE(std::isfinite(h.range.low) && std::isfinite(h.range.high));
+    EXPECT_LT(h.range.low, h.range.high);
+    EXPECT_GE(h.counts.size(), 10u);
+    EXPECT_LE(h.counts.size(), 120u);
+    const std::size_t counted = std::accumulate(h.counts.begin(), h.counts.end(), std::size_t{0});
+    EXPECT_EQ(counted + h.below + h.above, ds.size());
+    const QImage image = Render(picture, QSize(900, 560));
+    EXPECT_EQ(image.size(), QSize(900, 560));
+  }
+}
+
+// Points of a CSV along x: d 2, 2.05, ..., 3 with se(d) 0.1, then three wild ones, d -50, 50 and
+// 60, with se(d) 5 or 8, as a real survey has where disk and ring hardly differ in relief.
+std::shared_ptr<const ResultTable> SaneAndWild() {
+  auto table = std::make_shared<ResultTable>();
+  table->hasSe = true;
+  const auto add = [&](double d, double se) {
+    ResultRecord r;
+    const auto i = static_cast<double>(table->records.size());
+    r.point = {100 * i, 0, i + 1, 1, 1, 1};
+    r.result = {1, 1, 1, 2, 2, 2, d, 5, 9};
+    r.passed = true;
+    r.se_d = se;
+    table->records.push_back(r);
+  };
+  for (int i = 0; i <= 20; ++i) add(2 + i / 20.0, 0.1);
+  add(-50, 5);
+  add(50, 5);
+  add(60, 8);
+  return table;
+}
+
+// The colours and the figures come from the trusted points (se(d) at most twice its median): the
+// wild values take the end colours and no longer wash out the others'.
+TEST(ResultPictureTrust, WildValuesNoLongerSetTheColourRange) {
+  const auto table = SaneAndWild();
+  const ResultPicture picture = PrepareResultPicture(table, "wild.csv", {});
+  EXPECT_EQ(picture.summary.trust.medianSe, 0.1);
+  EXPECT_EQ(picture.summary.trust.seLimit, 0.2);
+  EXPECT_EQ(picture.summary.untrusted, 3u);
+  EXPECT_EQ(picture.summary.passed, 24u);
+  ASSERT_TRUE(picture.colourRange.has_value());
+  EXPECT_DOUBLE_EQ(picture.colourRange->low, 2.02);
+  EXPECT_DOUBLE_EQ(picture.colourRange->high, 2.98);
+  EXPECT_EQ(picture.colouredBelow, 2u);  // d 2 and -50
+  EXPECT_EQ(picture.colouredAbove, 3u);  // d 3, 50 and 60
+  ASSERT_TRUE(picture.summary.figures.has_value());
+  EXPECT_EQ(picture.summary.figures->count, 21u);
+  EXPECT_DOUBLE_EQ(picture.summary.figures->quartiles.median, 2.5);
+  EXPECT_EQ(picture.summary.figures->weightedMedian, 2.5);
+  EXPECT_EQ(picture.histogram.below + picture.histogram.above, 2u);  // d 2 and 3 of the trusted
+
+  const QImage image = Render(picture, QSize(900, 560));
+  EXPECT_EQ(PixelOf(image, picture, 0, 0), ViridisColour(0));       // d 2
+  EXPECT_EQ(PixelOf(image, picture, 2000, 0), ViridisColour(255));  // d 3
+  const int middle = ColourIndex(2.5, *picture.colourRange);
+  EXPECT_NEAR(middle, 128, 1);
+  EXPECT_EQ(PixelOf(image, picture, 1000, 0), ViridisColour(middle));  // d 2.5
+  EXPECT_EQ(PixelOf(image, picture, 2100, 0), ViridisColour(0));       // d -50
+  EXPECT_EQ(PixelOf(image, picture, 2200, 0), ViridisColour(255));     // d 50
+
+  // A limit of the user's replaces the rule: every point shown counts, the wild ones too.
+  const ResultPicture limited = PrepareResultPicture(table, "wild.csv", {ColourBy::D, 10.0});
+  EXPECT_FALSE(limited.summary.trust.seLimit.has_value());
+  EXPECT_EQ(limited.summary.untrusted, 0u);
+  EXPECT_LT(limited.colourRange->low, -20);
+  EXPECT_NE(PixelOf(Render(limited, QSize(900, 560)), limited, 0, 0), ViridisColour(0));
+}
+
 // The companion's CSV: colouring by se(d), and leaving out the points whose se(d) is too large.
 TEST(ResultPictureCsv, ColoursBySeAndLeavesOutLargeSe) {
   const auto table =
@@ -131,7 +245,7 @@ TEST(ResultPictureCsv, ColoursBySeAndLeavesOutLargeSe) {
   EXPECT_EQ(limited.summary.leftOut, 1u);
   EXPECT_EQ(limited.summary.passed,
             2u);  // 17 and 20: a point without se(d) stays
-  EXPECT_EQ(limited.summary.quartiles->median, (2.375 + 3.5) / 2);
+  EXPECT_EQ(limited.summary.figures->quartiles.median, (2.375 + 3.5) / 2);
   image = Render(limited, QSize(900, 560));
   EXPECT_EQ(PixelOf(image, limited, 400, 80), qRgb(255, 255, 255));  // left out
   EXPECT_NE(PixelOf(image, limited, 0, 0), qRgb(255, 255, 255));

@@ -1,0 +1,424 @@
+#include "view/picture_painter.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStringList>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "view/colour_scale.h"
+#include "view/map_transform.h"
+#include "view/picture_layout.h"
+#include "view/picture_text.h"
+
+namespace {
+
+constexpr QRgb kGrey = qRgb(165, 165, 165);
+constexpr QRgb kInk = qRgb(30, 30, 30);
+constexpr QRgb kFrameColour = qRgb(120, 120, 120);
+const QString kDTitle = QStringLiteral("d [g/cm\u00b3]");
+
+QString Fixed(double value, int decimals) {
+  return QString::fromStdString(FixedText(value, decimals));
+}
+
+// A step of 1, 2 or 5 times a power of ten near `rough`.
+double NiceStep(double rough) {
+  if (!(rough > 0) || !std::isfinite(rough)) return 1;
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  const double fraction = rough / power;
+  const double nice = fraction < 1.5 ? 1 : fraction < 3.5 ? 2 : fraction < 7.5 ? 5 : 10;
+  return nice * power;
+}
+
+struct Ticks {
+  std::vector<double> values;
+  int decimals = 0;
+};
+
+// Round values inside [low, high], about `count` of them.
+Ticks NiceTicks(double low, double high, int count) {
+  Ticks ticks;
+  if (!(high > low)) {
+    ticks.values.push_back(low);
+    ticks.decimals = 3;
+    return ticks;
+  }
+  const double step = NiceStep((high - low) / std::max(count, 1));
+  ticks.decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+  for (double k = std::ceil(low / step - 1e-9); k * step <= high + step * 1e-9; k += 1) {
+    ticks.values.push_back(k * step + 0.0);  // + 0.0: no "-0" label
+    if (ticks.values.size() > 100) break;
+  }
+  return ticks;
+}
+
+// A length of the scale bar, a step of NiceStep: whole kilometres from 1 km up.
+QString DistanceText(double metres) {
+  if (metres >= 1000) return Fixed(metres / 1000, 0) + QStringLiteral(" km");
+  return Fixed(metres, metres >= 1 ? 0 : 2) + QStringLiteral(" m");
+}
+
+// Offsets of the pixels of a round dot `diameter` (odd) pixels wide, centred on a pixel.
+std::vector<QPoint> DotOffsets(int diameter) {
+  std::vector<QPoint> offsets;
+  const int half = diameter / 2;
+  const double radiusSquared = diameter * diameter / 4.0;
+  for (int dy = -half; dy <= half; ++dy) {
+    for (int dx = -half; dx <= half; ++dx) {
+      if (dx * dx + dy * dy <= radiusSquared) offsets.emplace_back(dx, dy);
+    }
+  }
+  return offsets;
+}
+
+// The points as an image over the map frame, each pixel set straight: 300,000 dots through the
+// painter would take seconds, and every dot keeps the exact colour of its value.
+QImage PointLayer(const ResultPicture& picture, const MapTransform& transform, qreal pixelRatio) {
+  const QRectF frame = transform.Frame();
+  const QSize size(std::max(1, static_cast<int>(std::ceil(frame.width() * pixelRatio))),
+                   std::max(1, static_cast<int>(std::ceil(frame.height() * pixelRatio))));
+  QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+  layer.fill(Qt::transparent);
+  layer.setDevicePixelRatio(pixelRatio);
+  const std::size_t shown = picture.grey.size() + picture.coloured.size();
+  if (shown == 0 || picture.table == nullptr) return layer;
+
+  // Dots about half the mean spacing of the points at this zoom: 3, 5 or 7 pixels wide.
+  const double extentWidth = picture.extent ? picture.extent->maxX - picture.extent->minX : 0;
+  const double extentHeight = picture.extent ? picture.extent->maxY - picture.extent->minY : 0;
+  const double extentPixels = std::max(extentWidth, 1e-9) * std::max(extentHeight, 1e-9) *
+                              std::pow(transform.PixelsPerMetre() * pixelRatio, 2);
+  const double spacing = std::sqrt(extentPixels / static_cast<double>(shown));
+  const int diameter = 2 * std::clamp(static_cast<int>(std::lround(0.25 * spacing)), 1, 3) + 1;
+  const std::vector<QPoint> colouredDot = DotOffsets(diameter);
+  const std::vector<QPoint> greyDot = DotOffsets(diameter > 3 ? 3 : 1);
+
+  std::array<QRgb, 256> palette{};
+  for (int i = 0; i < 256; ++i) palette[static_cast<std::size_t>(i)] = ViridisColour(i);
+
+  const int width = layer.width();
+  const int height = layer.height();
+  auto* const pixels = reinterpret_cast<QRgb*>(layer.bits());
+  const auto stride = static_cast<std::size_t>(layer.bytesPerLine() / 4);
+  const auto stamp = [&](const ResultRecord& r, const std::vector<QPoint>& dot, QRgb colour) {
+    const QPointF p = (transform.ToPixel(r.point.x, r.point.y) - frame.topLeft()) * pixelRatio;
+    if (!(p.x() > -10 && p.y() > -10 && p.x() < width + 10 && p.y() < height + 10)) return;
+    const int cx = static_cast<int>(std::floor(p.x()));
+    const int cy = static_cast<int>(std::floor(p.y()));
+    for (const QPoint& o : dot) {
+      const int x = cx + o.x();
+      const int y = cy + o.y();
+      if (x >= 0 && y >= 0 && x < width && y < height) {
+        pixels[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)] = colour;
+      }
+    }
+  };
+  const auto& records = picture.table->records;
+  for (const std::uint32_t i : picture.grey) stamp(records[i], greyDot, kGrey);
+  const ValueRange range = picture.colourRange.value_or(ValueRange{});
+  for (const std::uint32_t i : picture.coloured) {
+    const ResultRecord& r = records[i];
+    stamp(r, colouredDot,
+          palette[static_cast<std::size_t>(ColourIndex(ColourValue(picture, r), range))]);
+  }
+  return layer;
+}
+
+void DrawMapAxes(QPainter& painter, const MapTransform& transform, double f) {
+  const QRectF frame = transform.Frame();
+  const QRectF data = transform.VisibleData();
+  const QFontMetricsF metrics(painter.font());
+  painter.setPen(QPen(QColor(kInk), 1));
+  const double tick = 0.4 * f;
+  const Ticks xTicks =
+      NiceTicks(data.left(), data.right(), std::max(2, int(frame.width() / (9 * f))));
+  for (const double x : xTicks.values) {
+    const double px = transform.ToPixel(x, 0).x();
+    painter.drawLine(QPointF(px, frame.bottom()), QPointF(px, frame.bottom() + tick));
+    const QString label = Fixed(x, xTicks.decimals);
+    const double w = metrics.horizontalAdvance(label);
+    painter.drawText(QPointF(px - w / 2, frame.bottom() + tick + metrics.ascent()), label);
+  }
+  const Ticks yTicks =
+      NiceTicks(data.top(), data.bottom(), std::max(2, int(frame.height() / (4 * f))));
+  double widestYLabel = 0;
+  for (const double y : yTicks.values) {
+    const double py = transform.ToPixel(0, y).y();
+    painter.drawLine(QPointF(frame.left() - tick, py), QPointF(frame.left(), py));
+    const QString label = Fixed(y, yTicks.decimals);
+    const double w = metrics.horizontalAdvance(label);
+    widestYLabel = std::max(widestYLabel, w);
+    painter.drawText(QPointF(frame.left() - tick - 0.2 * f - w, py + metrics.ascent() / 2 - 1),
+                     label);
+  }
+  const QString xTitle = QStringLiteral("x [m]");
+  painter.drawText(QPointF(frame.center().x() - metrics.horizontalAdvance(xTitle) / 2,
+                           frame.bottom() + tick + metrics.height() + metrics.ascent()),
+                   xTitle);
+  const QString yTitle = QStringLiteral("y [m]");
+  painter.save();
+  // Turned upright, the title ends a little left of the widest tick label, so that long
+  // coordinates never run into it; the map's left margin (7.2 f) holds it with labels of up to
+  // seven digits, and wider labels push it no further than the picture's edge.
+  const double titleRight = std::max(frame.left() - tick - 0.5 * f - widestYLabel,
+                                     frame.left() - 7.1 * f + metrics.height());
+  painter.translate(titleRight, frame.center().y());
+  painter.rotate(-90);
+  painter.drawText(QPointF(-metrics.horizontalAdvance(yTitle) / 2, -metrics.descent()), yTitle);
+  painter.restore();
+}
+
+void DrawScaleBar(QPainter& painter, const MapTransform& transform, double f) {
+  const QRectF frame = transform.Frame();
+  const double metresAcross = frame.width() / transform.PixelsPerMetre();
+  double length = NiceStep(metresAcross / 5);
+  if (length * transform.PixelsPerMetre() > frame.width() / 3) length /= 2;
+  const double pixels = length * transform.PixelsPerMetre();
+  const QString label = DistanceText(length);
+  const QFontMetricsF metrics(painter.font());
+  const QPointF origin(frame.left() + f, frame.bottom() - f);
+  const QRectF box(origin.x() - 0.4 * f, origin.y() - metrics.height() - 0.9 * f,
+                   std::max(pixels, metrics.horizontalAdvance(label)) + 0.8 * f,
+                   metrics.height() + 1.3 * f);
+  painter.fillRect(box, QColor(255, 255, 255, 200));
+  painter.fillRect(QRectF(origin.x(), origin.y() - 0.35 * f, pixels, 0.35 * f), QColor(kInk));
+  painter.setPen(QColor(kInk));
+  painter.drawText(QPointF(origin.x(), origin.y() - 0.6 * f), label);
+}
+
+void DrawColourBar(QPainter& painter, const QRectF& bar, const ResultPicture& picture, double f) {
+  const QFontMetricsF metrics(painter.font());
+  painter.setPen(QColor(kInk));
+  const QString title =
+      picture.options.colourBy == ColourBy::SeD ? QStringLiteral("se(d) [g/cm\u00b3]") : kDTitle;
+  painter.drawText(QPointF(bar.left(), bar.top() - 1.2 * f), title);
+  if (!picture.colourRange) return;
+  const ValueRange range = *picture.colourRange;
+  QImage gradient(1, 256, QImage::Format_RGB32);
+  for (int i = 0; i < 256; ++i) gradient.setPixel(0, 255 - i, ViridisColour(i));
+  painter.drawImage(bar, gradient);
+  painter.setPen(QPen(QColor(kFrameColour), 1));
+  painter.drawRect(bar);
+  // Triangles beyond the ends mark that values beyond the range take the end colours.
+  const double t = 0.9 * f;
+  if (picture.colouredAbove > 0) {
+    QPainterPath tip;
+    tip.moveTo(bar.left(), bar.top());
+    tip.lineTo(bar.right(), bar.top());
+    tip.lineTo(bar.center().x(), bar.top() - t);
+    tip.closeSubpath();
+    painter.fillPath(tip, QColor(ViridisColour(255)));
+    painter.drawPath(tip);
+  }
+  if (picture.colouredBelow > 0) {
+    QPainterPath tip;
+    tip.moveTo(bar.left(), bar.bottom());
+    tip.lineTo(bar.right(), bar.bottom());
+    tip.lineTo(bar.center().x(), bar.bottom() + t);
+    tip.closeSubpath();
+    painter.fillPath(tip, QColor(ViridisColour(0)));
+    painter.drawPath(tip);
+  }
+  painter.setPen(QColor(kInk));
+  const auto yOf = [&](double v) {
+    if (!(range.high > range.low)) return bar.center().y();
+    return bar.bottom() - RangeFraction(v, range) * bar.height();
+  };
+  const Ticks ticks = NiceTicks(range.low, range.high, 5);
+  const int decimals = std::max(ticks.decimals, 1);
+  for (const double v : ticks.values) {
+    const double y = yOf(v);
+    painter.drawLine(QPointF(bar.right(), y), QPointF(bar.right() + 0.3 * f, y));
+    painter.drawText(QPointF(bar.right() + 0.5 * f, y + metrics.ascent() / 2 - 1),
+                     Fixed(v, decimals));
+  }
+  // The range itself, under the bar.
+  painter.drawText(QPointF(bar.left() - 0.5 * f, bar.bottom() + 1.4 * f + metrics.ascent()),
+                   Fixed(range.low, 3) + QStringLiteral(" to"));
+  painter.drawText(
+      QPointF(bar.left() - 0.5 * f, bar.bottom() + 1.4 * f + metrics.height() + metrics.ascent()),
+      Fixed(range.high, 3));
+}
+
+void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& picture, double f) {
+  const QFontMetricsF metrics(painter.font());
+  const Histogram& h = picture.histogram;
+  painter.setPen(QColor(kInk));
+  painter.drawText(QPointF(frame.left(), frame.top() - 0.6 * f),
+                   picture.summary.trust.seLimit ? QStringLiteral("d of the trusted points")
+                                                 : QStringLiteral("d of the passed points"));
+  if (h.counts.empty()) {
+    painter.drawText(frame, Qt::AlignCenter, QStringLiteral("no point passed its minimum"));
+    return;
+  }
+  // Some room above the highest bar.
+  const double highest =
+      std::max<double>(1, *std::max_element(h.counts.begin(), h.counts.end())) * 1.06;
+  const double binWidth = frame.width() / static_cast<double>(h.counts.size());
+  const bool colourBars = picture.options.colourBy == ColourBy::D;
+  const double span = h.range.high - h.range.low;
+  for (std::size_t i = 0; i < h.counts.size(); ++i) {
+    const double barHeight = highest == 0 ? 0 : frame.height() * h.counts[i] / highest;
+    const QRectF bar(frame.left() + binWidth * static_cast<double>(i), frame.bottom() - barHeight,
+                     binWidth, barHeight);
+    const double fraction = (static_cast<double>(i) + 0.5) / static_cast<double>(h.counts.size());
+    const double centre = std::isfinite(span)
+                              ? h.range.low + span * (static_cast<double>(i) + 0.5) /
+                                                  static_cast<double>(h.counts.size())
+                              : InterpolateBetween(h.range.low, h.range.high, fraction);
+    const QColor colour = colourBars && picture.colourRange
+                              ? QColor(ColourFor(centre, *picture.colourRange))
+                              : QColor(120, 140, 170);
+    painter.fillRect(bar, colour);
+  }
+  painter.setPen(QPen(QColor(kFrameColour), 1));
+  painter.drawLine(frame.bottomLeft(), frame.bottomRight());
+  painter.drawLine(frame.bottomLeft(), frame.topLeft());
+
+  const auto xOf = [&](double v) {
+    return frame.left() + RangeFraction(v, h.range) * frame.width();
+  };
+  painter.setPen(QColor(kInk));
+  const Ticks xTicks =
+      NiceTicks(h.range.low, h.range.high, std::max(2, int(frame.width() / (6 * f))));
+  for (const double v : xTicks.values) {
+    const double x = xOf(v);
+    painter.drawLine(QPointF(x, frame.bottom()), QPointF(x, frame.bottom() + 0.4 * f));
+    const QString label = Fixed(v, std::max(xTicks.decimals, 1));
+    painter.drawText(QPointF(x - metrics.horizontalAdvance(label) / 2,
+                             frame.bottom() + 0.4 * f + metrics.ascent()),
+                     label);
+  }
+  const Ticks yTicks = NiceTicks(0, highest, 4);
+  for (const double v : yTicks.values) {
+    const double y = frame.bottom() - (highest == 0 ? 0 : v / highest * frame.height());
+    painter.drawLine(QPointF(frame.left() - 0.4 * f, y), QPointF(frame.left(), y));
+    const QString label = Fixed(v, 0);
+    painter.drawText(QPointF(frame.left() - 0.6 * f - metrics.horizontalAdvance(label),
+                             y + metrics.ascent() / 2 - 1),
+                     label);
+  }
+  if (const auto& figures = picture.summary.figures) {
+    const Quartiles* const q = &figures->quartiles;
+    const auto mark = [&](double v, Qt::PenStyle style) {
+      if (v < h.range.low || v > h.range.high) return;
+      painter.setPen(QPen(QColor(200, 40, 40), std::max(1.0, f / 8), style));
+      painter.drawLine(QPointF(xOf(v), frame.top()), QPointF(xOf(v), frame.bottom()));
+    };
+    mark(q->lower, Qt::DashLine);
+    mark(q->upper, Qt::DashLine);
+    mark(q->median, Qt::SolidLine);
+  }
+  painter.setPen(QColor(kInk));
+  painter.drawText(
+      QPointF(frame.center().x(), frame.bottom() + 0.4 * f + metrics.height() + metrics.ascent()),
+      kDTitle);
+  QStringList legend = {QStringLiteral("red: median (solid) and quartiles (dashed)")};
+  if (h.below > 0 || h.above > 0) {
+    legend << QStringLiteral("beyond the 2nd to 98th percentile: %1 below, %2 above")
+                  .arg(h.below)
+                  .arg(h.above);
+  }
+  double y = frame.bottom() + 0.4 * f + 2 * metrics.height() + metrics.ascent();
+  for (const QString& line : legend) {
+    painter.drawText(QPointF(frame.left() - 3 * f, y), line);
+    y += metrics.height();
+  }
+}
+
+void DrawSummary(QPainter& painter, const QRectF& box, const ResultPicture& picture) {
+  const DSummary& s = picture.summary;
+  std::vector<std::pair<QString, QString>> rows = {
+      {QStringLiteral("points"), QString::number(s.points)},
+      {QStringLiteral("passed"), QString::number(s.passed)},
+  };
+  if (picture.options.maxSe) {
+    rows.emplace_back(QStringLiteral("left out, se(d) above ") + Fixed(*picture.options.maxSe, 3),
+                      QString::number(s.leftOut));
+  }
+  if (s.trust.seLimit) {
+    rows.emplace_back(QStringLiteral("not trusted, se(d) above ") + Fixed(*s.trust.seLimit, 3),
+                      QString::number(s.untrusted));
+  }
+  const auto& figures = s.figures;
+  rows.emplace_back(QStringLiteral("median of d"),
+                    figures ? Fixed(figures->quartiles.median, 3) : QStringLiteral("-"));
+  rows.emplace_back(QStringLiteral("quartiles"), figures ? Fixed(figures->quartiles.lower, 3) +
+                                                               QStringLiteral(" and ") +
+                                                               Fixed(figures->quartiles.upper, 3)
+                                                         : QStringLiteral("-"));
+  rows.emplace_back(QStringLiteral("median absolute deviation"),
+                    figures ? Fixed(figures->medianAbsoluteDeviation, 3) : QStringLiteral("-"));
+  if (figures && figures->weightedMedian) {
+    rows.emplace_back(QStringLiteral("median weighted by 1/se(d)\u00b2"),
+                      Fixed(*figures->weightedMedian, 3));
+  }
+  const QFontMetricsF metrics(painter.font());
+  double labelWidth = 0;
+  for (const auto& row : rows)
+    labelWidth = std::max(labelWidth, metrics.horizontalAdvance(row.first));
+  painter.setPen(QColor(kInk));
+  double y = box.top() + metrics.ascent();
+  for (const auto& [label, value] : rows) {
+    painter.drawText(QPointF(box.left(), y), label);
+    painter.drawText(QPointF(box.left() + labelWidth + metrics.height(), y), value);
+    y += metrics.height() * 1.25;
+  }
+}
+
+}  // namespace
+
+void DrawResultPicture(QPainter& painter, const QRectF& area, const ResultPicture& picture,
+                       const QRectF& dataWindow) {
+  painter.save();
+  const PictureLayout layout = LayOutPicture(area);
+  const double f = layout.fontPixels;
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(static_cast<int>(std::lround(f)));
+  painter.setFont(font);
+  painter.fillRect(area, Qt::white);
+
+  QString title =
+      QString::fromStdString(picture.fileName) + QStringLiteral(" \u2014 %1 points, %2 passed")
+                                                     .arg(picture.summary.points)
+                                                     .arg(picture.summary.passed);
+  if (picture.options.maxSe) {
+    title += QStringLiteral(", %1 left out (se(d) above %2)")
+                 .arg(picture.summary.leftOut)
+                 .arg(Fixed(*picture.options.maxSe, 3));
+  }
+  if (const TrustRule& trust = picture.summary.trust; trust.seLimit) {
+    title += QStringLiteral(", %1 trusted: se(d) at most %2 (%3 \u00d7 its median %4)")
+                 .arg(picture.summary.passed - picture.summary.untrusted)
+                 .arg(Fixed(*trust.seLimit, 3), QString::number(kTrustedSeFactor),
+                      Fixed(*trust.medianSe, 3));
+  }
+  if (picture.table && picture.table->truncated) title += QStringLiteral(", file cut short");
+  QFont titleFont = font;
+  titleFont.setBold(true);
+  painter.setFont(titleFont);
+  painter.setPen(QColor(kInk));
+  painter.drawText(layout.title, Qt::AlignLeft | Qt::AlignVCenter, title);
+  painter.setFont(font);
+
+  const MapTransform transform(layout.map, dataWindow);
+  painter.save();
+  painter.setClipRect(layout.map);
+  painter.drawImage(layout.map.topLeft(),
+                    PointLayer(picture, transform, painter.device()->devicePixelRatioF()));
+  DrawScaleBar(painter, transform, f);
+  painter.restore();
+  painter.setPen(QPen(QColor(kFrameColour), 1));
+  painter.drawRect(layout.map);
+  DrawMapAxes(painter, transform, f);
+  DrawColourBar(painter, layout.colourBar, picture, f);
+  DrawHistogram(painter, layout.histogram, picture, f);
+  DrawSummary(painter, layout.summary, picture);
+  painter.restore();
+}
