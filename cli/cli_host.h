@@ -8,8 +8,9 @@
 
 #include "cli/cli_options.h"
 #include "cli/progress_bar.h"
-#include "results/result_file.h"
+#include "density/point_file_report.h"
 #include "density/run_host.h"
+#include "results/result_file.h"
 
 // The companion as the run's host: the fields and columns come from the command line, messages
 // go to standard error as "tovrel-density-cli: <message>", the progress bar follows the run on a
@@ -45,6 +46,8 @@ class CliHost : public RunHost {
   // be made again on an existing file). Throws when it names one of the run's files or cannot be
   // opened.
   void ResultLinesBegin() override;
+  // Keeps what pass 1 found in the point file.
+  void PointLinesRead(const PointFileReport& report) override { pointFileReport_ = report; }
   // Throws ResultFileWriteError when the CSV row cannot be written.
   void ResultLineWritten(const PointRecord& point, const DiskRingResult& result) override;
 
@@ -65,6 +68,8 @@ class CliHost : public RunHost {
   // Ctrl+C was pressed, whether or not the run came to act on it.
   bool Interrupted() const noexcept;
   std::int64_t LinesWritten() const noexcept { return linesWritten_; }
+  // What pass 1 found; absent when the run ended before pass 1 did.
+  const std::optional<PointFileReport>& PointFileFound() const noexcept { return pointFileReport_; }
   const std::vector<double>& DOfPassed() const noexcept { return dOfPassed_; }
   const std::vector<double>& SeOfPassed() const noexcept { return seOfPassed_; }
 
@@ -81,5 +86,6 @@ class CliHost : public RunHost {
   std::int64_t linesWritten_ = 0;
   std::vector<double> dOfPassed_;
   std::vector<double> seOfPassed_;  // se_d of the passed points that have one
-  std::optional<ResultFile> csv_;   // open from the start of pass 2 when --csv is given
+  std::optional<PointFileReport> pointFileReport_;
+  std::optional<ResultFile> csv_;  // open from the start of pass 2 when --csv is given
 };

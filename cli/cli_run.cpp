@@ -5,6 +5,7 @@
 
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
+#include "cli/point_file_messages.h"
 #include "cli/run_summary.h"
 #include "density/density_run.h"
 #include "store/sqlite_db.h"
@@ -44,6 +45,17 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
   }
   host.EndProgress();
   if (host.MessageShown()) return kExitRunError;
+
+  // The run ended as it should; what it could not use of the point file is said before the summary.
+  if (const std::optional<PointFileReport>& report = host.PointFileFound()) {
+    if (const std::optional<std::string> unusable = UnusableLinesMessage(*report)) {
+      host.ReportError(*unusable);
+    }
+    if (report->usableLines == 0) {
+      host.ReportError(NoUsableLineMessage(*report, command.options.pointFile));
+      return kExitRunError;
+    }
+  }
 
   const std::string summary = SummaryLine(command.options.resultFile, host.LinesWritten(),
                                           host.DOfPassed(), host.Interrupted(), host.SeOfPassed());

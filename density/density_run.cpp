@@ -12,6 +12,7 @@
 
 #include "results/disk_ring_result.h"
 #include "density/estimate_queue.h"
+#include "density/point_file_report.h"
 #include "results/result_file.h"
 #include "density/run_settings.h"
 #include "density/same_file.h"
@@ -126,24 +127,39 @@ class PointTableCloser {
   bool armed_ = false;
 };
 
-// Pass 1: every usable line of the point file into the point table. Returns the count of loaded
-// lines, repeated (x, y) pairs included. No message is processed here.
-std::int64_t LoadPointTable(SqliteDb& db, const RunSettings& settings, PointTableCloser& table) {
+// Pass 1: every usable line of the point file into the point table; the count of loaded lines
+// (repeated (x, y) pairs included) and the unusable lines go to `report`. No message is processed
+// here.
+void LoadPointTable(SqliteDb& db, const RunSettings& settings, PointTableCloser& table,
+                    PointFileReport& report) {
   PointLineReader reader;
   reader.Open(settings.pointFilePath);
   table.Arm();
   SqliteStatement insert = OpenPointTable(db);
-  std::int64_t loaded = 0;
+  report.otherSeparator = settings.decimalSeparator == ',' ? '.' : ',';
+  std::int64_t lineNumber = 0;
   PointRecord record;
   while (!reader.EndOfStream()) {
     const std::string line = reader.ReadLine();
-    if (!ParsePointLine(line, settings.decimalSeparator, settings.columns, record)) continue;
+    ++lineNumber;
+    const PointLineFault fault =
+        ParsePointLineOrFault(line, settings.decimalSeparator, settings.columns, record);
+    if (fault.kind != PointLineFault::Kind::kNone) {
+      ++report.unusableLines;
+      if (report.firstUnusable.size() < PointFileReport::kReasonsKept) {
+        report.firstUnusable.push_back({lineNumber, DescribePointLineFault(fault)});
+      }
+      PointRecord other;
+      if (ParsePointLine(line, report.otherSeparator, settings.columns, other)) {
+        ++report.usableUnderOtherSeparator;
+      }
+      continue;
+    }
     AddPoint(insert, record);
-    ++loaded;
+    ++report.usableLines;
   }
   FinishLoad(db, insert);
   reader.Close();
-  return loaded;
 }
 
 // The usable lines of pass 2 in file order. Lines may be read ahead of the one being written: an
@@ -325,7 +341,10 @@ void RunDensity(RunHost& host, SqliteDb& db, const RunOptions& options) {
   std::optional<ResultFile> resultFile;
   PointTableCloser table(db);
 
-  const std::int64_t loaded = LoadPointTable(db, settings, table);
+  PointFileReport report;
+  LoadPointTable(db, settings, table, report);
+  const std::int64_t loaded = report.usableLines;
+  host.PointLinesRead(report);
 
   resultFile = OpenResultFile(settings.resultFilePath);
   if (!resultFile) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -114,7 +115,9 @@ TEST_F(CompanionTest, WritesTheSameResultFileAsTheWindow) {
       Out().rfind("5 points written to " + result.string() + ", 5 passed their minimum; d: ", 0),
       0u)
       << Out();
-  EXPECT_EQ(Err(), "");
+  EXPECT_EQ(Err(),
+            "tovrel-density-cli: 1 line of the point file was not usable: line 1: x 'x' is not a "
+            "number\n");
 }
 
 TEST_F(CompanionTest, ReadsADecimalCommaFileUnderTheCommaSeparator) {
@@ -126,6 +129,79 @@ TEST_F(CompanionTest, ReadsADecimalCommaFileUnderTheCommaSeparator) {
   // The result file always writes '.', so it is the file of the same points written with '.'.
   ExpectSameBytes(ReadBytes(result),
                   RunThroughHost(kData + "/run_worked_example.txt", "1", "2", "1", '.'));
+}
+
+// After a run, one line says which lines of the point file were not used and why; a run that used
+// none ends with status 1, with a hint when the other decimal separator would have read them. The
+// result file is the run's as ever: its header alone.
+TEST_F(CompanionTest, SaysWhichPointLinesWereNotUsable) {
+  const fs::path result = dir_ / "out_tovrel.dat";
+  const std::string noUsable = kData + "/run_no_usable_line.txt";
+  const std::string decimalPoints = kData + "/run_decimal_points_only.txt";
+  const std::string many = (dir_ / "many.txt").string();
+  std::ofstream(many) << "x y point nte faa pom\nA\nB\nC\nD\nE\nF\n0 0 1 1 10 2\n";
+  const std::string kProgram = "tovrel-density-cli: ";
+  const struct {
+    std::string points;
+    std::string separator;  // --decimal-separator, or the locale's LC_ALL when it starts with "L"
+    int status;
+    std::string err;
+  } cases[] = {
+      {noUsable, ".", 1,
+       kProgram +
+           "2 lines of the point file were not usable: line 1: x 'x' is not a number; "
+           "line 2: x '#' is not a number\n" +
+           kProgram + "no usable point line in " + noUsable + "\n"},
+      {noUsable, ",", 1,
+       kProgram +
+           "2 lines of the point file were not usable: line 1: x 'x' is not a number; "
+           "line 2: x '#' is not a number\n" +
+           kProgram + "no usable point line in " + noUsable + "\n"},
+      {decimalPoints, ",", 1,
+       kProgram +
+           "5 lines of the point file were not usable: line 1: x 'x' is not a number; "
+           "line 2: x '0.5' is not a number; line 3: no fields; line 4: x '1.5' is not a "
+           "number; line 5: x '0.5' is not a number\n" +
+           kProgram + "no usable point line in " + decimalPoints +
+           "; 3 lines would read with '.' as the decimal separator (--decimal-separator .)\n"},
+      {decimalPoints, "Lde_DE.UTF-8", 1,
+       kProgram +
+           "5 lines of the point file were not usable: line 1: x 'x' is not a number; "
+           "line 2: x '0.5' is not a number; line 3: no fields; line 4: x '1.5' is not a "
+           "number; line 5: x '0.5' is not a number\n" +
+           kProgram + "no usable point line in " + decimalPoints +
+           "; 3 lines would read with '.' as the decimal separator (--decimal-separator .)\n"},
+      {decimalPoints, ".", 0,
+       kProgram + "2 lines of the point file were not usable: line 1: x 'x' is not a number; "
+                  "line 3: no fields\n"},
+      {many, ".", 0,
+       kProgram + "7 lines of the point file were not usable: line 1: x 'x' is not a number; "
+                  "line 2: only 1 field, six are needed; line 3: only 1 field, six are needed; "
+                  "line 4: only 1 field, six are needed; line 5: only 1 field, six are needed; "
+                  "and 2 more\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.points + " " + c.separator);
+    std::vector<std::string> arguments{c.points, result.string()};
+    if (c.separator[0] == 'L') {
+      if (std::setlocale(LC_NUMERIC, c.separator.c_str() + 1) == nullptr) {
+        std::setlocale(LC_NUMERIC, "C");
+        continue;  // the comma locale is not installed here
+      }
+      std::setlocale(LC_NUMERIC, "C");
+      setenv("LC_ALL", c.separator.c_str() + 1, 1);
+    } else {
+      arguments.insert(arguments.end(), {"--decimal-separator", c.separator});
+    }
+    const int status = Run(arguments);
+    unsetenv("LC_ALL");
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(Err(), c.err);
+    EXPECT_EQ(Out().empty(), c.status != 0) << Out();
+    if (c.status != 0) {
+      EXPECT_EQ(fs::file_size(result), 170u);
+    }
+  }
 }
 
 TEST_F(CompanionTest, ReportsTheRunsMessagesWithStatusOne) {
