@@ -333,6 +333,7 @@ void RunDensity(RunHost& host, SqliteDb& db, const RunOptions& options) {
   RunSettings settings;
   if (!CheckFileFields(host, settings.pointFilePath, settings.resultFilePath)) return;
   TakeSettings(host, settings);
+  settings.skipUndefined = options.skipUndefined;
 
   // Declared in the reverse order of their release when an error ends the run: the reader and
   // the statement of the current pass go first (they live in the pass), then the point table,

@@ -24,6 +24,10 @@ struct RunOptions {
   // IndexEstimator. A seam for tests.
   std::function<std::unique_ptr<PointEstimator>(const PointIndex&, const RunSettings&)>
       makeEstimator;
+  // A point whose estimate raises an arithmetic error is written with zeros, its counts and
+  // DiskRingResult::undefined, and the run goes on; false ends the run with the error, as the
+  // window's run does.
+  bool skipUndefined = false;
 };
 
 // The whole density run of the Calc button, on the caller's thread: the three checks of the file
