@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cli_options.h"
 #include "cli/progress_bar.h"
+#include "cli/station_map.h"
 #include "density/point_file_report.h"
 #include "density/run_host.h"
 #include "results/result_file.h"
@@ -51,6 +53,9 @@ class CliHost : public RunHost {
   // Throws ResultFileWriteError when the CSV row cannot be written.
   void ResultLineWritten(const PointRecord& point, const DiskRingResult& result) override;
 
+  // Before the run: the station map of --stations for the CSV's station column.
+  void UseStations(StationMap stations) { stations_ = std::move(stations); }
+
   // Before the run: false, with the message shown, when --csv names the point file or the result
   // file (the same text or one existing file). A result file that the run has yet to create can
   // only be compared by its text here; ResultLinesBegin tests again once it exists.
@@ -68,6 +73,8 @@ class CliHost : public RunHost {
   // Ctrl+C was pressed, whether or not the run came to act on it.
   bool Interrupted() const noexcept;
   std::int64_t LinesWritten() const noexcept { return linesWritten_; }
+  // Points written as undefined (--undefined skip).
+  std::int64_t UndefinedWritten() const noexcept { return undefinedWritten_; }
   // What pass 1 found; absent when the run ended before pass 1 did.
   const std::optional<PointFileReport>& PointFileFound() const noexcept { return pointFileReport_; }
   const std::vector<double>& DOfPassed() const noexcept { return dOfPassed_; }
@@ -84,6 +91,8 @@ class CliHost : public RunHost {
   bool interruptActedOn_ = false;
   bool messageShown_ = false;
   std::int64_t linesWritten_ = 0;
+  std::int64_t undefinedWritten_ = 0;
+  std::optional<StationMap> stations_;  // with --stations
   std::vector<double> dOfPassed_;
   std::vector<double> seOfPassed_;  // se_d of the passed points that have one
   std::optional<PointFileReport> pointFileReport_;

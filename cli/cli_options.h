@@ -22,6 +22,8 @@ struct CliOptions {
   bool quiet = false;                    // no progress bar
   std::string csvFile;                   // the results also as CSV there; empty for none
   DensityEngine engine = DensityEngine::kIndex;
+  bool skipUndefined = false;  // --undefined skip: points whose estimate is undefined go on
+  std::string stationsFile;    // the station map for the CSV's station column; empty for none
 };
 
 enum class CliAction { Run, Help, Version, BadUsage };

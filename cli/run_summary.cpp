@@ -4,10 +4,11 @@
 
 std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritten,
                         const std::vector<double>& dOfPassed, bool stopped,
-                        const std::vector<double>& seOfPassed) {
+                        const std::vector<double>& seOfPassed, std::int64_t undefinedPoints) {
   std::string line = stopped ? "Stopped: " : "";
   line += std::to_string(pointsWritten) + " points written to " + resultFile + ", " +
           std::to_string(dOfPassed.size()) + " passed their minimum";
+  if (undefinedPoints > 0) line += ", " + std::to_string(undefinedPoints) + " undefined";
   if (const auto quartiles = ComputeQuartiles(dOfPassed)) {
     // The classic numeric locale is in force, so the numbers use '.' like the result file.
     char numbers[128];
