@@ -136,7 +136,7 @@ void LoadPointTable(SqliteDb& db, const RunSettings& settings, PointTableCloser&
   reader.Open(settings.pointFilePath);
   table.Arm();
   SqliteStatement insert = OpenPointTable(db);
-  report.otherSeparator = settings.decimalSeparator == ',' ? '.' : ',';
+  report.otherSeparator = settings.decimalSeparator == '.' ? ',' : '.';
   std::int64_t lineNumber = 0;
   PointRecord record;
   while (!reader.EndOfStream()) {

@@ -18,8 +18,8 @@ struct PointFileReport {
   std::int64_t usableLines = 0;
   std::int64_t unusableLines = 0;
   std::vector<UnusableLine> firstUnusable;  // at most kReasonsKept, in file order
-  // The other of '.' and ',' (',' for any separator but the comma), and how many of the unusable
-  // lines would be points under it.
+  // The other of '.' and ',' ('.' for any separator but '.'), and how many of the unusable lines
+  // would be points under it.
   char otherSeparator = ',';
   std::int64_t usableUnderOtherSeparator = 0;
 };
