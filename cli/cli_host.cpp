@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "cli/interrupt.h"
-#include "results/csv_export.h"
-#include "results/disk_ring_result.h"
 #include "density/same_file.h"
 #include "points/decimal_separator.h"
+#include "results/csv_export.h"
+#include "results/disk_ring_result.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ void CliHost::ResultLinesBegin() {
     throw std::runtime_error("Error by opening file " + options_.csvFile + ": " +
                              std::strerror(errno));
   }
-  WriteCsvHeader(*csv_);
+  WriteCsvHeader(*csv_, stations_.has_value());
 }
 
 void CliHost::SetProgressMax(int max) {
@@ -99,11 +99,19 @@ bool CliHost::Interrupted() const noexcept { return interruptActedOn_ || Interru
 
 void CliHost::ResultLineWritten(const PointRecord& point, const DiskRingResult& result) {
   ++linesWritten_;
+  if (result.undefined) ++undefinedWritten_;
   if (result.passed) {
     dOfPassed_.push_back(result.d);
     seOfPassed_.push_back(result.se_d);
   }
-  if (csv_) WriteCsvRow(*csv_, point, result);
+  if (!csv_) return;
+  if (!stations_) {
+    WriteCsvRow(*csv_, point, result);
+    return;
+  }
+  static const std::string kNoStation;
+  const std::string* station = stations_->Find(point.point);
+  WriteCsvRow(*csv_, point, result, station != nullptr ? station : &kNoStation);
 }
 
 bool CliHost::CheckCsvFile() {

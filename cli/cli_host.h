@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cli_options.h"
 #include "cli/progress_bar.h"
+#include "cli/station_map.h"
+#include "density/point_file_report.h"
 #include "density/run_host.h"
 #include "results/result_file.h"
 
@@ -44,8 +47,13 @@ class CliHost : public RunHost {
   // or the result file or cannot be opened, ResultFileWriteError when the header cannot be
   // written.
   void ResultLinesBegin() override;
+  // Keeps what pass 1 found in the point file.
+  void PointLinesRead(const PointFileReport& report) override { pointFileReport_ = report; }
   // Throws ResultFileWriteError when the CSV row cannot be written.
   void ResultLineWritten(const PointRecord& point, const DiskRingResult& result) override;
+
+  // Before the run: the station map of --stations for the CSV's station column.
+  void UseStations(StationMap stations) { stations_ = std::move(stations); }
 
   // Before the run: false, with the message shown, when --csv names the point file or the result
   // file (the same text or one existing file). A result file that the run has yet to create can
@@ -64,6 +72,10 @@ class CliHost : public RunHost {
   // Ctrl+C was pressed, whether or not the run came to act on it.
   bool Interrupted() const noexcept;
   std::int64_t LinesWritten() const noexcept { return linesWritten_; }
+  // Points written as undefined (--undefined skip).
+  std::int64_t UndefinedWritten() const noexcept { return undefinedWritten_; }
+  // What pass 1 found; absent when the run ended before pass 1 did.
+  const std::optional<PointFileReport>& PointFileFound() const noexcept { return pointFileReport_; }
   const std::vector<double>& DOfPassed() const noexcept { return dOfPassed_; }
   const std::vector<std::optional<double>>& SeOfPassed() const noexcept { return seOfPassed_; }
 
@@ -78,7 +90,10 @@ class CliHost : public RunHost {
   bool interruptActedOn_ = false;
   bool messageShown_ = false;
   std::int64_t linesWritten_ = 0;
+  std::int64_t undefinedWritten_ = 0;
+  std::optional<StationMap> stations_;  // with --stations
   std::vector<double> dOfPassed_;
   std::vector<std::optional<double>> seOfPassed_;  // se_d of the passed points, as dOfPassed_
+  std::optional<PointFileReport> pointFileReport_;
   std::optional<ResultFile> csv_;  // open from the start of pass 2 when --csv is given
 };

@@ -7,7 +7,7 @@ namespace {
 // An option that takes a value: its name and where the value goes.
 struct ValueOption {
   std::string_view name;
-  enum Kind { Inner, Outer, Min, Columns, Separator, Csv, Engine } kind;
+  enum Kind { Inner, Outer, Min, Columns, Separator, Csv, Engine, Undefined, Stations } kind;
 };
 
 constexpr ValueOption kValueOptions[] = {
@@ -18,6 +18,8 @@ constexpr ValueOption kValueOptions[] = {
     {"--decimal-separator", ValueOption::Separator},
     {"--csv", ValueOption::Csv},
     {"--engine", ValueOption::Engine},
+    {"--undefined", ValueOption::Undefined},
+    {"--stations", ValueOption::Stations},
 };
 
 // A decimal separator is one printable ASCII character that cannot be part of a number otherwise.
@@ -65,6 +67,16 @@ std::string ApplyValue(ValueOption::Kind kind, std::string_view value, CliOption
         return {};
       }
       return "--engine takes 'index' or 'sqlite', not '" + std::string(value) + "'";
+    case ValueOption::Undefined:
+      if (value == "stop" || value == "skip") {
+        options.skipUndefined = value == "skip";
+        return {};
+      }
+      return "--undefined takes 'stop' or 'skip', not '" + std::string(value) + "'";
+    case ValueOption::Stations:
+      if (value.empty()) return "--stations needs a file name";
+      options.stationsFile = value;
+      return {};
   }
   return {};
 }
@@ -149,6 +161,9 @@ CliCommand ParseCommandLine(const std::vector<std::string_view>& arguments) {
     return BadUsage(paths.size() < 2 ? "POINT_FILE and RESULT_FILE are required"
                                      : "unexpected argument '" + std::string(paths[2]) + "'");
   }
+  if (!command.options.stationsFile.empty() && command.options.csvFile.empty()) {
+    return BadUsage("--stations names the stations of the CSV and needs --csv");
+  }
   command.options.pointFile = paths[0];
   command.options.resultFile = paths[1];
   command.action = CliAction::Run;
@@ -158,7 +173,8 @@ CliCommand ParseCommandLine(const std::vector<std::string_view>& arguments) {
 std::string UsageText() {
   return std::string("Usage: ") + kCliProgramName +
          " POINT_FILE RESULT_FILE [--inner R] [--outer R] [--min N] [--columns LETTERS]"
-         " [--decimal-separator C] [--csv FILE] [--engine E] [--quiet]\n"
+         " [--decimal-separator C] [--csv FILE] [--stations MAP] [--engine E]"
+         " [--undefined stop|skip] [--quiet]\n"
          "Try '" +
          kCliProgramName + " --help' for more information.\n";
 }
@@ -183,10 +199,20 @@ std::string HelpText() {
          "                          (default: that of the user's locale)\n"
          "  --csv FILE              also write the results to FILE as CSV, one row per point:\n"
          "                          point, x, y, nte, faa, pom, the six means, d, n, N,\n"
-         "                          passed (1 or 0) and se_d, the standard error of d\n"
+         "                          passed (1 or 0), se_d, the standard error of d, and\n"
+         "                          status: ok, below_minimum or undefined\n"
+         "  --stations MAP          with --csv: a station column after point, holding the\n"
+         "                          station's name for the point number from MAP, a CSV\n"
+         "                          with the columns point and station (as\n"
+         "                          tovrel-density-import writes it)\n"
          "  --engine E              how each point's neighbours are found: 'index' (default),\n"
          "                          a point index in memory on every core, or 'sqlite', one\n"
          "                          query of the point table per point; same results\n"
+         "  --undefined stop|skip   a point whose d is undefined (a division by zero, an\n"
+         "                          invalid operation or an overflow, as where disk and ring\n"
+         "                          have the same mean nte): 'stop' (default) ends the run\n"
+         "                          there; 'skip' writes it with zeros like a point below its\n"
+         "                          minimum, counts it in the summary and goes on\n"
          "  --quiet                 no progress bar\n"
          "  --phase-times           after the run, the wall time of each of its phases\n"
          "                          on standard error\n"

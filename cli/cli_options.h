@@ -23,6 +23,8 @@ struct CliOptions {
   bool phaseTimes = false;               // the time of each phase of the run on the error stream
   std::string csvFile;                   // the results also as CSV there; empty for none
   DensityEngine engine = DensityEngine::kIndex;
+  bool skipUndefined = false;  // --undefined skip: points whose estimate is undefined go on
+  std::string stationsFile;    // the station map for the CSV's station column; empty for none
 };
 
 enum class CliAction { Run, Help, Version, BadUsage };

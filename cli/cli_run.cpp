@@ -5,9 +5,34 @@
 
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
+#include "cli/point_file_messages.h"
 #include "cli/run_summary.h"
+#include "cli/station_map.h"
 #include "density/density_run.h"
+#include "density/floating_point_error.h"
 #include "store/sqlite_db.h"
+
+namespace {
+
+// The message of an estimate that ended the run, with the point and the line it stands on:
+// "point 2900 (line 2902): Floating point division by zero ...". The point is the usable line
+// after the `written` ones, found by reading the point file again with the run's parse.
+std::string UndefinedPointMessage(const CliHost& host, std::int64_t written,
+                                  const std::string& what) {
+  std::string text = what;
+  Columns columns{};
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    columns[i] = host.ColumnIndex(static_cast<Quantity>(i));
+  }
+  if (const std::optional<UsableLine> line = FindUsableLine(
+          host.FieldText(Field::PointFile), host.DecimalSeparator(), columns, written)) {
+    text = "point " + PointNumberText(line->record.point) + " (line " + std::to_string(line->line) +
+           "): " + what;
+  }
+  return text + "; --undefined skip writes such points as undefined and goes on";
+}
+
+}  // namespace
 
 int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
            bool errIsTerminal) {
@@ -29,14 +54,27 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
 
   CliHost host(command.options, err, errIsTerminal && !command.options.quiet);
   if (!host.CheckCsvFile()) return kExitRunError;
+  if (!command.options.stationsFile.empty()) {
+    try {
+      host.UseStations(ReadStationMap(command.options.stationsFile));
+    } catch (const StationMapError& error) {
+      host.ReportError(error.what());
+      return kExitRunError;
+    }
+  }
   SqliteDb db;
   RunPhaseTimes phases;
   try {
     RunOptions options;
     options.engine = command.options.engine;
     if (command.options.phaseTimes) options.phases = &phases;
+    options.skipUndefined = command.options.skipUndefined;
     RunDensity(host, db, options);
     host.CloseCsv();
+  } catch (const FloatingPointError& error) {
+    // The estimate of the point after the last one written: name it and its line.
+    host.ReportError(UndefinedPointMessage(host, host.LinesWritten(), error.what()));
+    return kExitRunError;
   } catch (const std::exception& error) {
     host.ReportError(error.what());
     return kExitRunError;
@@ -54,8 +92,20 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
   }
   if (host.MessageShown()) return kExitRunError;
 
-  const std::string summary = SummaryLine(command.options.resultFile, host.LinesWritten(),
-                                          host.DOfPassed(), host.Interrupted(), host.SeOfPassed());
+  // The run ended as it should; what it could not use of the point file is said before the summary.
+  if (const std::optional<PointFileReport>& report = host.PointFileFound()) {
+    if (const std::optional<std::string> unusable = UnusableLinesMessage(*report)) {
+      host.ReportError(*unusable);
+    }
+    if (report->usableLines == 0) {
+      host.ReportError(NoUsableLineMessage(*report, command.options.pointFile));
+      return kExitRunError;
+    }
+  }
+
+  const std::string summary =
+      SummaryLine(command.options.resultFile, host.LinesWritten(), host.DOfPassed(),
+                  host.Interrupted(), host.SeOfPassed(), host.UndefinedWritten());
   std::fprintf(out, "%s\n", summary.c_str());
   std::fflush(out);
   return host.Interrupted() ? kExitInterrupted : kExitDone;

@@ -23,10 +23,12 @@ std::string Shortest(double value) {
 
 std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritten,
                         const std::vector<double>& dOfPassed, bool stopped,
-                        const std::vector<std::optional<double>>& seOfPassed) {
+                        const std::vector<std::optional<double>>& seOfPassed,
+                        std::int64_t undefinedPoints) {
   std::string line = stopped ? "Stopped: " : "";
   line += std::to_string(pointsWritten) + " points written to " + resultFile + ", " +
           std::to_string(dOfPassed.size()) + " passed their minimum";
+  if (undefinedPoints > 0) line += ", " + std::to_string(undefinedPoints) + " undefined";
   const TrustRule rule = MakeTrustRule(seOfPassed);
   std::size_t untrusted = 0;
   const DSample trusted = SelectTrusted(rule, dOfPassed, seOfPassed, untrusted);

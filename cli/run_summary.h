@@ -14,7 +14,9 @@
 // (results/trust_rule.h): the median, the quartiles, the median absolute deviation and, where
 // se(d) is known, the median weighted by 1/se(d)^2. `dOfPassed` holds d of every point that passed
 // its minimum, `seOfPassed` their standard errors in the same order (absent where a point has
-// none), or nothing at all.
+// none), or nothing at all. Points written as undefined (--undefined skip) add ", 3 undefined"
+// after the count of passed points.
 std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritten,
                         const std::vector<double>& dOfPassed, bool stopped,
-                        const std::vector<std::optional<double>>& seOfPassed = {});
+                        const std::vector<std::optional<double>>& seOfPassed = {},
+                        std::int64_t undefinedPoints = 0);

@@ -12,6 +12,7 @@
 
 #include "density/estimate_queue.h"
 #include "density/point_file_blocks.h"
+#include "density/point_file_report.h"
 #include "density/run_settings.h"
 #include "density/same_file.h"
 #include "density/window_estimate.h"
@@ -128,10 +129,11 @@ class PointTableCloser {
   bool armed_ = false;
 };
 
-// Pass 1: every usable line of the point file into the point table. Returns the count of loaded
-// lines, repeated (x, y) pairs included. No message is processed here.
-std::int64_t LoadPointTable(SqliteDb& db, const RunSettings& settings, const RunOptions& options,
-                            PointTableCloser& table) {
+// Pass 1: every usable line of the point file into the point table; the count of loaded lines
+// (repeated (x, y) pairs included) and the unusable lines go to `report`. No message is processed
+// here.
+void LoadPointTable(SqliteDb& db, const RunSettings& settings, const RunOptions& options,
+                    PointTableCloser& table, PointFileReport& report) {
   const PhaseTimer pass(options.phases, RunPhase::kPass1);
   PointFileBlocks blocks(settings, options.phases);
   table.Arm();
@@ -154,7 +156,8 @@ std::int64_t LoadPointTable(SqliteDb& db, const RunSettings& settings, const Run
     records = std::vector<PointRecord>();
   }
   FinishLoad(db, insert);
-  return loaded;
+  report = blocks.Report();
+  report.usableLines = loaded;
 }
 
 // The usable lines of pass 2 in file order. Lines may be read ahead of the one being written: an
@@ -395,6 +398,7 @@ void RunDensity(RunHost& host, SqliteDb& db, const RunOptions& options) {
   RunSettings settings;
   if (!CheckFileFields(host, settings.pointFilePath, settings.resultFilePath)) return;
   TakeSettings(host, settings);
+  settings.skipUndefined = options.skipUndefined;
 
   // Declared in the reverse order of their release when an error ends the run: the reader and
   // the statement of the current pass go first (they live in the pass), then the point table,
@@ -403,7 +407,10 @@ void RunDensity(RunHost& host, SqliteDb& db, const RunOptions& options) {
   std::optional<ResultFile> resultFile;
   PointTableCloser table(db);
 
-  const std::int64_t loaded = LoadPointTable(db, settings, options, table);
+  PointFileReport report;
+  LoadPointTable(db, settings, options, table, report);
+  const std::int64_t loaded = report.usableLines;
+  host.PointLinesRead(report);
 
   resultFile = OpenResultFile(settings.resultFilePath);
   if (!resultFile) {

@@ -33,6 +33,10 @@ struct RunOptions {
       makeEstimator;
   LoadOrder loadOrder = LoadOrder::kKey;
   RunPhaseTimes* phases = nullptr;  // where the run adds the time of its phases; none when null
+  // A point whose estimate raises an arithmetic error is written with zeros, its counts and
+  // DiskRingResult::undefined, and the run goes on; false ends the run with the error, as the
+  // window's run does.
+  bool skipUndefined = false;
 };
 
 // The whole density run of the Calc button, on the caller's thread: the three checks of the file

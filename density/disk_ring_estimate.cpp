@@ -177,6 +177,8 @@ DiskRingEstimate::DiskRingEstimate(double x, double y, double innerRadiusM, doub
     : x_(x),
       y_(y),
       minCount_(minCount),
+      innerRadiusM_(innerRadiusM),
+      outerRadiusM_(outerRadiusM),
       innerSquaredLimit_(SquaredDistanceLimit(innerRadiusM)),
       outerSquaredLimit_(SquaredDistanceLimit(outerRadiusM)),
       lowerBounds_{innerSquaredLimit_ * (1 - kLimitMargin),
@@ -249,18 +251,46 @@ int DiskRingEstimate::ReferenceZone(const NeighbourRow& row) const {
 
 void DiskRingEstimate::ReferenceSum(int zoneIndex, const NeighbourRow& row) {
   Zone& zone = zones_[zoneIndex];
-  zone.nte = Store(static_cast<long double>(row.nte) + zone.nte);
-  zone.faa = Store(static_cast<long double>(row.faa) + zone.faa);
-  zone.pom = Store(static_cast<long double>(row.pom) + zone.pom);
-  ++zone.count;
+  const double nte = Store(static_cast<long double>(row.nte) + zone.nte);
+  const double faa = Store(static_cast<long double>(row.faa) + zone.faa);
+  const double pom = Store(static_cast<long double>(row.pom) + zone.pom);
 
-  // A sum of finite values that comes out infinite has overflowed in this very addition. The
-  // three tests are combined without branches.
-  const bool overflowed = static_cast<int>(std::isinf(zone.nte)) |
-                          static_cast<int>(std::isinf(zone.faa)) |
-                          static_cast<int>(std::isinf(zone.pom));
+  // A sum of finite values that comes out infinite has overflowed in this very addition. The row
+  // that overflows is left out of the zone, so that Count can count it. The three tests are
+  // combined without branches.
+  const bool overflowed = static_cast<int>(std::isinf(nte)) | static_cast<int>(std::isinf(faa)) |
+                          static_cast<int>(std::isinf(pom));
   if (overflowed & (zoneIndex != kOutside)) [[unlikely]]
     ThrowOverflow();
+  zone.nte = nte;
+  zone.faa = faa;
+  zone.pom = pom;
+  ++zone.count;
+}
+
+void DiskRingEstimate::Count(const NeighbourRow& row) noexcept {
+  const long double dx = static_cast<long double>(x_) - row.x;
+  const long double dy = static_cast<long double>(y_) - row.y;
+  const long double squared = dx * dx + dy * dy;
+  const double squaredDistance = Store(squared);
+  int zoneIndex;
+  if (!std::isinf(squaredDistance)) {
+    zoneIndex = squaredDistance <= innerSquaredLimit_   ? kDisk
+                : squaredDistance <= outerSquaredLimit_ ? kRing
+                                                        : kOutside;
+  } else {
+    const long double distance = std::sqrt(squared);
+    zoneIndex = distance <= innerRadiusM_ ? kDisk : distance <= outerRadiusM_ ? kRing : kOutside;
+  }
+  ++zones_[zoneIndex].count;
+}
+
+DiskRingResult DiskRingEstimate::UndefinedResult() const noexcept {
+  DiskRingResult result;
+  result.n = static_cast<std::int32_t>(zones_[kDisk].count);
+  result.N = static_cast<std::int32_t>(zones_[kRing].count);
+  result.undefined = true;
+  return result;
 }
 
 void DiskRingEstimate::AddSpread(ZoneSpread& spread, const NeighbourRow& row) {

@@ -41,6 +41,16 @@ class DiskRingEstimate {
   // that Add is tested against.
   void ReferenceAdd(const NeighbourRow& row);
 
+  // Counts the row in its zone and nothing else; never throws. For a run that goes on after an
+  // arithmetic error of this estimate: a row whose Add threw is in no zone, so Count after it
+  // gives the zones' true counts. A squared distance beyond the double range is zoned by its
+  // distance in extended arithmetic.
+  void Count(const NeighbourRow& row) noexcept;
+
+  // Zeros with the counts so far, `passed` false and `undefined` set: the result of a point whose
+  // estimate raised an arithmetic error.
+  DiskRingResult UndefinedResult() const noexcept;
+
   // Zeros with the true counts, `passed` false and no se_d when either zone holds fewer rows than
   // the minimum count.
   // Throws FloatingPointError for 0/0 means, a zero denominator of d, or an overflowing d.
@@ -79,6 +89,8 @@ class DiskRingEstimate {
   double x_;
   double y_;
   std::int32_t minCount_;
+  double innerRadiusM_;
+  double outerRadiusM_;
   double innerSquaredLimit_;  // SquaredDistanceLimit of each radius
   double outerSquaredLimit_;
   // Add's squared distance in double decides the zone alone when it lies at most the lower or

@@ -8,6 +8,7 @@
 
 PointFileBlocks::PointFileBlocks(const RunSettings& settings, RunPhaseTimes* times)
     : settings_(settings), times_(times) {
+  report_.otherSeparator = settings.decimalSeparator == '.' ? ',' : '.';
   reader_.Open(settings.pointFilePath);
   try {
     thread_.emplace([this] { ReadAhead(); });
@@ -32,11 +33,27 @@ bool PointFileBlocks::ReadBlock(std::vector<PointRecord>& block) {
   PointRecord record;
   while (block.size() < kBlockRecords && !reader_.EndOfStream()) {
     const std::string line = reader_.ReadLine();
-    if (ParsePointLine(line, settings_.decimalSeparator, settings_.columns, record)) {
+    ++lineNumber_;
+    const PointLineFault fault =
+        ParsePointLineOrFault(line, settings_.decimalSeparator, settings_.columns, record);
+    if (fault.kind == PointLineFault::Kind::kNone) {
       block.push_back(record);
+    } else {
+      NoteUnusable(line, fault);
     }
   }
   return !block.empty();
+}
+
+void PointFileBlocks::NoteUnusable(const std::string& line, const PointLineFault& fault) {
+  ++report_.unusableLines;
+  if (report_.firstUnusable.size() < PointFileReport::kReasonsKept) {
+    report_.firstUnusable.push_back({lineNumber_, DescribePointLineFault(fault)});
+  }
+  PointRecord other;
+  if (ParsePointLine(line, report_.otherSeparator, settings_.columns, other)) {
+    ++report_.usableUnderOtherSeparator;
+  }
 }
 
 void PointFileBlocks::ReadAhead() {

@@ -2,15 +2,19 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "density/point_file_report.h"
 #include "density/run_phases.h"
 #include "density/run_settings.h"
+#include "points/point_line.h"
 #include "points/point_line_reader.h"
 #include "points/point_record.h"
 
@@ -32,6 +36,10 @@ class PointFileBlocks {
   // PointFileDecodingError and PointFileReadError at their place in the file.
   bool Next(std::vector<PointRecord>& block);
 
+  // The unusable lines and their first reasons; complete once Next has returned false. Its count
+  // of usable lines is left to the caller, who counts the records taken.
+  const PointFileReport& Report() const noexcept { return report_; }
+
  private:
   // Lines in a block: enough to make the hand-over rare, few enough to keep the caller busy soon.
   static constexpr std::size_t kBlockRecords = 4096;
@@ -43,9 +51,16 @@ class PointFileBlocks {
   bool ReadBlock(std::vector<PointRecord>& block);
   void ReadAhead();
 
+  // Counts the line and keeps its reason among the first few.
+  void NoteUnusable(const std::string& line, const PointLineFault& fault);
+
   const RunSettings& settings_;
   RunPhaseTimes* times_;
   PointLineReader reader_;
+  // Written by whoever reads the blocks (the thread, or the caller without one); the caller reads
+  // them once the end has been handed over.
+  std::int64_t lineNumber_ = 0;
+  PointFileReport report_;
 
   std::mutex mutex_;
   std::condition_variable blockReady_;           // the caller waits here for a block or the end

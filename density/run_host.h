@@ -2,6 +2,7 @@
 
 #include <string>
 
+struct PointFileReport;
 struct PointRecord;
 struct DiskRingResult;
 
@@ -17,9 +18,9 @@ class RunHost {
  public:
   virtual ~RunHost() = default;
 
-  virtual std::string FieldText(Field field) const = 0;     // UTF-8, as typed
-  virtual int ColumnIndex(Quantity quantity) const = 0;     // 0..25, -1 when nothing is selected
-  virtual char DecimalSeparator() const = 0;                // of the user's locale, read afresh on each call
+  virtual std::string FieldText(Field field) const = 0;  // UTF-8, as typed
+  virtual int ColumnIndex(Quantity quantity) const = 0;  // 0..25, -1 when nothing is selected
+  virtual char DecimalSeparator() const = 0;  // of the user's locale, read afresh on each call
 
   virtual void SetButtonEnabled(Button button, bool enabled) = 0;
   virtual void SetProgressMax(int max) = 0;
@@ -27,16 +28,19 @@ class RunHost {
   virtual void SetProgressPosition(int position) = 0;
 
   virtual void FocusField(Field field) = 0;
-  virtual void ShowMessage(const std::string& text) = 0;   // a plain message, waits for the user
+  virtual void ShowMessage(const std::string& text) = 0;  // a plain message, waits for the user
   virtual void ProcessPendingMessages() = 0;
   virtual bool StopRequested() const = 0;
   virtual void SetStopRequested(bool requested) = 0;
   virtual void CloseWindow() = 0;
 
   // A host that reports on the run (the command-line summary and CSV) listens to these two; they
-  // do nothing by default. ResultLinesBegin is called once when pass 2 has opened its reader, before
-  // the progress bar is set up; ResultLineWritten right after each result line has been written.
-  // An exception from either ends the run like any error of pass 2.
+  // do nothing by default. ResultLinesBegin is called once when pass 2 has opened its reader,
+  // before the progress bar is set up; ResultLineWritten right after each result line has been
+  // written. An exception from either ends the run like any error of pass 2.
   virtual void ResultLinesBegin() {}
+  // Called once when pass 1 has read the whole point file, with what it found there. Does nothing
+  // by default.
+  virtual void PointLinesRead(const PointFileReport& /*report*/) {}
   virtual void ResultLineWritten(const PointRecord& /*point*/, const DiskRingResult& /*result*/) {}
 };

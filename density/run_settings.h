@@ -14,4 +14,7 @@ struct RunSettings {
   Columns columns{};  // x, y, point, nte, faa, pom; -1 where none is chosen
   std::int32_t minCount = 0;
   char decimalSeparator = '.';  // of the user's locale, taken once when the run starts
+  // A point whose estimate raises an arithmetic error is written as undefined and the run goes
+  // on, instead of ending there. The window never sets it.
+  bool skipUndefined = false;
 };

@@ -16,19 +16,60 @@ WindowBounds MakeWindowBounds(double x, double y, double outerRadiusM) {
   return bounds;
 }
 
+namespace {
+
+// The result of an estimate whose rows have all been added: Finish, or in a run that skips them,
+// the undefined point when Finish raises an arithmetic error.
+DiskRingResult Finished(const DiskRingEstimate& estimate, const RunSettings& settings) {
+  if (!settings.skipUndefined) return estimate.Finish();
+  try {
+    return estimate.Finish();
+  } catch (const FloatingPointError&) {
+    return estimate.UndefinedResult();
+  }
+}
+
+// The undefined point of a window whose bounds lie beyond the range of a double: no window can
+// be formed, so no row is counted.
+DiskRingResult WithoutWindow() {
+  DiskRingResult result;
+  result.undefined = true;
+  return result;
+}
+
+}  // namespace
+
 DiskRingResult EstimateWithQuery(SqliteDb& db, const RunSettings& settings,
                                  const PointRecord& point) {
   DiskRingEstimate estimate(point.x, point.y, settings.innerRadiusM, settings.outerRadiusM,
                             settings.minCount);
   // A bound beyond the range of a double is the run's overflow, before it can reach the query.
-  MakeWindowBounds(point.x, point.y, settings.outerRadiusM);
+  try {
+    MakeWindowBounds(point.x, point.y, settings.outerRadiusM);
+  } catch (const FloatingPointError&) {
+    if (!settings.skipUndefined) throw;
+    return WithoutWindow();
+  }
   SqliteQuery query = QueryWindow(db, point.x, point.y, settings.outerRadiusM);
+  bool undefined = false;
   while (!query.AtEnd()) {
-    estimate.Add(ReadNeighbour(query, settings.decimalSeparator));
+    const NeighbourRow row = ReadNeighbour(query, settings.decimalSeparator);
+    if (undefined) {
+      estimate.Count(row);
+    } else {
+      try {
+        estimate.Add(row);
+      } catch (const FloatingPointError&) {
+        if (!settings.skipUndefined) throw;
+        // The rest of the window is counted, for the point's n and N.
+        undefined = true;
+        estimate.Count(row);
+      }
+    }
     query.Advance();
   }
   query.Finalize();
-  return estimate.Finish();
+  return undefined ? estimate.UndefinedResult() : Finished(estimate, settings);
 }
 
 IndexEstimator::IndexEstimator(const PointIndex& index, const RunSettings& settings)
@@ -37,7 +78,13 @@ IndexEstimator::IndexEstimator(const PointIndex& index, const RunSettings& setti
 DiskRingResult IndexEstimator::Estimate(const PointRecord& point) {
   DiskRingEstimate estimate(point.x, point.y, settings_.innerRadiusM, settings_.outerRadiusM,
                             settings_.minCount);
-  const WindowBounds bounds = MakeWindowBounds(point.x, point.y, settings_.outerRadiusM);
+  WindowBounds bounds;
+  try {
+    bounds = MakeWindowBounds(point.x, point.y, settings_.outerRadiusM);
+  } catch (const FloatingPointError&) {
+    if (!settings_.skipUndefined) throw;
+    return WithoutWindow();
+  }
   index_.Window(BoundResolver::Make(bounds.xLow), BoundResolver::Make(bounds.xHigh),
                 BoundResolver::Make(bounds.yLow), BoundResolver::Make(bounds.yHigh), resolver_,
                 window_);
@@ -45,9 +92,17 @@ DiskRingResult IndexEstimator::Estimate(const PointRecord& point) {
   // The rows lie in a few runs across the index; asking for a row's values a few rows ahead
   // hides most of the wait for memory.
   constexpr std::size_t kAhead = 8;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i + kAhead < rows.size()) __builtin_prefetch(rows[i + kAhead]);
-    estimate.Add(*rows[i]);
+  std::size_t i = 0;
+  try {
+    for (; i < rows.size(); ++i) {
+      if (i + kAhead < rows.size()) __builtin_prefetch(rows[i + kAhead]);
+      estimate.Add(*rows[i]);
+    }
+  } catch (const FloatingPointError&) {
+    if (!settings_.skipUndefined) throw;
+    // The rest of the window is counted, for the point's n and N.
+    for (; i < rows.size(); ++i) estimate.Count(*rows[i]);
+    return estimate.UndefinedResult();
   }
-  return estimate.Finish();
+  return Finished(estimate, settings_);
 }

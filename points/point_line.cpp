@@ -101,6 +101,16 @@ void ScanFields(std::string_view line, OnField&& onField) {
 
 constexpr std::size_t kFieldsNeeded = 6;
 
+// A field as a message shows it: a long one cut after 40 bytes (at a character's start) with
+// "..." after it.
+std::string Shortened(const std::string& field) {
+  constexpr std::size_t kShown = 40;
+  if (field.size() <= kShown) return field;
+  std::size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(field[cut]) & 0xC0) == 0x80) --cut;
+  return field.substr(0, cut) + "...";
+}
+
 }  // namespace
 
 std::string NormalizePointLine(std::string_view line, char decimalSeparator) {
@@ -118,16 +128,26 @@ std::vector<std::string> SplitPointFields(std::string_view normalizedLine) {
   return fields;
 }
 
-bool ParsePointLine(std::string_view rawLine, char decimalSeparator, const Columns& columns,
-                    PointRecord& record) {
+PointLineFault ParsePointLineOrFault(std::string_view rawLine, char decimalSeparator,
+                                     const Columns& columns, PointRecord& record) {
+  using Kind = PointLineFault::Kind;
+  PointLineFault fault;
   // Every column must lie within a line of at least six fields; more need not be scanned.
   std::size_t fieldsNeeded = kFieldsNeeded;
-  for (const int column : columns) {
-    if (column < 0) return false;
-    if (static_cast<std::size_t>(column) + 1 > fieldsNeeded) {
+  int widest = -1;  // the quantity of the column furthest right beyond the sixth
+  for (std::size_t quantity = 0; quantity < columns.size(); ++quantity) {
+    const int column = columns[quantity];
+    if (column < 0 && fault.kind == Kind::kNone) {
+      fault.kind = Kind::kNoColumnChosen;
+      fault.quantity = static_cast<int>(quantity);
+      fault.column = column;
+    }
+    if (column >= 0 && static_cast<std::size_t>(column) + 1 > fieldsNeeded) {
       fieldsNeeded = static_cast<std::size_t>(column) + 1;
+      widest = static_cast<int>(quantity);
     }
   }
+  if (fault.kind != Kind::kNone) return fault;
 
   char stackBuffer[kStackLineLength];
   std::string heapBuffer;
@@ -139,25 +159,63 @@ bool ParsePointLine(std::string_view rawLine, char decimalSeparator, const Colum
   const std::string_view line(buffer, NormalizeInto(rawLine, decimalSeparator, buffer));
 
   // The chosen fields are converted as the scan meets them; the record stays unspecified when
-  // the line turns out unusable.
+  // the line turns out unusable. After a failed conversion the scan only counts on to six, as
+  // a line of fewer fields is unusable for that reason first.
   double* const targets[] = {&record.x,   &record.y,   &record.point,
                              &record.nte, &record.faa, &record.pom};
   std::size_t fieldCount = 0;
-  bool converted = true;
   ScanFields(line, [&](const FieldView& field) {
-    for (std::size_t quantity = 0; quantity < columns.size(); ++quantity) {
-      if (static_cast<std::size_t>(columns[quantity]) != fieldCount) continue;
-      const std::optional<double> value = field.hasDoubledQuotes
-                                              ? ParseLocaleNumber(Unquote(field), decimalSeparator)
-                                              : ParseLocaleNumber(field.text, decimalSeparator);
-      if (!value) {
-        converted = false;
-        return false;
+    if (fault.kind == Kind::kNone) {
+      for (std::size_t quantity = 0; quantity < columns.size(); ++quantity) {
+        if (static_cast<std::size_t>(columns[quantity]) != fieldCount) continue;
+        const std::optional<double> value =
+            field.hasDoubledQuotes ? ParseLocaleNumber(Unquote(field), decimalSeparator)
+                                   : ParseLocaleNumber(field.text, decimalSeparator);
+        if (!value) {
+          fault.kind = Kind::kNotANumber;
+          fault.quantity = static_cast<int>(quantity);
+          fault.column = columns[quantity];
+          fault.text = field.hasDoubledQuotes ? Unquote(field) : std::string(field.text);
+          break;
+        }
+        *targets[quantity] = *value;
       }
-      *targets[quantity] = *value;
     }
     ++fieldCount;
-    return fieldCount < fieldsNeeded;
+    return fieldCount < (fault.kind == Kind::kNone ? fieldsNeeded : kFieldsNeeded);
   });
-  return converted && fieldCount >= fieldsNeeded;
+  fault.fieldCount = fieldCount;
+  if (fieldCount < kFieldsNeeded) {
+    fault.kind = Kind::kTooFewFields;
+  } else if (fault.kind == Kind::kNone && fieldCount < fieldsNeeded) {
+    fault.kind = Kind::kColumnBeyondLine;
+    fault.quantity = widest;
+    fault.column = columns[static_cast<std::size_t>(widest)];
+  }
+  return fault;
+}
+
+std::string DescribePointLineFault(const PointLineFault& fault) {
+  static const char* const kQuantities[] = {"x", "y", "point", "nte", "faa", "pom"};
+  using Kind = PointLineFault::Kind;
+  const std::string quantity = kQuantities[fault.quantity];
+  switch (fault.kind) {
+    case Kind::kNone:
+      return "a point";
+    case Kind::kTooFewFields:
+      return fault.fieldCount == 0
+                 ? std::string("no fields")
+                 : (fault.fieldCount == 1
+                        ? "only 1 field"
+                        : "only " + std::to_string(fault.fieldCount) + " fields") +
+                       ", six are needed";
+    case Kind::kNoColumnChosen:
+      return "no column chosen for " + quantity;
+    case Kind::kColumnBeyondLine:
+      return "no column " + std::string(1, static_cast<char>('A' + fault.column)) + " for " +
+             quantity + " in " + std::to_string(fault.fieldCount) + " fields";
+    case Kind::kNotANumber:
+      return quantity + " '" + Shortened(fault.text) + "' is not a number";
+  }
+  return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,36 @@ std::string NormalizePointLine(std::string_view line, char decimalSeparator);
 // closing quote begins a new field. The scan stops at the first NUL character.
 std::vector<std::string> SplitPointFields(std::string_view normalizedLine);
 
+// Why a line is not a point, as the parse found it.
+struct PointLineFault {
+  enum class Kind {
+    kNone,              // the line is a point
+    kTooFewFields,      // fewer than six fields, whichever columns are chosen
+    kNoColumnChosen,    // `quantity` has no column
+    kColumnBeyondLine,  // the column of `quantity` lies beyond the line's `fieldCount` fields
+    kNotANumber,        // the field `text` of `quantity` does not convert
+  };
+  Kind kind = Kind::kNone;
+  int quantity = 0;            // 0 to 5: x, y, point, nte, faa, pom
+  int column = 0;              // the column of `quantity`
+  std::size_t fieldCount = 0;  // the line's fields, counted up to six or the chosen column
+  std::string text;            // the field that is not a number
+};
+
+// The parse of ParsePointLine, telling why a line is unusable. A line of fewer than six fields
+// is that, whatever else is wrong with it; otherwise the fault is the first the scan meets, in
+// the order of the fields.
+PointLineFault ParsePointLineOrFault(std::string_view rawLine, char decimalSeparator,
+                                     const Columns& columns, PointRecord& record);
+
 // Returns false when the line has fewer than six fields, a chosen column lies outside it,
 // or a chosen field is not a number; `record` is then left unspecified.
-bool ParsePointLine(std::string_view rawLine, char decimalSeparator, const Columns& columns,
-                    PointRecord& record);
+inline bool ParsePointLine(std::string_view rawLine, char decimalSeparator, const Columns& columns,
+                           PointRecord& record) {
+  return ParsePointLineOrFault(rawLine, decimalSeparator, columns, record).kind ==
+         PointLineFault::Kind::kNone;
+}
+
+// The fault as a user reads it, e.g. "point 'GS0117' is not a number", "only 3 fields, six are
+// needed", "no column H for pom in 7 fields".
+std::string DescribePointLineFault(const PointLineFault& fault);

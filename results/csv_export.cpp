@@ -1,5 +1,6 @@
 #include "results/csv_export.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,8 @@
 namespace {
 
 // The shortest round-trip text of a double takes at most 24 characters
-// ("-2.2250738585072014e-308"); 32 leave room. Seventeen fields, their commas and CR LF.
+// ("-2.2250738585072014e-308"); 32 leave room, also for a status. The fields, their commas and
+// CR LF.
 constexpr std::size_t kMaxNumberChars = 32;
 constexpr std::size_t kMaxCsvRowBytes = kResultCsvColumns.size() * (kMaxNumberChars + 1) + 2;
 
@@ -32,14 +34,41 @@ char* AppendOptional(char* out, std::optional<double> value) {
 
 }  // namespace
 
-void WriteCsvHeader(ResultFile& file) {
-  file.Write(kResultCsvHeader.data(), kResultCsvHeader.size());
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string field = "\"";
+  for (const char c : text) {
+    if (c == '"') field += '"';
+    field += c;
+  }
+  field += '"';
+  return field;
+}
+
+void WriteCsvHeader(ResultFile& file, bool withStation) {
+  if (withStation) {
+    // The point column, then the station column, then the rest.
+    const std::size_t afterPoint = kResultCsvColumns[0].size();
+    file.Write(kResultCsvHeader.data(), afterPoint);
+    file.Write(",", 1);
+    file.Write(kResultCsvStationColumn.data(), kResultCsvStationColumn.size());
+    file.Write(kResultCsvHeader.data() + afterPoint, kResultCsvHeader.size() - afterPoint);
+  } else {
+    file.Write(kResultCsvHeader.data(), kResultCsvHeader.size());
+  }
   file.Write("\r\n", 2);
 }
 
-void WriteCsvRow(ResultFile& file, const PointRecord& point, const DiskRingResult& result) {
+void WriteCsvRow(ResultFile& file, const PointRecord& point, const DiskRingResult& result,
+                 const std::string* station) {
   char row[kMaxCsvRowBytes];
   char* out = AppendNumber(row, point.point);
+  if (station != nullptr) {
+    file.Write(row, static_cast<std::size_t>(out - row));
+    const std::string field = "," + CsvField(*station);
+    file.Write(field.data(), field.size());
+    out = row;
+  }
   for (const double value : {point.x, point.y, point.nte, point.faa, point.pom}) {
     *out++ = ',';
     out = AppendNumber(out, value);
@@ -58,6 +87,11 @@ void WriteCsvRow(ResultFile& file, const PointRecord& point, const DiskRingResul
   *out++ = ',';
   *out++ = result.passed ? '1' : '0';
   out = AppendOptional(out, result.se_d);
+  *out++ = ',';
+  const std::string_view status = result.passed      ? kStatusOk
+                                  : result.undefined ? kStatusUndefined
+                                                     : kStatusBelowMinimum;
+  out = std::copy(status.begin(), status.end(), out);
   *out++ = '\r';
   *out++ = '\n';
   file.Write(row, static_cast<std::size_t>(out - row));

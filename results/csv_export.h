@@ -1,23 +1,35 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "points/point_record.h"
 #include "results/disk_ring_result.h"
 #include "results/result_file.h"
 
 // The results as CSV (RFC 4180) for GIS and scripts: a header row naming the columns
-//   point,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,passed,se_d
+//   point,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,passed,se_d,status
 // and one row per point, every row ended by CR LF. A number is the shortest text that reads back
 // to the same double, '.' its decimal point whatever the locale; passed is 1 or 0. A point that
-// failed its minimum has empty means and d (the result file's zeros are no values) and its true
-// counts; se_d is empty whenever it is absent. No field can hold a comma, a quote or a line
-// break (there are only numbers, empty fields and the names above), so none is quoted.
+// did not pass has empty means and d (the result file's zeros are no values) and its true
+// counts; se_d is empty whenever it is absent; status is ok, below_minimum or undefined (the
+// estimate raised an arithmetic error in a run that skipped such points). With a station map a
+// station column follows point: the station's name, quoted when it holds a comma, a quote, CR or
+// LF (a quote doubled inside); no other field can hold one.
 //
 // The CSV is written through a ResultFile, opened with OpenResultFile and closed with
 // CloseResultFile: every write and the close are checked, and a failure throws
 // ResultFileWriteError "Error by writing file <path>: <cause>".
 
 // Throws ResultFileWriteError.
-void WriteCsvHeader(ResultFile& file);
+// `withStation` adds the station column.
+void WriteCsvHeader(ResultFile& file, bool withStation = false);
 
-// Throws ResultFileWriteError.
-void WriteCsvRow(ResultFile& file, const PointRecord& point, const DiskRingResult& result);
+// Throws ResultFileWriteError. `station` is the station's name for the station column, nullptr
+// when the CSV has none.
+void WriteCsvRow(ResultFile& file, const PointRecord& point, const DiskRingResult& result,
+                 const std::string* station = nullptr);
+
+// A field as RFC 4180 writes it: quoted, with each quote doubled, when it holds a comma, a quote,
+// CR or LF; as it is otherwise.
+std::string CsvField(std::string_view text);

@@ -20,4 +20,7 @@ struct DiskRingResult {
   // The standard error of d; absent (not zero) when the point did not pass, when n or N is below
   // 2, or when it is not finite.
   std::optional<double> se_d = std::nullopt;
+  // The estimate raised an arithmetic error and the run, told to skip such points, went on: the
+  // seven doubles are 0 and n and N the counts of the zones, as for a point below its minimum.
+  bool undefined = false;
 };

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "results/result_format.h"
@@ -99,18 +100,32 @@ bool ParseFixedWidthLine(std::string_view line, ResultRecord& record) {
   return true;
 }
 
+// The most columns of a CSV: every column and the station's.
+constexpr std::size_t kMaxCsvColumns = kResultCsvColumns.size() + 1;
+using CsvFields = std::array<std::string_view, kMaxCsvColumns>;
+using CsvStorage = std::array<std::string, kMaxCsvColumns>;
+
+// Which columns a CSV of results has: a station column after point, a status column at the end
+// (files written before it have none).
+struct CsvLayout {
+  bool station = false;
+  bool status = false;
+  std::size_t Count() const {
+    return kResultCsvColumns.size() - (status ? 0 : 1) + (station ? 1 : 0);
+  }
+};
+
 // Splits one CSV record of a single line (RFC 4180: a field may be quoted, "" inside quotes is one
-// quote) into exactly `fields.size()` fields; false for any other count or a stray quote. A quoted
-// field is unescaped into `storage`.
-bool SplitCsvLine(std::string_view line,
-                  std::array<std::string_view, kResultCsvColumns.size()>& fields,
-                  std::array<std::string, kResultCsvColumns.size()>& storage) {
-  std::size_t count = 0;
+// quote) into exactly `count` fields; false for any other count or a stray quote. A quoted field
+// is unescaped into `storage`.
+bool SplitCsvLine(std::string_view line, std::size_t count, CsvFields& fields,
+                  CsvStorage& storage) {
+  std::size_t taken = 0;
   std::size_t i = 0;
   while (true) {
-    if (count == fields.size()) return false;
+    if (taken == count) return false;
     if (i < line.size() && line[i] == '"') {
-      std::string& unquoted = storage[count];
+      std::string& unquoted = storage[taken];
       unquoted.clear();
       ++i;
       while (true) {
@@ -126,7 +141,7 @@ bool SplitCsvLine(std::string_view line,
         }
         unquoted += line[i++];
       }
-      fields[count++] = unquoted;
+      fields[taken++] = unquoted;
       if (i == line.size()) break;
       if (line[i] != ',') return false;
       ++i;
@@ -135,30 +150,44 @@ bool SplitCsvLine(std::string_view line,
       const std::string_view field =
           line.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i);
       if (field.find('"') != std::string_view::npos) return false;
-      fields[count++] = field;
+      fields[taken++] = field;
       if (comma == std::string_view::npos) break;
       i = comma + 1;
     }
   }
-  return count == fields.size();
+  return taken == count;
 }
 
-bool IsCsvHeader(std::string_view line) {
-  std::array<std::string_view, kResultCsvColumns.size()> fields;
-  std::array<std::string, kResultCsvColumns.size()> storage;
-  if (!SplitCsvLine(line, fields, storage)) return false;
-  std::string joined;
-  for (const std::string_view field : fields) {
-    if (!joined.empty()) joined += ',';
-    joined += field;
+// The layout of a CSV header row, or nothing when the row is not one.
+std::optional<CsvLayout> CsvHeaderLayout(std::string_view line) {
+  for (const bool station : {false, true}) {
+    for (const bool status : {true, false}) {
+      const CsvLayout layout{station, status};
+      CsvFields fields;
+      CsvStorage storage;
+      if (!SplitCsvLine(line, layout.Count(), fields, storage)) continue;
+      std::size_t at = 0;
+      bool same = true;
+      for (std::size_t column = 0; column < kResultCsvColumns.size() - (status ? 0 : 1); ++column) {
+        same = same && fields[at++] == kResultCsvColumns[column];
+        if (column == 0 && station) same = same && fields[at++] == kResultCsvStationColumn;
+      }
+      if (same) return layout;
+    }
   }
-  return joined == kResultCsvHeader;
+  return std::nullopt;
 }
 
-bool ParseCsvLine(std::string_view line, ResultRecord& record) {
+bool ParseCsvLine(std::string_view line, const CsvLayout& layout, ResultRecord& record) {
+  CsvFields all;
+  CsvStorage storage;
+  if (!SplitCsvLine(line, layout.Count(), all, storage)) return false;
+  // The station's name is not kept: the fields from x on follow the layout without it.
   std::array<std::string_view, kResultCsvColumns.size()> fields;
-  std::array<std::string, kResultCsvColumns.size()> storage;
-  if (!SplitCsvLine(line, fields, storage)) return false;
+  fields[0] = all[0];
+  for (std::size_t i = 1; i < layout.Count() - (layout.station ? 1 : 0); ++i) {
+    fields[i] = all[i + (layout.station ? 1 : 0)];
+  }
   PointRecord& p = record.point;
   DiskRingResult& r = record.result;
   double* const own[] = {&p.point, &p.x, &p.y, &p.nte, &p.faa, &p.pom};
@@ -168,6 +197,18 @@ bool ParseCsvLine(std::string_view line, ResultRecord& record) {
   if (!ParseInt32(fields[13], r.n) || !ParseInt32(fields[14], r.N)) return false;
   if (fields[15] != "0" && fields[15] != "1") return false;
   record.passed = fields[15] == "1";
+  r.passed = record.passed;
+  r.undefined = false;
+  if (layout.status) {
+    // The status says what passed says, and whether a point that did not pass was undefined.
+    const std::string_view status = fields[17];
+    if (status == kStatusUndefined) {
+      r.undefined = true;
+    } else if (status != (record.passed ? kStatusOk : kStatusBelowMinimum)) {
+      return false;
+    }
+    if (r.undefined && record.passed) return false;
+  }
   double* const estimate[] = {&r.p_nte, &r.p_faa, &r.p_pom, &r.P_nte, &r.P_faa, &r.P_pom, &r.d};
   for (std::size_t i = 0; i < std::size(estimate); ++i) {
     const std::string_view field = fields[6 + i];
@@ -195,6 +236,7 @@ struct FileCloser {
 ResultTable ReadResultText(const std::string& text, const std::string& path) {
   ResultTable table;
   enum class Kind { Unknown, FixedWidth, Csv } kind = Kind::Unknown;
+  CsvLayout layout;
   ResultRecord record;
   // The records grow as lines parse: a count of the line ends made beforehand would ask for memory
   // that a file of empty lines after its header never needs before its first bad line.
@@ -204,8 +246,9 @@ ResultTable ReadResultText(const std::string& text, const std::string& path) {
       if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
       if (IsFixedWidthHeader(line)) {
         kind = Kind::FixedWidth;
-      } else if (IsCsvHeader(line)) {
+      } else if (const std::optional<CsvLayout> csv = CsvHeaderLayout(line)) {
         kind = Kind::Csv;
+        layout = *csv;
         table.hasSe = true;
       } else {
         ThrowBadLine(path, number);
@@ -213,7 +256,7 @@ ResultTable ReadResultText(const std::string& text, const std::string& path) {
       return;
     }
     const bool ok =
-        kind == Kind::Csv ? ParseCsvLine(line, record) : ParseFixedWidthLine(line, record);
+        kind == Kind::Csv ? ParseCsvLine(line, layout, record) : ParseFixedWidthLine(line, record);
     if (!ok) ThrowBadLine(path, number);
     table.records.push_back(record);
   });

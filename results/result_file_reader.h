@@ -37,9 +37,11 @@ class ResultFileReadError : public std::runtime_error {
 //   blanks (a value wider than its column shifts the later ones). A point that did not pass its
 //   minimum is the one whose seven columns p_nte to d are all zero, as the run writes only then.
 // - the companion's CSV (RFC 4180): the header row
-//   "point,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,passed,se_d", then one row per
+//   "point,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,passed,se_d,status" (older
+//   files end at se_d; with a station map a station column follows point), then one row per
 //   point; `passed` is 1 or 0, an empty se_d is absent, an empty mean or d of a point that did not
-//   pass reads as 0.
+//   pass reads as 0. status must agree with passed (ok for 1, below_minimum or undefined for 0);
+//   undefined sets DiskRingResult::undefined. The station's name is not kept.
 // Lines end at LF or CR LF. The last line counts only when its line end was written: a file cut
 // short by a stopped run reads up to its last complete line. Numbers use '.' whatever the locale.
 // Throws ResultFileReadError: "Error by opening file <path>: <cause>", or "<path>, line <N>: not a

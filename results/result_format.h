@@ -53,10 +53,19 @@ inline constexpr std::array<char, kResultHeaderWidth + 2> kResultHeaderLine = []
   return line;
 }();
 
-// The companion's CSV: its columns in order, named in the header row.
-inline constexpr std::array<std::string_view, 17> kResultCsvColumns = {
+// The companion's CSV: its columns in order, named in the header row. Files written before the
+// status column have the others alone. With a station map the column kResultCsvStationColumn
+// follows point.
+inline constexpr std::array<std::string_view, 18> kResultCsvColumns = {
     "point", "x",     "y",     "nte", "faa", "pom", "p_nte",  "p_faa", "p_pom",
-    "P_nte", "P_faa", "P_pom", "d",   "n",   "N",   "passed", "se_d"};
+    "P_nte", "P_faa", "P_pom", "d",   "n",   "N",   "passed", "se_d",  "status"};
+inline constexpr std::string_view kResultCsvStationColumn = "station";
+
+// The status of a row: the point passed its minimum, did not, or its estimate raised an
+// arithmetic error in a run that skipped such points.
+inline constexpr std::string_view kStatusOk = "ok";
+inline constexpr std::string_view kStatusBelowMinimum = "below_minimum";
+inline constexpr std::string_view kStatusUndefined = "undefined";
 
 // The CSV's header row without its line end.
 inline constexpr std::size_t kResultCsvHeaderSize = [] {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +25,7 @@
 #include "cli/cli_host.h"
 #include "density/density_run.h"
 #include "results/result_file.h"
+#include "results/result_file_reader.h"
 #include "store/sqlite_db.h"
 #include "tests/test_files.h"
 
@@ -114,7 +116,9 @@ TEST_F(CompanionTest, WritesTheSameResultFileAsTheWindow) {
       Out().rfind("5 points written to " + result.string() + ", 5 passed their minimum; d: ", 0),
       0u)
       << Out();
-  EXPECT_EQ(Err(), "");
+  EXPECT_EQ(Err(),
+            "tovrel-density-cli: 1 line of the point file was not usable: line 1: x 'x' is not a "
+            "number\n");
 }
 
 TEST_F(CompanionTest, ReadsADecimalCommaFileUnderTheCommaSeparator) {
@@ -126,6 +130,196 @@ TEST_F(CompanionTest, ReadsADecimalCommaFileUnderTheCommaSeparator) {
   // The result file always writes '.', so it is the file of the same points written with '.'.
   ExpectSameBytes(ReadBytes(result),
                   RunThroughHost(kData + "/run_worked_example.txt", "1", "2", "1", '.'));
+}
+
+// After a run, one line says which lines of the point file were not used and why; a run that used
+// none ends with status 1, with a hint when the other decimal separator would have read them. The
+// result file is the run's as ever: its header alone.
+TEST_F(CompanionTest, SaysWhichPointLinesWereNotUsable) {
+  const fs::path result = dir_ / "out_tovrel.dat";
+  const std::string noUsable = kData + "/run_no_usable_line.txt";
+  const std::string decimalPoints = kData + "/run_decimal_points_only.txt";
+  const std::string many = (dir_ / "many.txt").string();
+  std::ofstream(many) << "x y point nte faa pom\nA\nB\nC\nD\nE\nF\n0 0 1 1 10 2\n";
+  const std::string kProgram = "tovrel-density-cli: ";
+  const struct {
+    std::string points;
+    std::string separator;  // --decimal-separator, or the locale's LC_ALL when it starts with "L"
+    int status;
+    std::string err;
+  } cases[] = {
+      {noUsable, ".", 1,
+       kProgram +
+           "2 lines of the point file were not usable: line 1: x 'x' is not a number; "
+           "line 2: x '#' is not a number\n" +
+           kProgram + "no usable point line in " + noUsable + "\n"},
+      {noUsable, ",", 1,
+       kProgram +
+           "2 lines of the point file were not usable: line 1: x 'x' is not a number; "
+           "line 2: x '#' is not a number\n" +
+           kProgram + "no usable point line in " + noUsable + "\n"},
+      {decimalPoints, ",", 1,
+       kProgram +
+           "5 lines of the point file were not usable: line 1: x 'x' is not a number; "
+           "line 2: x '0.5' is not a number; line 3: no fields; line 4: x '1.5' is not a "
+           "number; line 5: x '0.5' is not a number\n" +
+           kProgram + "no usable point line in " + decimalPoints +
+           "; 3 lines would read with '.' as the decimal separator (--decimal-separator .)\n"},
+      {decimalPoints, "Lde_DE.UTF-8", 1,
+       kProgram +
+           "5 lines of the point file were not usable: line 1: x 'x' is not a number; "
+           "line 2: x '0.5' is not a number; line 3: no fields; line 4: x '1.5' is not a "
+           "number; line 5: x '0.5' is not a number\n" +
+           kProgram + "no usable point line in " + decimalPoints +
+           "; 3 lines would read with '.' as the decimal separator (--decimal-separator .)\n"},
+      {decimalPoints, ".", 0,
+       kProgram + "2 lines of the point file were not usable: line 1: x 'x' is not a number; "
+                  "line 3: no fields\n"},
+      {many, ".", 0,
+       kProgram + "7 lines of the point file were not usable: line 1: x 'x' is not a number; "
+                  "line 2: only 1 field, six are needed; line 3: only 1 field, six are needed; "
+                  "line 4: only 1 field, six are needed; line 5: only 1 field, six are needed; "
+                  "and 2 more\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.points + " " + c.separator);
+    std::vector<std::string> arguments{c.points, result.string()};
+    if (c.separator[0] == 'L') {
+      if (std::setlocale(LC_NUMERIC, c.separator.c_str() + 1) == nullptr) {
+        std::setlocale(LC_NUMERIC, "C");
+        continue;  // the comma locale is not installed here
+      }
+      std::setlocale(LC_NUMERIC, "C");
+      setenv("LC_ALL", c.separator.c_str() + 1, 1);
+    } else {
+      arguments.insert(arguments.end(), {"--decimal-separator", c.separator});
+    }
+    const int status = Run(arguments);
+    unsetenv("LC_ALL");
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(Err(), c.err);
+    EXPECT_EQ(Out().empty(), c.status != 0) << Out();
+    if (c.status != 0) {
+      EXPECT_EQ(fs::file_size(result), 170u);
+    }
+  }
+}
+
+// A flat spot (disk and ring of points 30 and 31 with one nte): by default the run ends there as
+// described, and the message names the point and its line; with --undefined skip both engines
+// write those points with zeros and their counts, go on, count them in the summary and mark them
+// in the CSV.
+TEST_F(CompanionTest, UndefinedPointsStopOrAreSkipped) {
+  const std::string points = kData + "/run_equal_nte_after_five_points.txt";
+  const std::vector<std::string> settings{
+      "--inner", "1", "--outer", "2", "--min", "1", "--decimal-separator", "."};
+  const fs::path stopped = dir_ / "stopped_tovrel.dat";
+  std::vector<std::string> arguments{points, stopped.string()};
+  arguments.insert(arguments.end(), settings.begin(), settings.end());
+  EXPECT_EQ(Run(arguments), 1);
+  EXPECT_EQ(Err(),
+            "tovrel-density-cli: point 30 (line 7): Floating point division by zero; --undefined "
+            "skip writes such points as undefined and goes on\n");
+  EXPECT_EQ(Out(), "");
+  std::string described;
+  try {
+    RunThroughHost(points, "1", "2", "1", '.');
+    ADD_FAILURE() << "the window's run did not end with the error";
+  } catch (const std::exception& error) {
+    EXPECT_STREQ(error.what(), "Floating point division by zero");
+    described = ReadBytes(dir_ / "host_tovrel.dat");
+  }
+  ExpectSameBytes(ReadBytes(stopped), described);
+
+  const std::string zeros =
+      "      0.000      0.000      0.000      0.000      0.000      0.000      0.000          1"
+      "          1\r\n";
+  std::string skippedBytes;
+  for (const std::string engine : {"sqlite", "index"}) {
+    SCOPED_TRACE(engine);
+    const fs::path result = dir_ / (engine + "_tovrel.dat");
+    const fs::path csv = dir_ / (engine + ".csv");
+    arguments = {points,     result.string(), "--undefined", "skip",
+                 "--engine", engine,          "--csv",       csv.string()};
+    arguments.insert(arguments.end(), settings.begin(), settings.end());
+    ASSERT_EQ(Run(arguments), 0) << Err();
+    const std::string bytes = ReadBytes(result);
+    if (skippedBytes.empty()) skippedBytes = bytes;
+    ExpectSameBytes(bytes, skippedBytes);
+    EXPECT_EQ(bytes.substr(0, described.size()), described);
+    EXPECT_EQ(bytes.substr(described.size()),
+              "     100.000        0.000         30      1.000      5.000      0.000" + zeros +
+                  "     101.500        0.000         31      1.000      9.000      0.000" + zeros);
+    EXPECT_EQ(Out().rfind("7 points written to " + result.string() +
+                              ", 5 passed their minimum, 2 undefined; d: ",
+                          0),
+              0u)
+        << Out();
+    const std::string rows = ReadBytes(csv);
+    EXPECT_NE(rows.find("\r\n17,0,0,1,10,2,2,12,2,6,23,3.5,2.375,2,2,1,0.09882117688026186,ok\r\n"),
+              std::string::npos)
+        << rows;
+    EXPECT_NE(
+        rows.find("\r\n30,100,0,1,5,0,,,,,,,,1,1,0,,undefined\r\n31,101.5,0,1,9,0,,,,,,,,1,1,0,,"
+                  "undefined\r\n"),
+        std::string::npos)
+        << rows;
+  }
+}
+
+// --stations puts each point's station name after its number in the CSV, quoted where RFC 4180
+// asks and on one line; a point the map lacks has an empty name. A bad map ends the run before it
+// begins.
+TEST_F(CompanionTest, StationsNameThePointsOfTheCsv) {
+  const std::string points = kData + "/run_worked_example.txt";
+  const fs::path map = dir_ / "stations.csv";
+  std::ofstream(map, std::ios::binary)
+      << "point,station,longitude,latitude\r\n17,GS0117,22.5,-28.1\r\n"
+         "18,\"Kuruman, \"\"north\"\"\",22.6,-28.2\r\n\"19\",\"two\nlines\",1,2\r\n21,,3,4\r\n";
+  const fs::path result = dir_ / "out_tovrel.dat";
+  const fs::path csv = dir_ / "out.csv";
+  ASSERT_EQ(Run({points, result.string(), "--inner", "1", "--outer", "2", "--min", "1", "--csv",
+                 csv.string(), "--stations", map.string()}),
+            0)
+      << Err();
+  const std::string all = ReadBytes(csv);
+  EXPECT_EQ(all.rfind("point,station,x,y,nte,faa,pom,", 0), 0u) << all;
+  for (const char* row :
+       {"\r\n17,GS0117,0,0,1,10,2,", "\r\n18,\"Kuruman, \"\"north\"\"\",0.5,0,3,14,2,",
+        "\r\n19,two lines,1.5,0,5,20,3,", "\r\n20,,0,1.8,7,26,4,", "\r\n21,,1.9,1.9,"}) {
+    EXPECT_NE(all.find(row), std::string::npos) << row << " in " << all;
+  }
+  // The CSV with station names reads back.
+  EXPECT_EQ(ReadResultFile(csv.string()).records.size(), 5u);
+
+  const struct {
+    std::string map;
+    std::string message;
+  } bad[] = {
+      {"point,name\n1,a\n", map.string() + ": no column 'station' in the header row of the "
+                                           "station map"},
+      {"point,station\n1,a\n2,b\n1,c\n",
+       map.string() + ", line 4: point 1 comes twice (first on line 2)"},
+      {"point,station\nGS0117,a\n", map.string() + ", line 2: point 'GS0117' is not an integer"},
+      {"point,station\n1.5,a\n", map.string() + ", line 2: point '1.5' is not an integer"},
+      {"point,station\n1,\"a\n", map.string() + ", line 2: a quoted field is not closed"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.map);
+    std::ofstream(map, std::ios::binary) << c.map;
+    fs::remove(result);
+    EXPECT_EQ(Run({points, result.string(), "--csv", csv.string(), "--stations", map.string()}), 1);
+    EXPECT_EQ(Err(), "tovrel-density-cli: " + c.message + "\n");
+    EXPECT_FALSE(fs::exists(result));
+  }
+  setenv("LC_ALL", "C", 1);
+  EXPECT_EQ(Run({points, result.string(), "--csv", csv.string(), "--stations",
+                 (dir_ / "missing.csv").string()}),
+            1);
+  unsetenv("LC_ALL");
+  EXPECT_EQ(Err(), "tovrel-density-cli: Error by opening file " + (dir_ / "missing.csv").string() +
+                       ": No such file or directory\n");
+  EXPECT_EQ(Run({points, result.string(), "--stations", map.string()}), 2);
 }
 
 TEST_F(CompanionTest, ReportsTheRunsMessagesWithStatusOne) {
@@ -198,7 +392,7 @@ TEST_F(CompanionTest, CsvLeavesTheResultFileAsItIs) {
     // Row by row: the point number, n and N of the result line, passed when d was computed.
     const std::string rows = ReadBytes(csv);
     ASSERT_EQ(rows.rfind("point,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,"
-                         "passed,se_d\r\n",
+                         "passed,se_d,status\r\n",
                          0),
               0u);
     std::istringstream resultLines(result);
@@ -215,12 +409,13 @@ TEST_F(CompanionTest, CsvLeavesTheResultFileAsItIs) {
       std::vector<std::string> fields;
       std::istringstream cells(row.substr(0, row.size() - 1));  // without its CR
       for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
-      if (row.size() >= 2 && row[row.size() - 2] == ',') fields.push_back("");
-      ASSERT_EQ(fields.size(), 17u) << row;
+
+      ASSERT_EQ(fields.size(), 18u) << row;
       EXPECT_EQ(fields[0], values[2]);
       EXPECT_EQ(fields[13], values[13]);
       EXPECT_EQ(fields[14], values[14]);
       EXPECT_EQ(fields[15], fields[12].empty() ? "0" : "1") << row;
+      EXPECT_EQ(fields[17], fields[12].empty() ? "below_minimum" : "ok") << row;
       ++count;
     }
     EXPECT_GT(count, 0);

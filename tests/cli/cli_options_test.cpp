@@ -26,12 +26,15 @@ TEST(ParseCommandLine, TakesTheDefaultsOfTheWindow) {
   EXPECT_FALSE(o.quiet);
   EXPECT_EQ(o.csvFile, "");
   EXPECT_EQ(o.engine, DensityEngine::kIndex);
+  EXPECT_FALSE(o.skipUndefined);
+  EXPECT_EQ(o.stationsFile, "");
 }
 
 TEST(ParseCommandLine, PassesTheTextsAsGiven) {
-  const CliCommand command = ParseCommandLine(Words(
-      {"--inner", "1,5e3", "p.txt", "--outer=", "--min", " 07", "--columns", "bazYXq", "o.dat",
-       "--decimal-separator", ",", "--quiet", "--inner", "-2", "--csv=o.csv", "--engine=sqlite"}));
+  const CliCommand command = ParseCommandLine(
+      Words({"--inner", "1,5e3", "p.txt", "--outer=", "--min", " 07", "--columns", "bazYXq",
+             "o.dat", "--decimal-separator", ",", "--quiet", "--inner", "-2", "--csv=o.csv",
+             "--engine=sqlite", "--undefined", "skip", "--stations=map.csv"}));
   ASSERT_EQ(command.action, CliAction::Run) << command.problem;
   const CliOptions& o = command.options;
   EXPECT_EQ(o.pointFile, "p.txt");
@@ -44,6 +47,10 @@ TEST(ParseCommandLine, PassesTheTextsAsGiven) {
   EXPECT_TRUE(o.quiet);
   EXPECT_EQ(o.csvFile, "o.csv");
   EXPECT_EQ(o.engine, DensityEngine::kSqlite);
+  EXPECT_TRUE(o.skipUndefined);
+  EXPECT_EQ(o.stationsFile, "map.csv");
+  EXPECT_FALSE(ParseCommandLine(Words({"a", "b", "--undefined=skip", "--undefined=stop"}))
+                   .options.skipUndefined);
 }
 
 TEST(ParseCommandLine, TakesPathsThatLookLikeOptionsAfterTheDoubleDash) {
@@ -77,6 +84,10 @@ TEST(ParseCommandLine, RejectsBadUsage) {
       {"a", "b", "--engine", "kdtree"},
       {"a", "b", "--engine=Index"},
       {"a", "b", "--engine"},
+      {"a", "b", "--undefined", "ignore"},
+      {"a", "b", "--undefined"},
+      {"a", "b", "--stations", "map.csv"},  // without --csv
+      {"a", "b", "--csv", "o.csv", "--stations="},
   };
   for (const auto& words : cases) {
     std::string joined;

@@ -32,6 +32,9 @@ TEST(SummaryLine, ReportsTheRun) {
   EXPECT_EQ(SummaryLine("out.dat", 12, {2.6, 2.7, 2.8, 2.9}, false),
             "12 points written to out.dat, 4 passed their minimum; d: median 2.750, quartiles "
             "2.675 and 2.825, MAD 0.100");
+  EXPECT_EQ(SummaryLine("out.dat", 12, {2.6, 2.7, 2.8, 2.9}, false, {}, 3),
+            "12 points written to out.dat, 4 passed their minimum, 3 undefined; d: median 2.750, "
+            "quartiles 2.675 and 2.825, MAD 0.100");
   EXPECT_EQ(SummaryLine("out.dat", 3, {}, true),
             "Stopped: 3 points written to out.dat, 0 passed their minimum");
 }

@@ -12,13 +12,15 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "density/floating_point_error.h"
-#include "results/result_file.h"
+#include "density/point_file_report.h"
 #include "points/conversion_error.h"
 #include "points/point_line_reader.h"
 #include "recording_host.h"
+#include "results/result_file.h"
 #include "store/sqlite_db.h"
 #include "tests/failing_read/failing_read.h"
 #include "tests/test_files.h"
@@ -251,6 +253,70 @@ TEST_F(DensityRunTest, EndsTheLoadedAndWrittenCountsWithTheFile) {
     EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), c.max), host.calls.end());
     EXPECT_EQ(ResultLines(result_).size(), c.resultLines);
     EXPECT_EQ(host.Actions().back(), "Disable Stop");
+  }
+}
+
+// Pass 1 hands the host what it could not use of the point file: every line counted from the
+// header on, the first few reasons as the parse gives them, and the lines that would be points
+// under the other decimal separator. The calls that the window sees do not change.
+TEST_F(DensityRunTest, PassOneReportsTheUnusableLines) {
+  struct ReportingHost : RecordingHost {
+    std::vector<PointFileReport> reports;
+    void PointLinesRead(const PointFileReport& report) override { reports.push_back(report); }
+  };
+  using Lines = std::vector<std::pair<std::int64_t, std::string>>;
+  const struct {
+    const char* file;
+    char separator;
+    std::int64_t usable;
+    std::int64_t unusable;
+    Lines first;
+    char other;
+    std::int64_t usableUnderOther;
+  } cases[] = {
+      {"run_no_usable_line.txt", '.', 0, 2,
+       Lines{{1, "x 'x' is not a number"}, {2, "x '#' is not a number"}}, ',', 0},
+      {"run_decimal_points_only.txt", '.', 3, 2,
+       Lines{{1, "x 'x' is not a number"}, {3, "no fields"}}, ',', 0},
+      {"run_decimal_points_only.txt", ',', 0, 5,
+       Lines{{1, "x 'x' is not a number"},
+             {2, "x '0.5' is not a number"},
+             {3, "no fields"},
+             {4, "x '1.5' is not a number"},
+             {5, "x '0.5' is not a number"}},
+       '.', 3},
+      {"run_worked_example.txt", ',', 1, 5,
+       Lines{{1, "x 'x' is not a number"},
+             {3, "x '0.5' is not a number"},
+             {4, "x '1.5' is not a number"},
+             {5, "y '1.8' is not a number"},
+             {6, "x '1.9' is not a number"}},
+       '.', 4},
+      {"run_twenty_five_points.txt", '.', 25, 1, Lines{{1, "x 'x' is not a number"}}, ',', 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.separator);
+    ReportingHost host;
+    host.fields = host_.fields;
+    host.fields[Field::PointFile] = kData + "/" + c.file;
+    host.separator = c.separator;
+    RecordingHost silent;
+    silent.fields = host.fields;
+    silent.separator = c.separator;
+    RunDensity(silent, db_);
+    const std::string withoutReport = ReadBytes(result_);
+    RunDensity(host, db_);
+    EXPECT_EQ(host.calls, silent.calls);
+    EXPECT_EQ(ReadBytes(result_), withoutReport);
+    ASSERT_EQ(host.reports.size(), 1u);
+    const PointFileReport& report = host.reports[0];
+    EXPECT_EQ(report.usableLines, c.usable);
+    EXPECT_EQ(report.unusableLines, c.unusable);
+    Lines first;
+    for (const auto& line : report.firstUnusable) first.emplace_back(line.line, line.reason);
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(report.otherSeparator, c.other);
+    EXPECT_EQ(report.usableUnderOtherSeparator, c.usableUnderOther);
   }
 }
 

@@ -185,6 +185,54 @@ TEST(DiskRingEstimate, RaisesArithmeticErrors) {
   }
 }
 
+// After an arithmetic error of Add, the failing row and the rest are only counted, so the point's
+// undefined result has the zones' true counts: a sum beyond a double in the disk, and a squared
+// distance beyond a double that lies within the outer radius.
+TEST(DiskRingEstimate, CountsTheZonesAfterAnError) {
+  const struct {
+    const char* name;
+    double outer;
+    std::vector<NeighbourRow> rows;
+    std::int32_t n;
+    std::int32_t N;
+  } cases[] = {
+      {"sum",
+       2,
+       {{0, 0, 1, 1.7e308, 2},
+        {0.5, 0, 3, 1.7e308, 2},
+        {1.5, 0, 5, 20, 3},
+        {0, 1.8, 7, 26, 4},
+        {1.9, 1.9, 100, 100, 100}},
+       2,
+       2},
+      {"squared distance",
+       1e304,
+       {{0, 0, 1, 10, 2}, {1e160, 1e160, 3, 14, 2}, {2e304, 0, 5, 20, 3}, {0, 0.5, 7, 26, 4}},
+       2,
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DiskRingEstimate estimate(0, 0, 1, c.outer, 1);
+    std::size_t i = 0;
+    try {
+      for (; i < c.rows.size(); ++i) estimate.Add(c.rows[i]);
+      ADD_FAILURE() << "no error";
+    } catch (const FloatingPointError& error) {
+      EXPECT_STREQ(error.what(), "Floating point overflow");
+    }
+    for (; i < c.rows.size(); ++i) estimate.Count(c.rows[i]);
+    const DiskRingResult result = estimate.UndefinedResult();
+    EXPECT_TRUE(result.undefined);
+    EXPECT_FALSE(result.passed);
+    EXPECT_EQ(result.n, c.n);
+    EXPECT_EQ(result.N, c.N);
+    EXPECT_EQ(result.d, 0);
+    EXPECT_EQ(result.p_faa, 0);
+    EXPECT_FALSE(result.se_d.has_value());
+  }
+}
+
 // The worked example by hand, with g = faa - pom and divisor count - 1:
 //   disk: g = 8, 12 and nte = 1, 3: s2_g = (4 + 4) / 1 = 8, s2_nte = (1 + 1) / 1 = 2,
 //         s_g.nte = ((-2)(-1) + 2 * 1) / 1 = 4;

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -24,8 +26,13 @@
 #include <vector>
 
 #include "density/density_run.h"
+#include "density/floating_point_error.h"
+#include "density/run_settings.h"
 #include "density/window_estimate.h"
+#include "points/point_line.h"
 #include "recording_host.h"
+#include "results/result_file.h"
+#include "store/point_table.h"
 #include "store/sqlite_db.h"
 #include "store/window_bounds.h"
 #include "tests/comma_numeric_locale.h"
@@ -94,11 +101,15 @@ class EngineEquivalenceTest : public testing::Test {
   }
 
   // Runs every engine and compares each with the first; returns the first's outcome.
-  Outcome ExpectSameOutcomes(const Scenario& scenario) {
-    const Outcome reference = Run(scenario, kEngines[0].options);
+  Outcome ExpectSameOutcomes(const Scenario& scenario, bool skipUndefined = false) {
+    const auto options = [skipUndefined](RunOptions engineOptions) {
+      engineOptions.skipUndefined = skipUndefined;
+      return engineOptions;
+    };
+    const Outcome reference = Run(scenario, options(kEngines[0].options));
     for (std::size_t i = 1; i < std::size(kEngines); ++i) {
       SCOPED_TRACE(kEngines[i].name);
-      const Outcome outcome = Run(scenario, kEngines[i].options);
+      const Outcome outcome = Run(scenario, options(kEngines[i].options));
       EXPECT_EQ(outcome.error, reference.error);
       EXPECT_EQ(outcome.calls, reference.calls);
       ExpectSameBytes(outcome.bytes, reference.bytes);
@@ -339,6 +350,134 @@ TEST_F(EngineEquivalenceTest, ErrorsOfPassTwo) {
     const Outcome outcome =
         ExpectSameOutcomes({WritePoints("error.txt", lines), "500", c.outer, c.minCount});
     EXPECT_EQ(outcome.error, c.message);
+  }
+}
+
+// The result file that a run skipping undefined points must write, made of the described pieces:
+// for each usable line the estimate over the select of the loaded table, as the window's run
+// makes it, and for a point whose estimate raises an arithmetic error the zeros with the counts
+// of its zones. Those counts are the estimate's below an unreachable minimum, where it divides
+// nothing; when even that raises (a sum or squared distance beyond a double), the counts are taken
+// from `written`, the file under test, and only the zeros are checked.
+std::string DescribedLinesWithUndefined(const std::string& pointFile, const char* inner,
+                                        const char* outer, const char* minCount,
+                                        const std::string& written, const fs::path& scratch) {
+  RunSettings settings;
+  settings.innerRadiusM = std::stod(inner);
+  settings.outerRadiusM = std::stod(outer);
+  settings.minCount = std::stoi(minCount);
+  settings.columns = {0, 1, 2, 3, 4, 5};
+  std::vector<PointRecord> records;
+  std::ifstream in(pointFile);
+  for (std::string line; std::getline(in, line);) {
+    PointRecord record;
+    if (ParsePointLine(line, '.', settings.columns, record)) records.push_back(record);
+  }
+  SqliteDb db;
+  SqliteStatement insert = OpenPointTable(db);
+  for (const PointRecord& record : records) AddPoint(insert, record);
+  FinishLoad(db, insert);
+
+  std::istringstream writtenLines(written);
+  std::string writtenLine;
+  std::getline(writtenLines, writtenLine);  // the header
+  std::optional<ResultFile> file = OpenResultFile(scratch.string());
+  WriteResultHeader(*file);
+  for (const PointRecord& record : records) {
+    std::getline(writtenLines, writtenLine);
+    DiskRingResult result;
+    try {
+      result = EstimateWithQuery(db, settings, record);
+    } catch (const FloatingPointError&) {
+      RunSettings counting = settings;
+      counting.minCount = std::numeric_limits<std::int32_t>::max();
+      try {
+        const DiskRingResult counts = EstimateWithQuery(db, counting, record);
+        result = DiskRingResult{};
+        result.n = counts.n;
+        result.N = counts.N;
+      } catch (const FloatingPointError&) {
+        std::istringstream fields(writtenLine);
+        std::vector<std::string> values(std::istream_iterator<std::string>(fields), {});
+        result = DiskRingResult{};
+        if (values.size() == 15) {
+          result.n = std::stoi(values[13]);
+          result.N = std::stoi(values[14]);
+        }
+      }
+    }
+    WriteResultLine(*file, record, result);
+  }
+  CloseResultFile(*file);
+  ClosePointTable(db);
+  return ReadBytes(scratch);
+}
+
+// Told to skip them, a run writes a point whose estimate raises an arithmetic error as one below
+// its minimum and goes on: the same bytes and calls with every engine, and every other line the
+// described one. A flat patch (equal nte in disk and ring) in the middle of a grid, and each
+// error of pass 2.
+TEST_F(EngineEquivalenceTest, SkippingUndefinedPointsGoesOnWithTheDescribedLines) {
+  const std::vector<std::string> grid = GridLines(512345.67, 5412345.89, 250, 20);
+  std::vector<std::string> flat = grid;
+  std::vector<std::string> flatAndLevel = grid;
+  for (std::size_t i = 0; i < grid.size(); ++i) {
+    // A 4 x 4 patch of points 2 to 5 in rows 8 to 11 with one nte; faa - pom level or not.
+    const std::size_t row = i / 20;
+    const std::size_t column = i % 20;
+    if (row < 8 || row > 11 || column < 2 || column > 5) continue;
+    std::istringstream fields(grid[i]);
+    std::string x, y, point, nte, faa, pom;
+    fields >> x >> y >> point >> nte >> faa >> pom;
+    flat[i] = x + " " + y + " " + point + " 200 " + faa + " " + pom;
+    flatAndLevel[i] = x + " " + y + " " + point + " 200 5 1";
+  }
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* outer;
+    const char* minCount;
+    int undefinedLines;   // at least
+    const char* message;  // of the described run
+  } cases[] = {
+      {"a flat patch", flat, "300", "1", 4, "Floating point division by zero"},
+      {"a flat and level patch", flatAndLevel, "300", "1", 4, "Invalid floating point operation"},
+      {"an empty ring", {}, "1000", "0", 1, "Invalid floating point operation"},
+      {"a sum beyond a double", {}, "1000", "1", 2, "Floating point overflow"},
+      {"a squared distance beyond a double", {}, "1e304", "1", 1, "Floating point overflow"},
+      {"x + R beyond a double", {}, "1e308", "1", 1, "Floating point overflow"},
+  };
+  const std::vector<std::vector<std::string>> extras = {
+      {},
+      {},
+      {"1e7 1e7 900 1 1 1"},
+      {"515345.70 5414345.80 900 1 1.7e308 1", "515345.71 5414345.80 901 1 1.7e308 1"},
+      {"1e160 1e160 900 1 1 1"},
+      {"1.5e308 5414345.89 900 1 1 1"}};
+  for (std::size_t c = 0; c < std::size(cases); ++c) {
+    SCOPED_TRACE(cases[c].name);
+    std::vector<std::string> lines = cases[c].lines.empty() ? grid : cases[c].lines;
+    lines.insert(lines.begin() + 300, extras[c].begin(), extras[c].end());
+    const std::string file = WritePoints("undefined.txt", lines);
+    const Scenario scenario{file, "200", cases[c].outer, cases[c].minCount};
+    const Outcome stopped = ExpectSameOutcomes(scenario);
+    EXPECT_EQ(stopped.error, cases[c].message);
+    const Outcome skipped = ExpectSameOutcomes(scenario, true);
+    EXPECT_EQ(skipped.error, "");
+    EXPECT_EQ(CountLines(skipped.bytes), lines.size() + 1);
+    // The described run's lines are a beginning of the skipping run's.
+    EXPECT_EQ(skipped.bytes.rfind(stopped.bytes, 0), 0u);
+    ExpectSameBytes(skipped.bytes,
+                    DescribedLinesWithUndefined(file, "200", cases[c].outer, cases[c].minCount,
+                                                skipped.bytes, dir_ / "described.dat"));
+    const std::string zeros =
+        "      0.000      0.000      0.000      0.000      0.000      0.000      0.000";
+    std::size_t zeroLines = 0;
+    for (std::size_t at = skipped.bytes.find(zeros); at != std::string::npos;
+         at = skipped.bytes.find(zeros, at + 1)) {
+      ++zeroLines;
+    }
+    EXPECT_GE(zeroLines, static_cast<std::size_t>(cases[c].undefinedLines));
   }
 }
 

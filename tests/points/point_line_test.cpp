@@ -107,6 +107,43 @@ TEST(ParsePointLine, ReadsLongLines) {
   ExpectParses({"1 2 3 4 5 " + longOne, '.', true, {1, 2, 3, 4, 5, 1}}, kColumnsAToF);
 }
 
+// The parse tells why a line is not a point; the line is unusable exactly when it names a fault.
+TEST(ParsePointLineOrFault, NamesWhyALineIsNoPoint) {
+  const struct {
+    std::string line;
+    char decimalSeparator;
+    Columns columns;
+    std::string reason;
+  } cases[] = {
+      {"1 2 3 4 5 6", '.', kColumnsAToF, "a point"},
+      {"x y point nte faa pom", '.', kColumnsAToF, "x 'x' is not a number"},
+      {"1 2 GS0117 4 5 6", '.', kColumnsAToF, "point 'GS0117' is not a number"},
+      {"1 2 12.5 4 5 6", '.', kColumnsAToF, "a point"},  // a point number need not be whole
+      {"1.5 2 3 4 5 6", ',', kColumnsAToF, "x '1.5' is not a number"},
+      {"1 2 3 4 5 \"6\"\"\"", '.', kColumnsAToF, "pom '6\"' is not a number"},
+      {"# a comment", '.', kColumnsAToF, "only 3 fields, six are needed"},
+      {"# a", '.', kColumnsAToF, "only 2 fields, six are needed"},
+      {"x", '.', kColumnsAToF, "only 1 field, six are needed"},
+      {" \t ; ", '.', kColumnsAToF, "no fields"},
+      {"1,2,3,4,5,6", ',', kColumnsAToF, "only 1 field, six are needed"},
+      {"1 2 3 4 5 6 7", '.', {0, 1, 2, 3, 4, 7}, "no column H for pom in 7 fields"},
+      {"1 2 3 4 5 6", '.', {0, 1, -1, 3, 4, 5}, "no column chosen for point"},
+      {"1 2 3 4 5 " + std::string(60, 'z'), '.', kColumnsAToF,
+       "pom '" + std::string(40, 'z') + "...' is not a number"},
+      {"1 2 3 4 5 " + std::string(39, 'z') + "\xC3\xA4z", '.', kColumnsAToF,
+       "pom '" + std::string(39, 'z') + "...' is not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    PointRecord record;
+    const PointLineFault fault =
+        ParsePointLineOrFault(c.line, c.decimalSeparator, c.columns, record);
+    EXPECT_EQ(DescribePointLineFault(fault), c.reason);
+    EXPECT_EQ(ParsePointLine(c.line, c.decimalSeparator, c.columns, record),
+              fault.kind == PointLineFault::Kind::kNone);
+  }
+}
+
 TEST(NormalizePointLine, ReducesSeparatorsToSingleSpaces) {
   const struct {
     std::string line;

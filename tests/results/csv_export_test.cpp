@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kHeader[] =
-    "point,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,passed,se_d\r\n";
+    "point,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,passed,se_d,status\r\n";
 
 // The point and estimate of the worked example. Its standard error, sqrt(5/512) = 0.0988..., stands
 // in as 0.125 (1/8), a value whose shortest text is short and exact.
@@ -70,15 +70,19 @@ TEST_F(CsvExportTest, WritesHeaderAndRows) {
     const char* expectedRow;
   } cases[] = {
       {"worked example", kExamplePoint, kExampleResult,
-       "17,0,0,1,10,2,2,12,2,6,23,3.5,2.375,2,2,1,0.125\r\n"},
+       "17,0,0,1,10,2,2,12,2,6,23,3.5,2.375,2,2,1,0.125,ok\r\n"},
       {"passed without a standard error",
        {500000.25, -5400000.5, 3, -1.5, 1e-7, 1e21},
        {2, 12, 2, 6, 23, 3.5, 2.375, 1, 2, true, std::nullopt},
-       "3,500000.25,-5400000.5,-1.5,1e-07,1e+21,2,12,2,6,23,3.5,2.375,1,2,1,\r\n"},
+       "3,500000.25,-5400000.5,-1.5,1e-07,1e+21,2,12,2,6,23,3.5,2.375,1,2,1,,ok\r\n"},
       {"failed its minimum: no means, no d, the true counts",
        kExamplePoint,
        {0, 0, 0, 0, 0, 0, 0, 2, 2, false, std::nullopt},
-       "17,0,0,1,10,2,,,,,,,,2,2,0,\r\n"},
+       "17,0,0,1,10,2,,,,,,,,2,2,0,,below_minimum\r\n"},
+      {"undefined: as below its minimum, with its own status",
+       kExamplePoint,
+       {0, 0, 0, 0, 0, 0, 0, 7, 3, false, std::nullopt, true},
+       "17,0,0,1,10,2,,,,,,,,7,3,0,,undefined\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,7 +110,7 @@ TEST_F(CsvExportTest, NumbersReadBackBitIdentical) {
     ASSERT_NE(end, std::string::npos);
     const std::vector<std::string> fields = Fields(written.substr(start, end - start));
     start = end + 2;
-    ASSERT_EQ(fields.size(), 17u);
+    ASSERT_EQ(fields.size(), 18u);
     for (const std::size_t i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16}) {
       double back = 0;
       const auto [ptr, error] =
@@ -122,7 +126,25 @@ TEST_F(CsvExportTest, PointStaysTheDecimalMarkUnderACommaLocale) {
   const CommaNumericLocale comma;
   if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma is installed";
   EXPECT_EQ(Written({{{0, 0, 17, 1, 12.5, 2}, kExampleResult}}),
-            std::string(kHeader) + "17,0,0,1,12.5,2,2,12,2,6,23,3.5,2.375,2,2,1,0.125\r\n");
+            std::string(kHeader) + "17,0,0,1,12.5,2,2,12,2,6,23,3.5,2.375,2,2,1,0.125,ok\r\n");
+}
+
+// With a station map the station's name follows the point number, quoted as RFC 4180 asks when
+// it holds a comma, a quote or a line end.
+TEST_F(CsvExportTest, WritesTheStationColumn) {
+  const fs::path path = folder_ / "stations.csv";
+  std::optional<ResultFile> file = OpenResultFile(path.string());
+  ASSERT_TRUE(file.has_value());
+  WriteCsvHeader(*file, true);
+  const std::string names[] = {"GS0117", "Kuruman, \"north\" 2", "", "line\nbreak"};
+  for (const std::string& name : names) WriteCsvRow(*file, kExamplePoint, kExampleResult, &name);
+  CloseResultFile(*file);
+  const std::string rest = ",0,0,1,10,2,2,12,2,6,23,3.5,2.375,2,2,1,0.125,ok\r\n";
+  EXPECT_EQ(ReadBytes(path),
+            "point,station,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,passed,se_d,"
+            "status\r\n17,GS0117" +
+                rest + "17,\"Kuruman, \"\"north\"\" 2\"" + rest + "17," + rest +
+                "17,\"line\nbreak\"" + rest);
 }
 
 // The same failure and text as the result file's, at the close of a short CSV or amid the rows

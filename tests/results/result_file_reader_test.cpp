@@ -256,16 +256,55 @@ TEST(ReadResultFile, ReadsTheCompanionsCsv) {
   EXPECT_EQ(table.records[1].result.n, 1);
 }
 
+// The CSV with a status column, and with a station column after point whose names may be quoted:
+// an undefined point reads as one that did not pass, marked undefined.
+TEST(ReadResultText, ReadsTheStatusAndStationColumns) {
+  const std::string rows =
+      "17,0,0,1,10,2,2,12,2,6,23,3.5,2.375,2,2,1,0.125,ok\r\n"
+      "18,1,0,1,10,2,,,,,,,,4,9,0,,undefined\r\n"
+      "19,2,0,1,10,2,,,,,,,,1,0,0,,below_minimum\r\n";
+  std::string withStations;
+  const std::string names[] = {"GS0117", "\"Kuruman, \"\"north\"\"\"", ""};
+  std::size_t start = 0;
+  for (const std::string& name : names) {
+    const std::size_t comma = rows.find(',', start);
+    const std::size_t end = rows.find('\n', start) + 1;
+    withStations +=
+        rows.substr(start, comma - start) + "," + name + rows.substr(comma, end - comma);
+    start = end;
+  }
+  const std::string header = std::string(kResultCsvHeader) + "\r\n";
+  const std::string stationHeader = "point,station" + header.substr(5);
+  for (const std::string& text : {header + rows, stationHeader + withStations}) {
+    SCOPED_TRACE(text);
+    const ResultTable table = ReadResultText(text, "out.csv");
+    ASSERT_EQ(table.records.size(), 3u);
+    EXPECT_TRUE(table.records[0].passed);
+    EXPECT_EQ(table.records[0].result.d, 2.375);
+    EXPECT_FALSE(table.records[0].result.undefined);
+    EXPECT_FALSE(table.records[1].passed);
+    EXPECT_TRUE(table.records[1].result.undefined);
+    EXPECT_EQ(table.records[1].result.n, 4);
+    EXPECT_EQ(table.records[1].result.N, 9);
+    EXPECT_FALSE(table.records[2].passed);
+    EXPECT_FALSE(table.records[2].result.undefined);
+    EXPECT_EQ(table.records[2].point.x, 2);
+  }
+}
+
 TEST(ReadResultText, RejectsABadCsvRow) {
   const std::string header = std::string(kResultCsvHeader) + "\r\n";
-  const std::string good = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,1,0.5\r\n";
+  const std::string good = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,1,0.5,ok\r\n";
   const std::string rows[] = {
-      "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,2,0.5",    // passed neither 0 nor 1
-      "1,2,3,4,5,6,7,8,9,10,11,12,,14,15,1,0.5",      // a passed point without d
-      "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,1",        // sixteen columns
-      "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,1,-1",     // a negative se_d
-      "\"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,1,0.5",  // an open quote
-      ",2,3,4,5,6,7,8,9,10,11,12,13,14,15,1,0.5",     // no point number
+      "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,2,0.5,ok",         // passed neither 0 nor 1
+      "1,2,3,4,5,6,7,8,9,10,11,12,,14,15,1,0.5,ok",           // a passed point without d
+      "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,1,0.5",            // seventeen columns
+      "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,1,-1,ok",          // a negative se_d
+      "\"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,1,0.5,ok",       // an open quote
+      ",2,3,4,5,6,7,8,9,10,11,12,13,14,15,1,0.5,ok",          // no point number
+      "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,1,0.5,undefined",  // passed and undefined
+      "1,2,3,4,5,6,,,,,,,,14,15,0,,ok",                       // not passed but ok
+      "1,2,3,4,5,6,,,,,,,,14,15,0,,flat",                     // no status of the CSV
   };
   for (const std::string& row : rows) {
     SCOPED_TRACE(row);

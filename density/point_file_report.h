@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What pass 1 found in the point file: the usable lines and, for the lines that are not, how many
+// and why the first few are not. Line numbers count every line of the file from 1.
+struct PointFileReport {
+  // The most unusable lines whose reasons are kept.
+  static constexpr std::size_t kReasonsKept = 5;
+
+  struct UnusableLine {
+    std::int64_t line = 0;
+    std::string reason;  // as DescribePointLineFault gives it
+  };
+
+  std::int64_t usableLines = 0;
+  std::int64_t unusableLines = 0;
+  std::vector<UnusableLine> firstUnusable;  // at most kReasonsKept, in file order
+  // The other of '.' and ',' ('.' for any separator but '.'), and how many of the unusable lines
+  // would be points under it.
+  char otherSeparator = ',';
+  std::int64_t usableUnderOtherSeparator = 0;
+};
