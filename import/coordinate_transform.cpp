@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 namespace {
@@ -141,9 +140,10 @@ bool IsGeographicCrs(std::string_view name) {
 }
 
 std::string UtmCrsFor(double longitudeDeg, double latitudeDeg) {
-  int zone = static_cast<int>(std::floor((longitudeDeg + 180.0) / 6.0)) + 1;
-  zone = std::clamp(zone, 1, 60);
-  char text[16];
-  std::snprintf(text, sizeof text, "EPSG:%d", (latitudeDeg < 0 ? 32700 : 32600) + zone);
-  return text;
+  // Kept to 1..60 as a double, so that no longitude, however far out (or not a number), is cast
+  // beyond an int's range.
+  const double raw = std::floor((longitudeDeg + 180.0) / 6.0) + 1.0;
+  const double zone = raw >= 1.0 ? std::min(raw, 60.0) : 1.0;
+  const int code = (latitudeDeg < 0 ? 32700 : 32600) + static_cast<int>(zone);
+  return "EPSG:" + std::to_string(code);
 }
