@@ -46,6 +46,10 @@ bool PointFileBlocks::ReadBlock(std::vector<PointRecord>& block) {
 }
 
 void PointFileBlocks::NoteUnusable(const std::string& line, const PointLineFault& fault) {
+  if (lineNumber_ == 1 && IsHeadingLine(line, settings_.decimalSeparator, settings_.columns)) {
+    report_.heading = true;
+    return;
+  }
   ++report_.unusableLines;
   if (report_.firstUnusable.size() < PointFileReport::kReasonsKept) {
     report_.firstUnusable.push_back({lineNumber_, DescribePointLineFault(fault)});

@@ -16,6 +16,8 @@ struct PointFileReport {
   };
 
   std::int64_t usableLines = 0;
+  // Line 1 was a heading (IsHeadingLine); it is not counted among the unusable lines.
+  bool heading = false;
   std::int64_t unusableLines = 0;
   std::vector<UnusableLine> firstUnusable;  // at most kReasonsKept, in file order
   // The other of '.' and ',' ('.' for any separator but '.'), and how many of the unusable lines

@@ -46,6 +46,11 @@ inline bool ParsePointLine(std::string_view rawLine, char decimalSeparator, cons
          PointLineFault::Kind::kNone;
 }
 
+// True for a heading: a line of at least six fields none of whose chosen fields is a number, such
+// as "x y point nte faa pom". It is no point line either; a report of the unusable lines names it
+// apart from them.
+bool IsHeadingLine(std::string_view rawLine, char decimalSeparator, const Columns& columns);
+
 // The fault as a user reads it, e.g. "point 'GS0117' is not a number", "only 3 fields, six are
 // needed", "no column H for pom in 7 fields".
 std::string DescribePointLineFault(const PointLineFault& fault);

@@ -116,9 +116,8 @@ TEST_F(CompanionTest, WritesTheSameResultFileAsTheWindow) {
       Out().rfind("5 points written to " + result.string() + ", 5 passed their minimum; d: ", 0),
       0u)
       << Out();
-  EXPECT_EQ(Err(),
-            "tovrel-density-cli: 1 line of the point file was not usable: line 1: x 'x' is not a "
-            "number\n");
+  // Its first line is a heading, which is no unusable line worth a word.
+  EXPECT_EQ(Err(), "");
 }
 
 TEST_F(CompanionTest, ReadsADecimalCommaFileUnderTheCommaSeparator) {
@@ -149,37 +148,30 @@ TEST_F(CompanionTest, SaysWhichPointLinesWereNotUsable) {
     std::string err;
   } cases[] = {
       {noUsable, ".", 1,
-       kProgram +
-           "2 lines of the point file were not usable: line 1: x 'x' is not a number; "
-           "line 2: x '#' is not a number\n" +
+       kProgram + "1 line of the point file was not usable: line 2: x '#' is not a number\n" +
            kProgram + "no usable point line in " + noUsable + "\n"},
       {noUsable, ",", 1,
-       kProgram +
-           "2 lines of the point file were not usable: line 1: x 'x' is not a number; "
-           "line 2: x '#' is not a number\n" +
+       kProgram + "1 line of the point file was not usable: line 2: x '#' is not a number\n" +
            kProgram + "no usable point line in " + noUsable + "\n"},
       {decimalPoints, ",", 1,
        kProgram +
-           "5 lines of the point file were not usable: line 1: x 'x' is not a number; "
-           "line 2: x '0.5' is not a number; line 3: no fields; line 4: x '1.5' is not a "
+           "4 lines of the point file were not usable: line 2: x '0.5' is not a number; line 3: no fields; line 4: x '1.5' is not a "
            "number; line 5: x '0.5' is not a number\n" +
            kProgram + "no usable point line in " + decimalPoints +
            "; 3 lines would read with '.' as the decimal separator (--decimal-separator .)\n"},
       {decimalPoints, "Lde_DE.UTF-8", 1,
        kProgram +
-           "5 lines of the point file were not usable: line 1: x 'x' is not a number; "
-           "line 2: x '0.5' is not a number; line 3: no fields; line 4: x '1.5' is not a "
+           "4 lines of the point file were not usable: line 2: x '0.5' is not a number; line 3: no fields; line 4: x '1.5' is not a "
            "number; line 5: x '0.5' is not a number\n" +
            kProgram + "no usable point line in " + decimalPoints +
            "; 3 lines would read with '.' as the decimal separator (--decimal-separator .)\n"},
       {decimalPoints, ".", 0,
-       kProgram + "2 lines of the point file were not usable: line 1: x 'x' is not a number; "
-                  "line 3: no fields\n"},
+       kProgram + "1 line of the point file was not usable: line 3: no fields\n"},
       {many, ".", 0,
-       kProgram + "7 lines of the point file were not usable: line 1: x 'x' is not a number; "
-                  "line 2: only 1 field, six are needed; line 3: only 1 field, six are needed; "
-                  "line 4: only 1 field, six are needed; line 5: only 1 field, six are needed; "
-                  "and 2 more\n"},
+       kProgram + "6 lines of the point file were not usable: line 2: only 1 field, six are "
+                  "needed; line 3: only 1 field, six are needed; line 4: only 1 field, six are "
+                  "needed; line 5: only 1 field, six are needed; line 6: only 1 field, six are "
+                  "needed; and 1 more\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.points + " " + c.separator);

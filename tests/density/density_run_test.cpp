@@ -274,25 +274,23 @@ TEST_F(DensityRunTest, PassOneReportsTheUnusableLines) {
     char other;
     std::int64_t usableUnderOther;
   } cases[] = {
-      {"run_no_usable_line.txt", '.', 0, 2,
-       Lines{{1, "x 'x' is not a number"}, {2, "x '#' is not a number"}}, ',', 0},
-      {"run_decimal_points_only.txt", '.', 3, 2,
-       Lines{{1, "x 'x' is not a number"}, {3, "no fields"}}, ',', 0},
-      {"run_decimal_points_only.txt", ',', 0, 5,
-       Lines{{1, "x 'x' is not a number"},
-             {2, "x '0.5' is not a number"},
+      {"run_no_usable_line.txt", '.', 0, 1, Lines{{2, "x '#' is not a number"}}, ',', 0},
+      {"run_decimal_points_only.txt", '.', 3, 1, Lines{{3, "no fields"}}, ',', 0},
+      {"run_decimal_points_only.txt", ',', 0, 4,
+       Lines{{2, "x '0.5' is not a number"},
              {3, "no fields"},
              {4, "x '1.5' is not a number"},
              {5, "x '0.5' is not a number"}},
        '.', 3},
-      {"run_worked_example.txt", ',', 1, 5,
-       Lines{{1, "x 'x' is not a number"},
-             {3, "x '0.5' is not a number"},
+      {"run_worked_example.txt", ',', 1, 4,
+       Lines{{3, "x '0.5' is not a number"},
              {4, "x '1.5' is not a number"},
              {5, "y '1.8' is not a number"},
              {6, "x '1.9' is not a number"}},
        '.', 4},
-      {"run_twenty_five_points.txt", '.', 25, 1, Lines{{1, "x 'x' is not a number"}}, ',', 0},
+      {"run_twenty_five_points.txt", '.', 25, 0, Lines{}, ',', 0},
+      // A first line with a number among its chosen fields is no heading but an unusable line.
+      {"run_heading_with_a_number.txt", '.', 1, 1, Lines{{1, "x 'x' is not a number"}}, ',', 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.separator);
@@ -312,6 +310,8 @@ TEST_F(DensityRunTest, PassOneReportsTheUnusableLines) {
     const PointFileReport& report = host.reports[0];
     EXPECT_EQ(report.usableLines, c.usable);
     EXPECT_EQ(report.unusableLines, c.unusable);
+    // Every file here but the last begins with a heading.
+    EXPECT_EQ(report.heading, std::string(c.file) != "run_heading_with_a_number.txt");
     Lines first;
     for (const auto& line : report.firstUnusable) first.emplace_back(line.line, line.reason);
     EXPECT_EQ(first, c.first);

@@ -144,6 +144,26 @@ TEST(ParsePointLineOrFault, NamesWhyALineIsNoPoint) {
   }
 }
 
+TEST(IsHeadingLine, TakesOnlyLinesWithoutAnyChosenNumber) {
+  const struct {
+    const char* line;
+    char separator;
+    bool heading;
+  } cases[] = {
+      {"x y point nte faa pom", '.', true},
+      {"\"x\";\"y\";point;nte;faa;pom;remark", ',', true},
+      {"x y 7 nte faa pom", '.', false},  // one chosen field is a number
+      {"x y point nte faa", '.', false},  // five fields are no line of points at all
+      {"1 2 3 4 5 6", '.', false},        // a point line
+      {"# comment of six words here", '.', true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(IsHeadingLine(c.line, c.separator, kColumnsAToF), c.heading);
+  }
+  EXPECT_FALSE(IsHeadingLine("x y point nte faa pom", '.', {0, 1, 2, 3, 4, 6}));
+}
+
 TEST(NormalizePointLine, ReducesSeparatorsToSingleSpaces) {
   const struct {
     std::string line;
