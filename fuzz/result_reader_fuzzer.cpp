@@ -1,17 +1,21 @@
-// The reader of result files and of the companion's CSV. Whatever it accepts, written again as
-// CSV and read back, must give the same records: every number read is finite and survives the
+// The reader of result files and of the companion's CSV. The quartiles of what it accepts are
+// finite and ordered. Whatever it accepts, written again as CSV and read back, must give the same
+// records: every number read is finite and survives the
 // CSV's shortest texts, and a point that did not pass keeps only its own values and counts.
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "results/csv_export.h"
 #include "results/result_file.h"
 #include "results/result_file_reader.h"
+#include "results/result_statistics.h"
 
 namespace {
 
@@ -64,6 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
              static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   if (!table.hasSe) {
     for (const ResultRecord& record : table.records) FUZZ_CHECK(!record.se_d);
+  }
+  // The figures of d that the summary and the picture show: finite and in order, whatever the
+  // values (±DBL_MAX among them).
+  std::vector<double> dOfPassed;
+  for (const ResultRecord& record : table.records) {
+    if (record.passed) dOfPassed.push_back(record.result.d);
+  }
+  if (const std::optional<Quartiles> quartiles = ComputeQuartiles(dOfPassed)) {
+    FUZZ_CHECK(std::isfinite(quartiles->lower) && std::isfinite(quartiles->upper));
+    FUZZ_CHECK(quartiles->lower <= quartiles->median && quartiles->median <= quartiles->upper);
   }
 
   const MemoryFile csv("");
