@@ -1,6 +1,8 @@
 // The two engines of the density run on the same point file, radii, minimum, separator and stop:
 // the point index with its workers and the per-line select of the point table must leave the same
-// result file, byte for byte, and the same calls of the host, or end with the same error.
+// result file, byte for byte, and the same calls of the host, or end with the same error. The
+// select runs over a table loaded in file order, the index over one loaded in key order; every
+// other input both skip undefined points (--undefined skip) or both stop at them.
 //
 // The input: a first line whose first character is the decimal separator ('.' when empty) and
 // whose second, a digit, brings Stop with that round of message processing; then the inner radius,
@@ -90,12 +92,23 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   settings.fields[Field::ResultFile] = Folder() + "/points_tovrel.dat";
   WriteFile(settings.fields[Field::PointFile], input.Rest());
 
-  const Outcome reference = Run(settings, {DensityEngine::kSqlite, 1, {}});
-  const int workers = 1 + static_cast<int>(size % 3);
-  const Outcome index = Run(settings, {DensityEngine::kIndex, workers, {}});
-  FUZZ_CHECK(index.error == reference.error);
-  FUZZ_CHECK(index.calls == reference.calls);
-  FUZZ_CHECK(index.bytes == reference.bytes);
+  // The reference is the per-line select over a table loaded in file order; the index engine loads
+  // in key order. Both skip undefined points or both stop at them.
+  RunOptions sqlite;
+  sqlite.engine = DensityEngine::kSqlite;
+  sqlite.workers = 1;
+  sqlite.loadOrder = LoadOrder::kFile;
+  sqlite.skipUndefined = size % 2 == 0;
+  const Outcome reference = Run(settings, sqlite);
+  RunOptions index;
+  index.engine = DensityEngine::kIndex;
+  index.workers = 1 + static_cast<int>(size % 3);
+  index.loadOrder = LoadOrder::kKey;
+  index.skipUndefined = sqlite.skipUndefined;
+  const Outcome indexed = Run(settings, index);
+  FUZZ_CHECK(indexed.error == reference.error);
+  FUZZ_CHECK(indexed.calls == reference.calls);
+  FUZZ_CHECK(indexed.bytes == reference.bytes);
   return 0;
 }
 
