@@ -34,7 +34,7 @@ struct DSummary {
   std::size_t leftOut = 0;  // left out by the se(d) threshold
   // The rule of the trusted points; an se(d) threshold given in the options replaces it (every
   // point shown is then trusted). `untrusted` counts the passed points shown that it leaves out
-  // of the figures and the ranges; they are still drawn.
+  // of the figures and the ranges; they are drawn in a mark of their own (ResultPicture::untrusted).
   TrustRule trust;
   std::size_t untrusted = 0;
   std::optional<DFigures> figures;
