@@ -41,7 +41,8 @@ std::optional<std::size_t> PointAt(const ResultPicture& picture, const MapTransf
   std::optional<std::size_t> nearest;
   double best = radiusPixels * radiusPixels;
   const auto& records = picture.table->records;
-  for (const auto* list : {&picture.grey, &picture.coloured}) {
+  // In the order they are drawn: on a tie the point drawn on top wins.
+  for (const auto* list : {&picture.untrusted, &picture.grey, &picture.coloured}) {
     for (const std::uint32_t i : *list) {
       const QPointF p = transform.ToPixel(records[i].point.x, records[i].point.y);
       const double dx = p.x() - pixel.x();

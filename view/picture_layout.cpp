@@ -18,7 +18,7 @@ PictureLayout LayOutPicture(const QRectF& area) {
                       QPointF(std::round(layout.colourBar.left() - 1.8 * f), std::round(bottom)));
   layout.histogram = QRectF(QPointF(split + 4.5 * f, top + 0.6 * f),
                             QPointF(area.right() - 1.5 * f, top + (area.bottom() - top) * 0.5));
-  layout.summary = QRectF(QPointF(split + 1.5 * f, layout.histogram.bottom() + 7.2 * f),
+  layout.summary = QRectF(QPointF(split + 1.5 * f, layout.histogram.bottom() + 8.6 * f),
                           QPointF(area.right() - f, area.bottom() - f));
   return layout;
 }

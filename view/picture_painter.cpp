@@ -19,6 +19,8 @@
 namespace {
 
 constexpr QRgb kGrey = qRgb(165, 165, 165);
+// The passed points that are not trusted: light, in the size of the coloured dots, beneath them.
+constexpr QRgb kUntrusted = qRgb(214, 214, 214);
 constexpr QRgb kInk = qRgb(30, 30, 30);
 constexpr QRgb kFrameColour = qRgb(120, 120, 120);
 const QString kDTitle = QStringLiteral("d [g/cm\u00b3]");
@@ -86,7 +88,8 @@ QImage PointLayer(const ResultPicture& picture, const MapTransform& transform, q
   QImage layer(size, QImage::Format_ARGB32_Premultiplied);
   layer.fill(Qt::transparent);
   layer.setDevicePixelRatio(pixelRatio);
-  const std::size_t shown = picture.grey.size() + picture.coloured.size();
+  const std::size_t shown =
+      picture.grey.size() + picture.untrusted.size() + picture.coloured.size();
   if (shown == 0 || picture.table == nullptr) return layer;
 
   // Dots about half the mean spacing of the points at this zoom: 3, 5 or 7 pixels wide.
@@ -120,6 +123,7 @@ QImage PointLayer(const ResultPicture& picture, const MapTransform& transform, q
     }
   };
   const auto& records = picture.table->records;
+  for (const std::uint32_t i : picture.untrusted) stamp(records[i], colouredDot, kUntrusted);
   for (const std::uint32_t i : picture.grey) stamp(records[i], greyDot, kGrey);
   const ValueRange range = picture.colourRange.value_or(ValueRange{});
   for (const std::uint32_t i : picture.coloured) {
@@ -328,6 +332,24 @@ void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& 
   double y = frame.bottom() + 0.4 * f + 2 * metrics.height() + metrics.ascent();
   for (const QString& line : legend) {
     painter.drawText(QPointF(frame.left() - 3 * f, y), line);
+    y += metrics.height();
+  }
+  // The map's marks without a colour, each beside a sample of it.
+  std::vector<std::pair<QRgb, QString>> marks;
+  if (!picture.untrusted.empty() && picture.summary.trust.seLimit) {
+    marks.emplace_back(kUntrusted, QStringLiteral("map: not trusted (se(d) above %1)")
+                                       .arg(Fixed(*picture.summary.trust.seLimit, 3)));
+  }
+  if (!picture.grey.empty()) {
+    marks.emplace_back(kGrey, picture.options.colourBy == ColourBy::SeD
+                                  ? QStringLiteral("map: below the minimum or no se(d)")
+                                  : QStringLiteral("map: below the minimum"));
+  }
+  for (const auto& [colour, text] : marks) {
+    const double side = 0.7 * f;
+    painter.fillRect(QRectF(frame.left() - 3 * f, y - metrics.ascent() / 2 - side / 2, side, side),
+                     QColor(colour));
+    painter.drawText(QPointF(frame.left() - 3 * f + side + 0.4 * f, y), text);
     y += metrics.height();
   }
 }

@@ -107,13 +107,19 @@ ResultPicture PrepareResultPicture(std::shared_ptr<const ResultTable> table,
   const DSample trusted = SelectTrusted(s.trust, dOfPassed, seOfPassed, s.untrusted);
   s.figures = ComputeDFigures(trusted);
 
-  // The colours span the trusted points' values; the others take the end colours beyond them.
+  // Only the trusted points are coloured, and the colours span their values; those beyond take
+  // the end colours.
+  std::vector<std::uint32_t> trustedColoured;
   std::vector<double> trustedColourValues;
   for (const std::uint32_t i : picture.coloured) {
     if (s.trust.Trusts(records[i].se_d)) {
+      trustedColoured.push_back(i);
       trustedColourValues.push_back(ColourValue(picture, records[i]));
+    } else {
+      picture.untrusted.push_back(i);
     }
   }
+  picture.coloured = std::move(trustedColoured);
   picture.colourRange = RobustRange(std::move(trustedColourValues));
   if (picture.colourRange) {
     for (const std::uint32_t i : picture.coloured) {

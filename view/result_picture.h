@@ -34,7 +34,7 @@ struct DSummary {
   std::size_t leftOut = 0;  // left out by the se(d) threshold
   // The rule of the trusted points; an se(d) threshold given in the options replaces it (every
   // point shown is then trusted). `untrusted` counts the passed points shown that it leaves out
-  // of the figures and the ranges; they are still drawn.
+  // of the figures and the ranges; they are drawn in a mark of their own (ResultPicture::untrusted).
   TrustRule trust;
   std::size_t untrusted = 0;
   std::optional<DFigures> figures;
@@ -60,13 +60,16 @@ struct ResultPicture {
   std::shared_ptr<const ResultTable> table;
   std::string fileName;  // shown in the title, without its folder (UTF-8)
   PictureOptions options;
-  // Indices into table->records: the grey points (not passed, or without the value coloured by) and
-  // the coloured ones; points left out are in neither.
+  // Indices into table->records: the grey points (not passed, or without the value coloured by),
+  // the passed points that the trust rule leaves out (drawn in a mark of their own, beneath the
+  // others, so that the least reliable d never take the strongest colours) and the coloured ones,
+  // all trusted; points left out by an se(d) threshold are in none.
   std::vector<std::uint32_t> grey;
+  std::vector<std::uint32_t> untrusted;
   std::vector<std::uint32_t> coloured;
   std::optional<PointExtent> extent;      // nothing without points
   std::optional<ValueRange> colourRange;  // the robust range of the trusted coloured points' values
-  std::size_t colouredBelow = 0;  // coloured values under the colour range, drawn in its end colour
+  std::size_t colouredBelow = 0;  // trusted values under the colour range, drawn in its end colour
   std::size_t colouredAbove = 0;
   DSummary summary;
   Histogram histogram;

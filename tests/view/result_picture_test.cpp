@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 
 const std::string kData = TOVREL_TEST_DATA;
 constexpr QRgb kGrey = qRgb(165, 165, 165);
+constexpr QRgb kUntrusted = qRgb(214, 214, 214);
 
 // Renders as SaveResultPicture does.
 QImage Render(const ResultPicture& picture, QSize size) {
@@ -192,7 +193,8 @@ std::shared_ptr<const ResultTable> SaneAndWild() {
 }
 
 // The colours and the figures come from the trusted points (se(d) at most twice its median): the
-// wild values take the end colours and no longer wash out the others'.
+// wild values no longer wash out the others' colours, and they are drawn in the light grey of the
+// points not trusted, never in the end colours that mark the trusted values beyond the range.
 TEST(ResultPictureTrust, WildValuesNoLongerSetTheColourRange) {
   const auto table = SaneAndWild();
   const ResultPicture picture = PrepareResultPicture(table, "wild.csv", {});
@@ -203,8 +205,10 @@ TEST(ResultPictureTrust, WildValuesNoLongerSetTheColourRange) {
   ASSERT_TRUE(picture.colourRange.has_value());
   EXPECT_DOUBLE_EQ(picture.colourRange->low, 2.02);
   EXPECT_DOUBLE_EQ(picture.colourRange->high, 2.98);
-  EXPECT_EQ(picture.colouredBelow, 2u);  // d 2 and -50
-  EXPECT_EQ(picture.colouredAbove, 3u);  // d 3, 50 and 60
+  EXPECT_EQ(picture.untrusted, (std::vector<std::uint32_t>{21, 22, 23}));
+  EXPECT_EQ(picture.coloured.size(), 21u);
+  EXPECT_EQ(picture.colouredBelow, 1u);  // d 2
+  EXPECT_EQ(picture.colouredAbove, 1u);  // d 3
   ASSERT_TRUE(picture.summary.figures.has_value());
   EXPECT_EQ(picture.summary.figures->count, 21u);
   EXPECT_DOUBLE_EQ(picture.summary.figures->quartiles.median, 2.5);
@@ -217,15 +221,26 @@ TEST(ResultPictureTrust, WildValuesNoLongerSetTheColourRange) {
   const int middle = ColourIndex(2.5, *picture.colourRange);
   EXPECT_NEAR(middle, 128, 1);
   EXPECT_EQ(PixelOf(image, picture, 1000, 0), ViridisColour(middle));  // d 2.5
-  EXPECT_EQ(PixelOf(image, picture, 2100, 0), ViridisColour(0));       // d -50
-  EXPECT_EQ(PixelOf(image, picture, 2200, 0), ViridisColour(255));     // d 50
+  EXPECT_EQ(PixelOf(image, picture, 2100, 0), kUntrusted);             // d -50
+  EXPECT_EQ(PixelOf(image, picture, 2200, 0), kUntrusted);             // d 50
+  EXPECT_EQ(PixelOf(image, picture, 2300, 0), kUntrusted);             // d 60
+
+  // Coloured by se(d), the same points are not trusted and drawn alike.
+  const ResultPicture bySe = PrepareResultPicture(table, "wild.csv", {ColourBy::SeD, std::nullopt});
+  EXPECT_EQ(bySe.untrusted, picture.untrusted);
+  const QImage seImage = Render(bySe, QSize(900, 560));
+  EXPECT_EQ(PixelOf(seImage, bySe, 2300, 0), kUntrusted);
+  EXPECT_EQ(PixelOf(seImage, bySe, 0, 0), ViridisColour(128));  // se(d) 0.1, the only value
 
   // A limit of the user's replaces the rule: every point shown counts, the wild ones too.
   const ResultPicture limited = PrepareResultPicture(table, "wild.csv", {ColourBy::D, 10.0});
   EXPECT_FALSE(limited.summary.trust.seLimit.has_value());
   EXPECT_EQ(limited.summary.untrusted, 0u);
+  EXPECT_TRUE(limited.untrusted.empty());
   EXPECT_LT(limited.colourRange->low, -20);
-  EXPECT_NE(PixelOf(Render(limited, QSize(900, 560)), limited, 0, 0), ViridisColour(0));
+  const QImage limitedImage = Render(limited, QSize(900, 560));
+  EXPECT_NE(PixelOf(limitedImage, limited, 0, 0), ViridisColour(0));
+  EXPECT_EQ(PixelOf(limitedImage, limited, 2300, 0), ViridisColour(255));  // d 60, trusted now
 }
 
 // The companion's CSV: colouring by se(d), and leaving out the points whose se(d) is too large.
