@@ -17,8 +17,6 @@
 #include "density/window_estimate.h"
 #include "points/parse_integer.h"
 #include "points/parse_locale_number.h"
-#include "points/point_line.h"
-#include "points/point_line_reader.h"
 #include "points/point_record.h"
 #include "results/disk_ring_result.h"
 #include "results/result_file.h"
@@ -157,12 +155,13 @@ std::int64_t LoadPointTable(SqliteDb& db, const RunSettings& settings, const Run
   return loaded;
 }
 
-// The usable lines of pass 2 in file order. Lines may be read ahead of the one being written: an
-// error of the reader is then kept and thrown once every line before it has been taken.
+// The usable lines of pass 2 in file order, read and parsed ahead in blocks on a thread of their
+// own. An error of the reader is kept and thrown once every line before it has been taken.
 class UsableLines {
  public:
-  UsableLines(PointLineReader& reader, const RunSettings& settings, RunPhaseTimes* times)
-      : reader_(reader), settings_(settings), times_(times) {}
+  // Opens the point file; throws PointFileOpenError.
+  UsableLines(const RunSettings& settings, RunPhaseTimes* times)
+      : blocks_(std::in_place, settings, times, RunPhase::kPass2Read) {}
 
   // The next usable line; false at the end of the file or when the reader has failed.
   bool ReadAhead(PointRecord& record) {
@@ -171,19 +170,22 @@ class UsableLines {
       returned_.pop_front();
       return true;
     }
-    if (error_) return false;
-    const PhaseTimer timer(times_, RunPhase::kPass2Read);
-    try {
-      while (!reader_.EndOfStream()) {
-        const std::string line = reader_.ReadLine();
-        if (ParsePointLine(line, settings_.decimalSeparator, settings_.columns, record)) {
-          return true;
+    if (taken_ == block_.size()) {
+      if (error_ || !blocks_) return false;
+      try {
+        taken_ = 0;
+        block_.clear();
+        if (!blocks_->Next(block_)) {
+          Close();
+          return false;
         }
+      } catch (...) {
+        error_ = std::current_exception();
+        return false;
       }
-    } catch (...) {
-      error_ = std::current_exception();
     }
-    return false;
+    record = block_[taken_++];
+    return true;
   }
 
   // Throws the reader's error once every line read before it has been taken.
@@ -203,10 +205,13 @@ class UsableLines {
     returned_.insert(returned_.begin(), records.begin(), records.end());
   }
 
+  // Ends the reading and releases the point file.
+  void Close() { blocks_.reset(); }
+
  private:
-  PointLineReader& reader_;
-  const RunSettings& settings_;
-  RunPhaseTimes* times_;
+  std::optional<PointFileBlocks> blocks_;
+  std::vector<PointRecord> block_;
+  std::size_t taken_ = 0;  // lines of block_ taken
   std::deque<PointRecord> returned_;
   std::exception_ptr error_;
 };
@@ -271,7 +276,9 @@ class EstimateSource {
   };
 
   virtual ~EstimateSource() = default;
-  virtual Step Next(PointRecord& record, DiskRingResult& result) = 0;
+  // On kLine, `line` holds the bytes of the line's result line (FormatResultLine) after
+  // what it held.
+  virtual Step Next(PointRecord& record, DiskRingResult& result, std::string& line) = 0;
 };
 
 // One window select of the point table per line, on the calling thread.
@@ -281,10 +288,12 @@ class QueryEstimates : public EstimateSource {
                  RunPhaseTimes* times)
       : db_(db), settings_(settings), lines_(lines), times_(times) {}
 
-  Step Next(PointRecord& record, DiskRingResult& result) override {
+  Step Next(PointRecord& record, DiskRingResult& result, std::string& line) override {
     if (!lines_.Next(record)) return Step::kEnd;
     const PhaseTimer timer(times_, RunPhase::kEstimates);
     result = EstimateWithQuery(db_, settings_, record);
+    char bytes[kMaxResultLineBytes];
+    line.append(bytes, FormatResultLine(bytes, record, result));
     return Step::kLine;
   }
 
@@ -303,7 +312,7 @@ class QueuedEstimates : public EstimateSource {
   QueuedEstimates(IndexEngine& engine, UsableLines& lines, RunPhaseTimes* times)
       : engine_(engine), lines_(lines), times_(times) {}
 
-  Step Next(PointRecord& record, DiskRingResult& result) override {
+  Step Next(PointRecord& record, DiskRingResult& result, std::string& line) override {
     EstimateQueue& queue = *engine_.Queue();
     PointRecord ahead;
     while (queue.HasRoom() && lines_.ReadAhead(ahead)) queue.Push(ahead);
@@ -314,7 +323,7 @@ class QueuedEstimates : public EstimateSource {
     // The time the calling thread awaits the workers.
     EstimateQueue::Done done = [&] {
       const PhaseTimer timer(times_, RunPhase::kEstimates);
-      return queue.Pop();
+      return queue.Pop(&line);
     }();
     if (done.error) {
       try {
@@ -346,14 +355,12 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
   std::optional<IndexEngine> engine;
   if (options.engine == DensityEngine::kIndex) engine.emplace(db, settings, options);
 
-  PointLineReader reader;
-  reader.Open(settings.pointFilePath);
+  UsableLines lines(settings, options.phases);
   host.ResultLinesBegin();
   host.SetProgressMax(static_cast<int>((loaded + 9) / 10));
   host.SetProgressPosition(0);
   host.ProcessPendingMessages();
 
-  UsableLines lines(reader, settings, options.phases);
   QueryEstimates queried(db, settings, lines, options.phases);
   std::optional<QueuedEstimates> queued;
   if (engine && engine->Queue() != nullptr) queued.emplace(*engine, lines, options.phases);
@@ -362,8 +369,10 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
   std::int64_t written = 0;
   PointRecord record;
   DiskRingResult result;
+  std::string line;
   for (;;) {
-    const EstimateSource::Step step = source->Next(record, result);
+    line.clear();
+    const EstimateSource::Step step = source->Next(record, result, line);
     if (step == EstimateSource::Step::kEnd) break;
     if (step == EstimateSource::Step::kGivenUp) {
       // The lines given back and every later one ask the table.
@@ -372,7 +381,7 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
     }
     {
       const PhaseTimer timer(options.phases, RunPhase::kWrite);
-      WriteResultLine(resultFile, record, result);
+      resultFile.Write(line.data(), line.size());
     }
     const PhaseTimer timer(options.phases, RunPhase::kHostCalls);
     host.ResultLineWritten(record, result);
@@ -386,7 +395,7 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
   }
   engine.reset();
   table.Close();
-  reader.Close();
+  lines.Close();
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ void EstimateQueue::Push(const PointRecord& record) {
   slot.state = SlotState::kWaiting;
 }
 
-EstimateQueue::Done EstimateQueue::Pop() {
+EstimateQueue::Done EstimateQueue::Pop(std::string* line) {
   MutexLock lock(mutex_);
   // Idle workers are woken for a batch's worth of waiting records, or for the oldest record when
   // no worker has taken it (the host is about to wait for it). Fewer waiting records wait for a
@@ -58,6 +58,7 @@ EstimateQueue::Done EstimateQueue::Pop() {
     hostWaiting_ = false;
   }
   Done done{slot.record, slot.result, std::move(slot.error)};
+  if (line != nullptr && !done.error) line->append(slot.line, slot.lineSize);
   slot.error = nullptr;
   slot.state = SlotState::kFree;
   ++head_;
@@ -96,6 +97,7 @@ void EstimateQueue::Work(PointEstimator& estimator) {
       Slot& slot = SlotOf(sequence);
       try {
         slot.result = estimator.Estimate(slot.record);
+        slot.lineSize = FormatResultLine(slot.line, slot.record, slot.result);
       } catch (...) {
         slot.error = std::current_exception();
       }

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "density/thread_safety.h"
 #include "points/point_record.h"
 #include "results/disk_ring_result.h"
+#include "results/result_file.h"
 
 // Computes the estimate of one point; each worker thread owns one.
 class PointEstimator {
@@ -19,7 +21,8 @@ class PointEstimator {
   virtual DiskRingResult Estimate(const PointRecord& point) = 0;
 };
 
-// The estimates of pass 2, computed ahead on worker threads and handed back in line order.
+// The estimates of pass 2, computed ahead on worker threads and handed back in line order, each
+// with the bytes of its result line (FormatResultLine), formatted by the worker too.
 //
 // The thread that hosts the run (the host thread) pushes the records of the usable lines in file
 // order and pops their estimates in the same order; it alone calls the public functions. Each
@@ -50,8 +53,9 @@ class EstimateQueue {
   // Only when HasRoom().
   void Push(const PointRecord& record) TOVREL_EXCLUDES(mutex_);
   // Wakes idle workers for the records waiting, then waits for the estimate of the oldest record
-  // pushed and not popped. Only when !Empty().
-  Done Pop() TOVREL_EXCLUDES(mutex_);
+  // pushed and not popped. Without an error, appends its result line's bytes to `line` when one
+  // is given. Only when !Empty().
+  Done Pop(std::string* line = nullptr) TOVREL_EXCLUDES(mutex_);
   // Lets each worker finish the batch in hand and joins the workers; returns the records pushed
   // and not popped, oldest first. The queue takes no further record.
   std::vector<PointRecord> Abandon() TOVREL_EXCLUDES(mutex_);
@@ -65,6 +69,8 @@ class EstimateQueue {
     PointRecord record;
     DiskRingResult result;
     std::exception_ptr error;
+    std::size_t lineSize = 0;
+    char line[kMaxResultLineBytes];
     // Read and written with mutex_ held (beyond what the analysis can check from here).
     SlotState state = SlotState::kFree;
   };
