@@ -254,7 +254,7 @@ class IndexEngine {
  private:
   // Enough estimates ahead to keep the workers busy while the host thread writes and processes
   // messages; few enough that a Stop wastes little.
-  static constexpr std::size_t kSlotsPerWorker = 32;
+  static constexpr std::size_t kSlotsPerWorker = 128;
 
   static int WorkerCount(int workers) {
     if (workers > 0) return workers;
@@ -276,8 +276,7 @@ class EstimateSource {
   };
 
   virtual ~EstimateSource() = default;
-  // On kLine, `line` holds the bytes of the line's result line (FormatResultLine) after
-  // what it held.
+  // On kLine, `line` holds the bytes of the line's result line (FormatResultLine).
   virtual Step Next(PointRecord& record, DiskRingResult& result, std::string& line) = 0;
 };
 
@@ -293,7 +292,7 @@ class QueryEstimates : public EstimateSource {
     const PhaseTimer timer(times_, RunPhase::kEstimates);
     result = EstimateWithQuery(db_, settings_, record);
     char bytes[kMaxResultLineBytes];
-    line.append(bytes, FormatResultLine(bytes, record, result));
+    line.assign(bytes, FormatResultLine(bytes, record, result));
     return Step::kLine;
   }
 
@@ -310,40 +309,60 @@ class QueryEstimates : public EstimateSource {
 class QueuedEstimates : public EstimateSource {
  public:
   QueuedEstimates(IndexEngine& engine, UsableLines& lines, RunPhaseTimes* times)
-      : engine_(engine), lines_(lines), times_(times) {}
+      : engine_(engine), lines_(lines), times_(times), done_(engine.Queue()->Capacity()) {}
 
   Step Next(PointRecord& record, DiskRingResult& result, std::string& line) override {
-    EstimateQueue& queue = *engine_.Queue();
-    PointRecord ahead;
-    while (queue.HasRoom() && lines_.ReadAhead(ahead)) queue.Push(ahead);
-    if (queue.Empty()) {
+    if (next_ == taken_ && !TakeDone()) {
       lines_.ThrowKeptError();
       return Step::kEnd;
     }
-    // The time the calling thread awaits the workers.
-    EstimateQueue::Done done = [&] {
-      const PhaseTimer timer(times_, RunPhase::kEstimates);
-      return queue.Pop(&line);
-    }();
+    EstimateQueue::Done& done = done_[next_++];
     if (done.error) {
       try {
         std::rethrow_exception(done.error);
       } catch (const BoundMarginError&) {
-        std::vector<PointRecord> notWritten = engine_.Abandon();
-        notWritten.insert(notWritten.begin(), done.record);
+        std::vector<PointRecord> notWritten;
+        for (std::size_t i = next_ - 1; i < taken_; ++i) notWritten.push_back(done_[i].record);
+        next_ = taken_;
+        const std::vector<PointRecord> queued = engine_.Abandon();
+        notWritten.insert(notWritten.end(), queued.begin(), queued.end());
         lines_.GiveBack(notWritten);
         return Step::kGivenUp;
       }
     }
     record = done.record;
     result = done.result;
+    line.swap(done.line);
     return Step::kLine;
   }
 
  private:
+  // Fills the queue with the lines read ahead, then takes the estimates done in line order, at
+  // least one; false when no line is left to estimate.
+  bool TakeDone() {
+    EstimateQueue& queue = *engine_.Queue();
+    ahead_.clear();
+    for (std::size_t room = queue.Room(); ahead_.size() < room;) {
+      PointRecord record;
+      if (!lines_.ReadAhead(record)) break;
+      ahead_.push_back(record);
+    }
+    queue.Push(ahead_.data(), ahead_.size());
+    if (queue.Empty()) return false;
+    // The time the calling thread awaits the workers.
+    const PhaseTimer timer(times_, RunPhase::kEstimates);
+    taken_ = queue.PopDone(done_.data(), done_.size());
+    next_ = 0;
+    return true;
+  }
+
   IndexEngine& engine_;
   UsableLines& lines_;
   RunPhaseTimes* times_;
+  std::vector<PointRecord> ahead_;
+  std::vector<EstimateQueue::Done> done_;  // taken from the queue, in line order
+  std::size_t taken_ = 0;                  // of done_
+  std::size_t next_ = 0;                   // the first of done_ not handed on
 };
 
 // Pass 2: one result line per usable line, progress on every tenth, messages and the stop test
@@ -371,7 +390,6 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
   DiskRingResult result;
   std::string line;
   for (;;) {
-    line.clear();
     const EstimateSource::Step step = source->Next(record, result, line);
     if (step == EstimateSource::Step::kEnd) break;
     if (step == EstimateSource::Step::kGivenUp) {
