@@ -484,10 +484,14 @@ class MarginBreakingEstimator : public PointEstimator {
 
 TEST_F(EngineEquivalenceTest, AMarginBrokenMidRunHandsTheRestToTheSelect) {
   const std::string file = WritePoints("grid.txt", GridLines(512345.67, 5412345.89, 250, 20));
+  // Longer than the blocks that pass 2 reads ahead: the lines given back come before a block
+  // still waiting in the reading thread.
+  const std::string longFile = WritePoints("long.txt", GridLines(512345.67, 5412345.89, 25, 95));
   for (const Scenario& scenario :
-       {Scenario{file, "500", "1000", "1"}, Scenario{file, "500", "1000", "1", '.', 350}}) {
+       {Scenario{file, "500", "1000", "1"}, Scenario{file, "500", "1000", "1", '.', 350},
+        Scenario{longFile, "20", "30", "1"}}) {
     const Outcome reference = Run(scenario, kEngines[0].options);
-    for (const double breakingPoint : {1.0, 300.0}) {
+    for (const double breakingPoint : {1.0, 300.0, 4100.0}) {
       for (const int workers : {1, 3}) {
         SCOPED_TRACE(std::to_string(breakingPoint) + " " + std::to_string(workers));
         RunOptions options{DensityEngine::kIndex, workers, {}};
