@@ -2,13 +2,15 @@
 //
 //   build/bin/tovrel-bench [--sizes 20000,100000,300000,1000000] [--density 8[,2.2]]
 //                          [--shape square[,traverse]] [--engine both|index|sqlite]
-//                          [--sqlite-budget 60] [--seed S] [--dir DIR]
+//                          [--radii 1000,5000] [--sqlite-budget 60] [--seed S] [--dir DIR]
 //
 // For every shape, every point density (points per km²; 8 is a detailed survey, 2.2 the example's
 // regional one) and every size it writes a survey with the example generator (larger surveys
 // cover larger areas; see examples/survey_generator.h). A traverse is a survey along a
 // north-south road, 100 stations per km, up to 300 m either side, at any density. It runs the
-// companion on it at the default radii (inner 1000 m, outer 5000 m, minimum 5) in a child process
+// companion on it at the radii of --radii (by default the companion's own: inner 1000 m, outer
+// 5000 m; minimum 5; radii of a metre or less leave each window its own point alone, where the
+// run's work per line beside the estimates shows) in a child process
 // with each chosen engine, and reports the wall time and CPU time of the run (all threads), points
 // per second, window rows per point (rows that the window of a point holds, counted here from the
 // survey itself) and the child's peak resident memory, as a Markdown table. The child starts in the
@@ -55,8 +57,6 @@ extern char** environ;
 
 namespace {
 
-constexpr double kOuterRadiusM = 5000;
-
 enum class Engine { Sqlite, Index };
 
 const char* EngineOption(Engine engine) { return engine == Engine::Sqlite ? "sqlite" : "index"; }
@@ -67,6 +67,8 @@ struct Options {
   std::vector<double> densities{8};  // points per km²
   std::vector<SurveyShape> shapes{SurveyShape::kSquare};
   std::string engines = "both";
+  double innerRadiusM = 1000;
+  double outerRadiusM = 5000;
   double sqliteBudgetS = 60;
   std::uint64_t seed = 1;
   std::string dir;
@@ -115,9 +117,17 @@ std::string ExecutableDir() {
   return Dirname(buffer);
 }
 
+// A radius as the companion's --inner and --outer take it.
+std::string FormatRadius(double metres) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", metres);
+  return text;
+}
+
 // The rows of every point's window: the distinct (x, y) of the survey within the outer radius
 // in x and in y, the point's own included. A grid of cells as wide as the radius keeps it quick.
-std::int64_t CountWindowRows(const std::string& path) {
+std::int64_t CountWindowRows(const std::string& path, double outerRadiusM) {
+  const double cellM = std::max(outerRadiusM, 1.0);
   std::ifstream in(path);
   std::string line;
   std::getline(in, line);  // heading
@@ -131,22 +141,21 @@ std::int64_t CountWindowRows(const std::string& path) {
   std::map<std::pair<long, long>, std::vector<std::pair<double, double>>> cells;
   for (const auto& p : points) {
     if (distinct.emplace(p, true).second) {
-      cells[{std::lround(std::floor(p.first / kOuterRadiusM)),
-             std::lround(std::floor(p.second / kOuterRadiusM))}]
+      cells[{std::lround(std::floor(p.first / cellM)), std::lround(std::floor(p.second / cellM))}]
           .push_back(p);
     }
   }
   std::int64_t rows = 0;
   for (const auto& p : points) {
-    const long cx = std::lround(std::floor(p.first / kOuterRadiusM));
-    const long cy = std::lround(std::floor(p.second / kOuterRadiusM));
+    const long cx = std::lround(std::floor(p.first / cellM));
+    const long cy = std::lround(std::floor(p.second / cellM));
     for (long i = cx - 1; i <= cx + 1; ++i) {
       for (long j = cy - 1; j <= cy + 1; ++j) {
         const auto cell = cells.find({i, j});
         if (cell == cells.end()) continue;
         for (const auto& q : cell->second) {
-          if (std::fabs(q.first - p.first) <= kOuterRadiusM &&
-              std::fabs(q.second - p.second) <= kOuterRadiusM) {
+          if (std::fabs(q.first - p.first) <= outerRadiusM &&
+              std::fabs(q.second - p.second) <= outerRadiusM) {
             ++rows;
           }
         }
@@ -198,7 +207,7 @@ void ForgetOwnPeakMemory() {
 // `cpuLimitS` seconds of CPU time is killed (status 128 + SIGKILL, `timedOut` set).
 Measurement RunCompanion(const std::string& cli, Engine engine, const std::string& pointFile,
                          const std::string& resultFile, const std::string& summaryPath,
-                         double cpuLimitS) {
+                         const Options& options, double cpuLimitS) {
   Measurement m;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -207,8 +216,17 @@ Measurement RunCompanion(const std::string& cli, Engine engine, const std::strin
   const std::string phasesPath = summaryPath + ".phases";
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, phasesPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> args{
-      cli, pointFile, resultFile, "--quiet", "--engine", EngineOption(engine), "--phase-times"};
+  std::vector<std::string> args{cli,
+                                pointFile,
+                                resultFile,
+                                "--quiet",
+                                "--engine",
+                                EngineOption(engine),
+                                "--inner",
+                                FormatRadius(options.innerRadiusM),
+                                "--outer",
+                                FormatRadius(options.outerRadiusM),
+                                "--phase-times"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -318,6 +336,17 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     } else if (argument == "--engine") {
       if (value != "both" && value != "index" && value != "sqlite") return false;
       options.engines = value;
+    } else if (argument == "--radii") {
+      std::vector<double> radii;
+      const bool parsed = ParseList(value, [&](const std::string& part) {
+        const double radius = std::strtod(part.c_str(), &end);
+        if (part.empty() || *end != '\0' || !(radius >= 0) || !std::isfinite(radius)) return false;
+        radii.push_back(radius);
+        return true;
+      });
+      if (!parsed || radii.size() != 2) return false;
+      options.innerRadiusM = radii[0];
+      options.outerRadiusM = radii[1];
     } else if (argument == "--sqlite-budget") {
       options.sqliteBudgetS = std::strtod(value.c_str(), &end);
       if (value.empty() || *end != '\0' || !(options.sqliteBudgetS >= 0)) return false;
@@ -382,7 +411,8 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) {
     std::fputs(
         "Usage: tovrel-bench [--sizes N,N,...] [--density POINTS_PER_KM2,...]"
-        " [--shape square|traverse,...] [--engine both|index|sqlite] [--sqlite-budget SECONDS]"
+        " [--shape square|traverse,...] [--engine both|index|sqlite] [--radii INNER,OUTER]"
+        " [--sqlite-budget SECONDS]"
         " [--seed S] [--dir DIR]\n",
         stderr);
     return 2;
@@ -404,14 +434,17 @@ int main(int argc, char** argv) {
 
   std::printf(
       "Reproduce: cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build"
-      " && build/bin/tovrel-bench --sizes %s --density %s --shape %s --engine %s --sqlite-budget %g"
-      " --seed %llu\n\n",
+      " && build/bin/tovrel-bench --sizes %s --density %s --shape %s --engine %s --radii %s,%s"
+      " --sqlite-budget %g --seed %llu\n\n",
       JoinList(options.sizes, [](std::int64_t size) { return std::to_string(size); }).c_str(),
       JoinList(options.densities, FormatDensity).c_str(),
-      JoinList(options.shapes, ShapeName).c_str(), options.engines.c_str(), options.sqliteBudgetS,
-      static_cast<unsigned long long>(options.seed));
-  std::printf("tovrel-density-cli, inner 1000 m, outer 5000 m, minimum 5; %s, %ld cores\n\n",
-              CpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
+      JoinList(options.shapes, ShapeName).c_str(), options.engines.c_str(),
+      FormatRadius(options.innerRadiusM).c_str(), FormatRadius(options.outerRadiusM).c_str(),
+      options.sqliteBudgetS, static_cast<unsigned long long>(options.seed));
+  std::printf("tovrel-density-cli, inner %s m, outer %s m, minimum 5; %s, %ld cores\n\n",
+              FormatRadius(options.innerRadiusM).c_str(),
+              FormatRadius(options.outerRadiusM).c_str(), CpuModel().c_str(),
+              sysconf(_SC_NPROCESSORS_ONLN));
   std::printf(
       "| points | points/km² | area | engine | wall time | CPU time | points/s |"
       " window rows/point | peak memory | index vs SQLite |\n");
@@ -456,7 +489,7 @@ int main(int argc, char** argv) {
         double widthM = 0;
         double heightM = 0;
         SurveyExtentM(plan, widthM, heightM);
-        const std::int64_t windowRows = CountWindowRows(pointFile);
+        const std::int64_t windowRows = CountWindowRows(pointFile, options.outerRadiusM);
         ForgetOwnPeakMemory();
         const std::string label =
             std::to_string(size) + (traverse ? " points along a traverse"
@@ -486,7 +519,7 @@ int main(int argc, char** argv) {
                                        ? 2 * options.sqliteBudgetS
                                        : std::numeric_limits<double>::infinity();
           const Measurement m = RunCompanion(cli, engine, pointFile, stem + "_tovrel.dat",
-                                             stem + "_summary.txt", cpuLimitS);
+                                             stem + "_summary.txt", options, cpuLimitS);
           if (m.timedOut) {
             char text[160];
             std::snprintf(text, sizeof text,

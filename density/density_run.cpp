@@ -18,8 +18,6 @@
 #include "density/window_estimate.h"
 #include "points/parse_integer.h"
 #include "points/parse_locale_number.h"
-#include "points/point_line.h"
-#include "points/point_line_reader.h"
 #include "points/point_record.h"
 #include "results/disk_ring_result.h"
 #include "results/result_file.h"
@@ -160,12 +158,13 @@ void LoadPointTable(SqliteDb& db, const RunSettings& settings, const RunOptions&
   report.usableLines = loaded;
 }
 
-// The usable lines of pass 2 in file order. Lines may be read ahead of the one being written: an
-// error of the reader is then kept and thrown once every line before it has been taken.
+// The usable lines of pass 2 in file order, read and parsed ahead in blocks on a thread of their
+// own. An error of the reader is kept and thrown once every line before it has been taken.
 class UsableLines {
  public:
-  UsableLines(PointLineReader& reader, const RunSettings& settings, RunPhaseTimes* times)
-      : reader_(reader), settings_(settings), times_(times) {}
+  // Opens the point file; throws PointFileOpenError.
+  UsableLines(const RunSettings& settings, RunPhaseTimes* times)
+      : blocks_(std::in_place, settings, times, RunPhase::kPass2Read) {}
 
   // The next usable line; false at the end of the file or when the reader has failed.
   bool ReadAhead(PointRecord& record) {
@@ -174,19 +173,22 @@ class UsableLines {
       returned_.pop_front();
       return true;
     }
-    if (error_) return false;
-    const PhaseTimer timer(times_, RunPhase::kPass2Read);
-    try {
-      while (!reader_.EndOfStream()) {
-        const std::string line = reader_.ReadLine();
-        if (ParsePointLine(line, settings_.decimalSeparator, settings_.columns, record)) {
-          return true;
+    if (taken_ == block_.size()) {
+      if (error_ || !blocks_) return false;
+      try {
+        taken_ = 0;
+        block_.clear();
+        if (!blocks_->Next(block_)) {
+          Close();
+          return false;
         }
+      } catch (...) {
+        error_ = std::current_exception();
+        return false;
       }
-    } catch (...) {
-      error_ = std::current_exception();
     }
-    return false;
+    record = block_[taken_++];
+    return true;
   }
 
   // Throws the reader's error once every line read before it has been taken.
@@ -206,10 +208,13 @@ class UsableLines {
     returned_.insert(returned_.begin(), records.begin(), records.end());
   }
 
+  // Ends the reading and releases the point file.
+  void Close() { blocks_.reset(); }
+
  private:
-  PointLineReader& reader_;
-  const RunSettings& settings_;
-  RunPhaseTimes* times_;
+  std::optional<PointFileBlocks> blocks_;
+  std::vector<PointRecord> block_;
+  std::size_t taken_ = 0;  // lines of block_ taken
   std::deque<PointRecord> returned_;
   std::exception_ptr error_;
 };
@@ -252,7 +257,7 @@ class IndexEngine {
  private:
   // Enough estimates ahead to keep the workers busy while the host thread writes and processes
   // messages; few enough that a Stop wastes little.
-  static constexpr std::size_t kSlotsPerWorker = 32;
+  static constexpr std::size_t kSlotsPerWorker = 128;
 
   static int WorkerCount(int workers) {
     if (workers > 0) return workers;
@@ -274,7 +279,8 @@ class EstimateSource {
   };
 
   virtual ~EstimateSource() = default;
-  virtual Step Next(PointRecord& record, DiskRingResult& result) = 0;
+  // On kLine, `line` holds the bytes of the line's result line (FormatResultLine).
+  virtual Step Next(PointRecord& record, DiskRingResult& result, std::string& line) = 0;
 };
 
 // One window select of the point table per line, on the calling thread.
@@ -284,10 +290,12 @@ class QueryEstimates : public EstimateSource {
                  RunPhaseTimes* times)
       : db_(db), settings_(settings), lines_(lines), times_(times) {}
 
-  Step Next(PointRecord& record, DiskRingResult& result) override {
+  Step Next(PointRecord& record, DiskRingResult& result, std::string& line) override {
     if (!lines_.Next(record)) return Step::kEnd;
     const PhaseTimer timer(times_, RunPhase::kEstimates);
     result = EstimateWithQuery(db_, settings_, record);
+    char bytes[kMaxResultLineBytes];
+    line.assign(bytes, FormatResultLine(bytes, record, result));
     return Step::kLine;
   }
 
@@ -304,40 +312,60 @@ class QueryEstimates : public EstimateSource {
 class QueuedEstimates : public EstimateSource {
  public:
   QueuedEstimates(IndexEngine& engine, UsableLines& lines, RunPhaseTimes* times)
-      : engine_(engine), lines_(lines), times_(times) {}
+      : engine_(engine), lines_(lines), times_(times), done_(engine.Queue()->Capacity()) {}
 
-  Step Next(PointRecord& record, DiskRingResult& result) override {
-    EstimateQueue& queue = *engine_.Queue();
-    PointRecord ahead;
-    while (queue.HasRoom() && lines_.ReadAhead(ahead)) queue.Push(ahead);
-    if (queue.Empty()) {
+  Step Next(PointRecord& record, DiskRingResult& result, std::string& line) override {
+    if (next_ == taken_ && !TakeDone()) {
       lines_.ThrowKeptError();
       return Step::kEnd;
     }
-    // The time the calling thread awaits the workers.
-    EstimateQueue::Done done = [&] {
-      const PhaseTimer timer(times_, RunPhase::kEstimates);
-      return queue.Pop();
-    }();
+    EstimateQueue::Done& done = done_[next_++];
     if (done.error) {
       try {
         std::rethrow_exception(done.error);
       } catch (const BoundMarginError&) {
-        std::vector<PointRecord> notWritten = engine_.Abandon();
-        notWritten.insert(notWritten.begin(), done.record);
+        std::vector<PointRecord> notWritten;
+        for (std::size_t i = next_ - 1; i < taken_; ++i) notWritten.push_back(done_[i].record);
+        next_ = taken_;
+        const std::vector<PointRecord> queued = engine_.Abandon();
+        notWritten.insert(notWritten.end(), queued.begin(), queued.end());
         lines_.GiveBack(notWritten);
         return Step::kGivenUp;
       }
     }
     record = done.record;
     result = done.result;
+    line.swap(done.line);
     return Step::kLine;
   }
 
  private:
+  // Fills the queue with the lines read ahead, then takes the estimates done in line order, at
+  // least one; false when no line is left to estimate.
+  bool TakeDone() {
+    EstimateQueue& queue = *engine_.Queue();
+    ahead_.clear();
+    for (std::size_t room = queue.Room(); ahead_.size() < room;) {
+      PointRecord record;
+      if (!lines_.ReadAhead(record)) break;
+      ahead_.push_back(record);
+    }
+    queue.Push(ahead_.data(), ahead_.size());
+    if (queue.Empty()) return false;
+    // The time the calling thread awaits the workers.
+    const PhaseTimer timer(times_, RunPhase::kEstimates);
+    taken_ = queue.PopDone(done_.data(), done_.size());
+    next_ = 0;
+    return true;
+  }
+
   IndexEngine& engine_;
   UsableLines& lines_;
   RunPhaseTimes* times_;
+  std::vector<PointRecord> ahead_;
+  std::vector<EstimateQueue::Done> done_;  // taken from the queue, in line order
+  std::size_t taken_ = 0;                  // of done_
+  std::size_t next_ = 0;                   // the first of done_ not handed on
 };
 
 // Pass 2: one result line per usable line, progress on every tenth, messages and the stop test
@@ -349,14 +377,12 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
   std::optional<IndexEngine> engine;
   if (options.engine == DensityEngine::kIndex) engine.emplace(db, settings, options);
 
-  PointLineReader reader;
-  reader.Open(settings.pointFilePath);
+  UsableLines lines(settings, options.phases);
   host.ResultLinesBegin();
   host.SetProgressMax(static_cast<int>((loaded + 9) / 10));
   host.SetProgressPosition(0);
   host.ProcessPendingMessages();
 
-  UsableLines lines(reader, settings, options.phases);
   QueryEstimates queried(db, settings, lines, options.phases);
   std::optional<QueuedEstimates> queued;
   if (engine && engine->Queue() != nullptr) queued.emplace(*engine, lines, options.phases);
@@ -365,8 +391,9 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
   std::int64_t written = 0;
   PointRecord record;
   DiskRingResult result;
+  std::string line;
   for (;;) {
-    const EstimateSource::Step step = source->Next(record, result);
+    const EstimateSource::Step step = source->Next(record, result, line);
     if (step == EstimateSource::Step::kEnd) break;
     if (step == EstimateSource::Step::kGivenUp) {
       // The lines given back and every later one ask the table.
@@ -375,7 +402,7 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
     }
     {
       const PhaseTimer timer(options.phases, RunPhase::kWrite);
-      WriteResultLine(resultFile, record, result);
+      resultFile.Write(line.data(), line.size());
     }
     const PhaseTimer timer(options.phases, RunPhase::kHostCalls);
     host.ResultLineWritten(record, result);
@@ -389,7 +416,7 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
   }
   engine.reset();
   table.Close();
-  reader.Close();
+  lines.Close();
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ EstimateQueue::EstimateQueue(std::vector<std::unique_ptr<PointEstimator>> estima
 
 EstimateQueue::~EstimateQueue() { EndWorkers(); }
 
-bool EstimateQueue::HasRoom() const {
+std::size_t EstimateQueue::Room() const {
   const MutexLock lock(mutex_);
-  return !ending_ && tail_ - head_ < slots_.size();
+  return ending_ ? 0 : slots_.size() - static_cast<std::size_t>(tail_ - head_);
 }
 
 bool EstimateQueue::Empty() const {
@@ -29,15 +29,17 @@ bool EstimateQueue::Empty() const {
   return tail_ == head_;
 }
 
-void EstimateQueue::Push(const PointRecord& record) {
+void EstimateQueue::Push(const PointRecord* records, std::size_t count) {
   // The workers are woken by Pop, once for the records pushed since, not once per record.
   const MutexLock lock(mutex_);
-  Slot& slot = SlotOf(tail_++);
-  slot.record = record;
-  slot.state = SlotState::kWaiting;
+  for (std::size_t i = 0; i < count; ++i) {
+    Slot& slot = SlotOf(tail_++);
+    slot.record = records[i];
+    slot.state = SlotState::kWaiting;
+  }
 }
 
-EstimateQueue::Done EstimateQueue::Pop() {
+std::size_t EstimateQueue::PopDone(Done* out, std::size_t most) {
   MutexLock lock(mutex_);
   // Idle workers are woken for a batch's worth of waiting records, or for the oldest record when
   // no worker has taken it (the host is about to wait for it). Fewer waiting records wait for a
@@ -51,17 +53,24 @@ EstimateQueue::Done EstimateQueue::Pop() {
       workReady_.notify_one();
     }
   }
-  Slot& slot = SlotOf(head_);
-  if (slot.state != SlotState::kDone) {
+  if (SlotOf(head_).state != SlotState::kDone) {
     hostWaiting_ = true;
-    while (slot.state != SlotState::kDone) lock.Wait(headDone_);
+    while (SlotOf(head_).state != SlotState::kDone) lock.Wait(headDone_);
     hostWaiting_ = false;
   }
-  Done done{slot.record, slot.result, std::move(slot.error)};
-  slot.error = nullptr;
-  slot.state = SlotState::kFree;
-  ++head_;
-  return done;
+  std::size_t count = 0;
+  while (count < std::max<std::size_t>(most, 1) && head_ != tail_ &&
+         SlotOf(head_).state == SlotState::kDone) {
+    Slot& slot = SlotOf(head_);
+    Done& done = out[count++];
+    done.record = slot.record;
+    done.result = slot.result;
+    done.error = std::exchange(slot.error, nullptr);
+    done.line.swap(slot.line);
+    slot.state = SlotState::kFree;
+    ++head_;
+  }
+  return count;
 }
 
 std::vector<PointRecord> EstimateQueue::Abandon() {
@@ -96,6 +105,8 @@ void EstimateQueue::Work(PointEstimator& estimator) {
       Slot& slot = SlotOf(sequence);
       try {
         slot.result = estimator.Estimate(slot.record);
+        char line[kMaxResultLineBytes];
+        slot.line.assign(line, FormatResultLine(line, slot.record, slot.result));
       } catch (...) {
         slot.error = std::current_exception();
       }

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "density/thread_safety.h"
 #include "points/point_record.h"
 #include "results/disk_ring_result.h"
+#include "results/result_file.h"
 
 // Computes the estimate of one point; each worker thread owns one.
 class PointEstimator {
@@ -19,7 +21,11 @@ class PointEstimator {
   virtual DiskRingResult Estimate(const PointRecord& point) = 0;
 };
 
-// The estimates of pass 2, computed ahead on worker threads and handed back in line order.
+// The estimates of pass 2, computed ahead on worker threads and handed back in line order, each
+// with the bytes of its result line (FormatResultLine), formatted by the worker too.
+//
+// The host hands records over and takes estimates back many at a time where it can, so the lock
+// is taken a few times per batch of lines, not several times per line.
 //
 // The thread that hosts the run (the host thread) pushes the records of the usable lines in file
 // order and pops their estimates in the same order; it alone calls the public functions. Each
@@ -37,21 +43,35 @@ class EstimateQueue {
   // Lets each worker finish the batch in hand, drops every result not popped, joins.
   ~EstimateQueue();
 
-  // The estimate of one record: the result, or the error that the estimator threw.
+  // The estimate of one record: the result and the bytes of its result line, or the error that
+  // the estimator or the formatting threw.
   struct Done {
     PointRecord record;
     DiskRingResult result;
     std::exception_ptr error;
+    std::string line;
   };
 
-  bool HasRoom() const TOVREL_EXCLUDES(mutex_);
+  std::size_t Capacity() const { return slots_.size(); }
+  // The count of records that Push takes now; none once the queue has been abandoned.
+  std::size_t Room() const TOVREL_EXCLUDES(mutex_);
+  bool HasRoom() const { return Room() > 0; }
   bool Empty() const TOVREL_EXCLUDES(mutex_);
-  // Queues a record; it wakes no worker, Pop does that for the records pushed before it.
-  // Only when HasRoom().
-  void Push(const PointRecord& record) TOVREL_EXCLUDES(mutex_);
+  // Queues records in their order; it wakes no worker, Pop does that for the records pushed
+  // before it. At most Room() records.
+  void Push(const PointRecord* records, std::size_t count) TOVREL_EXCLUDES(mutex_);
+  void Push(const PointRecord& record) { Push(&record, 1); }
   // Wakes idle workers for the records waiting, then waits for the estimate of the oldest record
-  // pushed and not popped. Only when !Empty().
-  Done Pop() TOVREL_EXCLUDES(mutex_);
+  // pushed and not popped, and hands it over with the estimates after it that are done, up to
+  // `most` (at least one), into out[0], out[1], ... Returns their count. The lines' buffers are
+  // exchanged, so a caller that keeps its Done objects lets the queue reuse their room. Only when
+  // !Empty().
+  std::size_t PopDone(Done* out, std::size_t most) TOVREL_EXCLUDES(mutex_);
+  Done Pop() {
+    Done done;
+    PopDone(&done, 1);
+    return done;
+  }
   // Lets each worker finish the batch in hand and joins the workers; returns the records pushed
   // and not popped, oldest first. The queue takes no further record.
   std::vector<PointRecord> Abandon() TOVREL_EXCLUDES(mutex_);
@@ -65,6 +85,7 @@ class EstimateQueue {
     PointRecord record;
     DiskRingResult result;
     std::exception_ptr error;
+    std::string line;
     // Read and written with mutex_ held (beyond what the analysis can check from here).
     SlotState state = SlotState::kFree;
   };

@@ -6,8 +6,8 @@
 
 #include "points/point_line.h"
 
-PointFileBlocks::PointFileBlocks(const RunSettings& settings, RunPhaseTimes* times)
-    : settings_(settings), times_(times) {
+PointFileBlocks::PointFileBlocks(const RunSettings& settings, RunPhaseTimes* times, RunPhase phase)
+    : settings_(settings), times_(times), phase_(phase) {
   report_.otherSeparator = settings.decimalSeparator == '.' ? ',' : '.';
   reader_.Open(settings.pointFilePath);
   try {
@@ -29,7 +29,7 @@ PointFileBlocks::~PointFileBlocks() {
 }
 
 bool PointFileBlocks::ReadBlock(std::vector<PointRecord>& block) {
-  const PhaseTimer timer(times_, RunPhase::kPass1ReadParse);
+  const PhaseTimer timer(times_, phase_);
   PointRecord record;
   while (block.size() < kBlockRecords && !reader_.EndOfStream()) {
     const std::string line = reader_.ReadLine();

@@ -18,15 +18,16 @@
 #include "points/point_line_reader.h"
 #include "points/point_record.h"
 
-// The usable lines of the point file for pass 1, in file order and in blocks, read and parsed on
-// a thread of its own while the caller stores the blocks before. An error of the reader reaches
+// The usable lines of the point file, in file order and in blocks, read and parsed on a thread of
+// its own while the caller works on the blocks before. An error of the reader reaches
 // the caller once every block read before it has been taken. Where no thread can start, the
 // caller's Next reads the blocks itself.
 class PointFileBlocks {
  public:
-  // Opens the point file on the calling thread and starts reading. Throws PointFileOpenError;
-  // nothing has been read then.
-  PointFileBlocks(const RunSettings& settings, RunPhaseTimes* times);
+  // Opens the point file on the calling thread and starts reading; the time of reading and parsing
+  // goes to `phase`. Throws PointFileOpenError; nothing has been read then.
+  PointFileBlocks(const RunSettings& settings, RunPhaseTimes* times,
+                  RunPhase phase = RunPhase::kPass1ReadParse);
   PointFileBlocks(const PointFileBlocks&) = delete;
   PointFileBlocks& operator=(const PointFileBlocks&) = delete;
   // Stops the reading thread and joins it; never throws.
@@ -56,6 +57,7 @@ class PointFileBlocks {
 
   const RunSettings& settings_;
   RunPhaseTimes* times_;
+  RunPhase phase_;
   PointLineReader reader_;
   // Written by whoever reads the blocks (the thread, or the caller without one); the caller reads
   // them once the end has been handed over.

@@ -9,9 +9,9 @@ enum class RunPhase : std::size_t {
   kPass1ReadParse,  // pass 1: reading and parsing the lines (on the thread that reads ahead)
   kInsert,          // pass 1: putting the rows into the point table and committing
   kIndexBuild,      // the point index from the loaded table
-  kPass2Read,       // pass 2: reading and parsing the lines on the calling thread
-  kEstimates,       // pass 2: the calling thread computing or awaiting the estimates
-  kWrite,           // pass 2: the result lines into the result file
+  kPass2Read,       // pass 2: reading and parsing the lines (on the thread that reads ahead)
+  kEstimates,       // pass 2: the calling thread computing or awaiting the estimates and lines
+  kWrite,           // pass 2: the result lines' bytes into the result file
   kHostCalls,       // pass 2: the host's calls after each line (progress, messages, Stop)
   kPass1,           // pass 1 as a whole, wall time
   kPass2,           // pass 2 as a whole with the index build, wall time

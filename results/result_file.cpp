@@ -15,7 +15,7 @@ namespace {
 // point and the decimals; an int32 at most 11.
 constexpr std::size_t kMaxFixedChars = 314;
 constexpr std::size_t kMaxIntChars = 11;
-constexpr std::size_t kMaxResultLineBytes = 13 * kMaxFixedChars + 2 * kMaxIntChars + 14 + 2;
+static_assert(kMaxResultLineBytes == 13 * kMaxFixedChars + 2 * kMaxIntChars + 14 + 2);
 
 // Appends `value` as printf's "%<width>.<decimals>lf" writes it in the classic locale.
 // std::to_chars is defined to give exactly printf's characters in the "C" locale and never looks
@@ -101,8 +101,8 @@ void WriteResultHeader(ResultFile& file) {
 // %10.3lf %10.3lf %10.3lf %10.3lf %10d %10d" writes it, ended by CR LF on every platform (the
 // file is binary, so nothing translates the line end). A value wider than its field takes the
 // room it needs and shifts the later columns.
-void WriteResultLine(ResultFile& file, const PointRecord& point, const DiskRingResult& result) {
-  char line[kMaxResultLineBytes];
+std::size_t FormatResultLine(char* const line, const PointRecord& point,
+                             const DiskRingResult& result) {
   char* out = line;
   out = AppendFixed(out, point.x, 12, 3);
   *out++ = ' ';
@@ -120,7 +120,12 @@ void WriteResultLine(ResultFile& file, const PointRecord& point, const DiskRingR
   }
   *out++ = '\r';
   *out++ = '\n';
-  file.Write(line, static_cast<std::size_t>(out - line));
+  return static_cast<std::size_t>(out - line);
+}
+
+void WriteResultLine(ResultFile& file, const PointRecord& point, const DiskRingResult& result) {
+  char line[kMaxResultLineBytes];
+  file.Write(line, FormatResultLine(line, point, result));
 }
 
 void CloseResultFile(ResultFile& file) { file.Close(); }

@@ -55,8 +55,16 @@ std::optional<ResultFile> OpenResultFile(const std::string& path);
 // The 168-character header line. Throws ResultFileWriteError.
 void WriteResultHeader(ResultFile& file);
 
-// One fixed-width line: the point's six values, the six means, d, n and N. Throws
-// ResultFileWriteError.
+// The most bytes that FormatResultLine writes: thirteen fixed-point numbers of the widest finite
+// double (a sign, 309 digits, the point and three decimals), two int32, the spaces and CR LF.
+inline constexpr std::size_t kMaxResultLineBytes = 13 * 314 + 2 * 11 + 14 + 2;
+
+// Puts the bytes of one fixed-width line at `out` (room for kMaxResultLineBytes): the point's six
+// values, the six means, d, n and N, ended by CR LF. Returns the count of bytes. Touches nothing
+// else, so any thread may format lines.
+std::size_t FormatResultLine(char* out, const PointRecord& point, const DiskRingResult& result);
+
+// One line as FormatResultLine makes it, into the file. Throws ResultFileWriteError.
 void WriteResultLine(ResultFile& file, const PointRecord& point, const DiskRingResult& result);
 
 // Writes out what is buffered and closes the file; a second call does nothing. Throws

@@ -80,7 +80,9 @@ class EngineEquivalenceTest : public testing::Test {
   Outcome Run(const Scenario& scenario, const RunOptions& options) {
     RecordingHost host;
     host.fields[Field::PointFile] = scenario.pointFile;
-    host.fields[Field::ResultFile] = (dir_ / "out_tovrel.dat").string();
+    const std::string resultFile =
+        resultFile_.empty() ? (dir_ / "out_tovrel.dat").string() : resultFile_;
+    host.fields[Field::ResultFile] = resultFile;
     host.fields[Field::InnerRadius] = scenario.inner;
     host.fields[Field::OuterRadius] = scenario.outer;
     host.fields[Field::MinCount] = scenario.minCount;
@@ -96,7 +98,7 @@ class EngineEquivalenceTest : public testing::Test {
     }
     EXPECT_FALSE(db.IsOpen());
     outcome.calls = host.calls;
-    outcome.bytes = ReadBytes(dir_ / "out_tovrel.dat");
+    if (resultFile_.empty()) outcome.bytes = ReadBytes(dir_ / "out_tovrel.dat");
     return outcome;
   }
 
@@ -126,6 +128,7 @@ class EngineEquivalenceTest : public testing::Test {
     return path.string();
   }
 
+  std::string resultFile_;  // empty for out_tovrel.dat in the test's folder
   TestFolder testFolder_{"tovrel_engines"};
   const fs::path dir_ = testFolder_.Path();
 };
@@ -504,52 +507,99 @@ TEST_F(EngineEquivalenceTest, StopAtAFewLines) {
   }
 }
 
+// Pass 2 reads and parses lines some thousands ahead, in blocks, and the workers format result
+// lines ahead of the one being written: a Stop, an estimate's error and a write error on a long
+// survey, each near a block's edge or far into the file, leave the bytes and calls of the select.
+TEST_F(EngineEquivalenceTest, StopsAndErrorsWhileLinesAreReadAhead) {
+  const std::vector<std::string> grid = GridLines(512345.67, 5412345.89, 25, 95);  // 9025 lines
+  const std::string file = WritePoints("long.txt", grid);
+  for (const int round : {2, 4096, 4097, 4098, 8193, 9025, 9026}) {
+    SCOPED_TRACE(round);
+    const Outcome outcome = ExpectSameOutcomes({file, "20", "30", "1", '.', round});
+    EXPECT_EQ(CountLines(outcome.bytes), static_cast<std::size_t>(std::clamp(round, 2, 9026)));
+  }
+  for (const std::size_t at : {4095, 4096, 8999}) {
+    SCOPED_TRACE(at);
+    std::vector<std::string> lines = grid;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), "1e7 1e7 99999 1 1 1");
+    const Outcome outcome = ExpectSameOutcomes({WritePoints("error.txt", lines), "20", "30", "0"});
+    EXPECT_EQ(outcome.error, "Invalid floating point operation");
+    EXPECT_EQ(CountLines(outcome.bytes), at + 1);
+  }
+  if (access("/dev/full", W_OK) == 0) {
+    resultFile_ = "/dev/full";
+    const Outcome outcome = ExpectSameOutcomes({file, "20", "30", "1"});
+    EXPECT_EQ(outcome.error, "Error by writing file /dev/full: No space left on device");
+  }
+}
+
 // The point file changes between the passes, as a FIFO makes it: pass 2 meets bytes that are not
-// UTF-8 after many usable lines. The workers have read ahead of the error; it still comes after the
-// line before it and its calls.
+// UTF-8 after many usable lines. The reading thread and the workers have gone ahead of the error;
+// it still comes after the line before it and its calls.
 TEST_F(EngineEquivalenceTest, AReaderErrorOfPassTwoComesAtItsLine) {
   const fs::path fifo = dir_ / "points.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  // Both contents fit the pipe's buffer, so no write outlives its reader; a signal would end the
-  // test all the same.
+  // A write that outlives its reader fails instead of ending the test.
   std::signal(SIGPIPE, SIG_IGN);
-  std::string good = "x y point nte faa pom\n";
-  for (const std::string& line : GridLines(512345.67, 5412345.89, 250, 15)) good += line + "\n";
-  const std::string bad =
-      good.substr(0, good.size() / 2) + "\xff\xfe\n" + good.substr(good.size() / 2);
+  const struct {
+    int side;
+    double spacing;
+    const char* inner;
+    const char* outer;
+    double errorAt;  // where in the second content the bad bytes go, as a share of it
+    std::size_t linesAtLeast;
+  } cases[] = {
+      {15, 250, "500", "1000", 0.5, 50},
+      // Past the first blocks that pass 2 reads ahead.
+      {95, 25, "20", "30", 0.75, 4097},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.side);
+    std::string good = "x y point nte faa pom\n";
+    for (const std::string& line : GridLines(512345.67, 5412345.89, c.spacing, c.side)) {
+      good += line + "\n";
+    }
+    std::size_t split = static_cast<std::size_t>(static_cast<double>(good.size()) * c.errorAt);
+    split = good.find('\n', split) + 1;
+    const std::string bad = good.substr(0, split) + "\xff\xfe\n" + good.substr(split);
 
-  const fs::path result = dir_ / "out_tovrel.dat";
-  Outcome reference;
-  for (const Engine& engine : kEngines) {
-    SCOPED_TRACE(engine.name);
-    std::jthread writer([&] {
-      const std::string* const contents[] = {&good, &bad};
-      for (const std::string* content : contents) {
-        // The second content waits for pass 1's end, which the result file marks.
-        while (content == &bad && !fs::exists(result)) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const fs::path result = dir_ / "out_tovrel.dat";
+    Outcome reference;
+    for (const Engine& engine : kEngines) {
+      SCOPED_TRACE(engine.name);
+      std::jthread writer([&] {
+        const std::string* const contents[] = {&good, &bad};
+        for (const std::string* content : contents) {
+          // The second content waits for pass 1's end, which the result file marks.
+          while (content == &bad && !fs::exists(result)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+          const int fd = ::open(fifo.c_str(), O_WRONLY);
+          if (fd < 0) return;
+          std::size_t done = 0;
+          while (done < content->size()) {
+            const ssize_t n = ::write(fd, content->data() + done, content->size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+          }
+          ::close(fd);
         }
-        const int fd = ::open(fifo.c_str(), O_WRONLY);
-        if (fd < 0) return;
-        std::size_t done = 0;
-        while (done < content->size()) {
-          const ssize_t n = ::write(fd, content->data() + done, content->size() - done);
-          if (n <= 0) break;
-          done += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
+      });
+      const Outcome outcome = Run({fifo.string(), c.inner, c.outer, "1"}, engine.options);
+      writer.join();
+      EXPECT_EQ(outcome.error,
+                "No mapping for the Unicode character exists in the target multi-byte code page");
+      if (&engine == &kEngines[0]) {
+        reference = outcome;
+        // The reader checks its input a block of bytes ahead, so lines just before the bad
+        // bytes may be missing; none after them is there.
+        EXPECT_GT(CountLines(outcome.bytes), c.linesAtLeast);
+        EXPECT_LE(CountLines(outcome.bytes),
+                  static_cast<std::size_t>(std::count(good.begin(), good.begin() + split, '\n')));
+      } else {
+        EXPECT_EQ(outcome.calls, reference.calls);
+        ExpectSameBytes(outcome.bytes, reference.bytes);
       }
-    });
-    const Outcome outcome = Run({fifo.string(), "500", "1000", "1"}, engine.options);
-    writer.join();
-    EXPECT_EQ(outcome.error,
-              "No mapping for the Unicode character exists in the target multi-byte code page");
-    if (&engine == &kEngines[0]) {
-      reference = outcome;
-      EXPECT_GT(CountLines(outcome.bytes), 50u);
-    } else {
-      EXPECT_EQ(outcome.calls, reference.calls);
-      ExpectSameBytes(outcome.bytes, reference.bytes);
     }
   }
 }
@@ -573,10 +623,14 @@ class MarginBreakingEstimator : public PointEstimator {
 
 TEST_F(EngineEquivalenceTest, AMarginBrokenMidRunHandsTheRestToTheSelect) {
   const std::string file = WritePoints("grid.txt", GridLines(512345.67, 5412345.89, 250, 20));
+  // Longer than the blocks that pass 2 reads ahead: the lines given back come before a block
+  // still waiting in the reading thread.
+  const std::string longFile = WritePoints("long.txt", GridLines(512345.67, 5412345.89, 25, 95));
   for (const Scenario& scenario :
-       {Scenario{file, "500", "1000", "1"}, Scenario{file, "500", "1000", "1", '.', 350}}) {
+       {Scenario{file, "500", "1000", "1"}, Scenario{file, "500", "1000", "1", '.', 350},
+        Scenario{longFile, "20", "30", "1"}}) {
     const Outcome reference = Run(scenario, kEngines[0].options);
-    for (const double breakingPoint : {1.0, 300.0}) {
+    for (const double breakingPoint : {1.0, 300.0, 4100.0}) {
       for (const int workers : {1, 3}) {
         SCOPED_TRACE(std::to_string(breakingPoint) + " " + std::to_string(workers));
         RunOptions options{DensityEngine::kIndex, workers, {}};
