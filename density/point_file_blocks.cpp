@@ -20,7 +20,7 @@ PointFileBlocks::PointFileBlocks(const RunSettings& settings, RunPhaseTimes* tim
 PointFileBlocks::~PointFileBlocks() {
   if (thread_) {
     {
-      const std::lock_guard lock(mutex_);
+      const MutexLock lock(mutex_);
       stopping_ = true;
     }
     roomReady_.notify_all();
@@ -66,11 +66,11 @@ void PointFileBlocks::ReadAhead() {
   try {
     block.reserve(kBlockRecords);
     while (ReadBlock(block)) {
-      std::unique_lock lock(mutex_);
-      roomReady_.wait(lock, [this] { return stopping_ || blocks_.size() < kBlocksAhead; });
+      MutexLock lock(mutex_);
+      while (!stopping_ && blocks_.size() >= kBlocksAhead) lock.Wait(roomReady_);
       if (stopping_) return;
       blocks_.push_back(std::move(block));
-      lock.unlock();
+      lock.Unlock();
       blockReady_.notify_one();
       block = std::vector<PointRecord>();
       block.reserve(kBlockRecords);
@@ -80,7 +80,7 @@ void PointFileBlocks::ReadAhead() {
   }
   reader_.Close();
   {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     // The lines read before an error come before it.
     if (!block.empty()) blocks_.push_back(std::move(block));
     ended_ = true;
@@ -96,12 +96,12 @@ bool PointFileBlocks::Next(std::vector<PointRecord>& block) {
     reader_.Close();
     return false;
   }
-  std::unique_lock lock(mutex_);
-  blockReady_.wait(lock, [this] { return !blocks_.empty() || ended_; });
+  MutexLock lock(mutex_);
+  while (blocks_.empty() && !ended_) lock.Wait(blockReady_);
   if (!blocks_.empty()) {
     block = std::move(blocks_.front());
     blocks_.pop_front();
-    lock.unlock();
+    lock.Unlock();
     roomReady_.notify_one();
     return true;
   }

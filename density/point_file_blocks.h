@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,6 +13,7 @@
 #include "density/point_file_report.h"
 #include "density/run_phases.h"
 #include "density/run_settings.h"
+#include "density/thread_safety.h"
 #include "points/point_line.h"
 #include "points/point_line_reader.h"
 #include "points/point_record.h"
@@ -64,12 +64,12 @@ class PointFileBlocks {
   std::int64_t lineNumber_ = 0;
   PointFileReport report_;
 
-  std::mutex mutex_;
-  std::condition_variable blockReady_;           // the caller waits here for a block or the end
-  std::condition_variable roomReady_;            // the thread waits here for room or a stop
-  std::deque<std::vector<PointRecord>> blocks_;  // GUARDED_BY mutex_
-  bool ended_ = false;                           // GUARDED_BY mutex_; no block comes after these
-  bool stopping_ = false;                        // GUARDED_BY mutex_
-  std::exception_ptr error_;                     // GUARDED_BY mutex_; comes after the blocks
-  std::optional<std::jthread> thread_;           // last: it reads the members above
+  Mutex mutex_;
+  std::condition_variable blockReady_;  // the caller waits here for a block or the end
+  std::condition_variable roomReady_;   // the thread waits here for room or a stop
+  std::deque<std::vector<PointRecord>> blocks_ TOVREL_GUARDED_BY(mutex_);
+  bool ended_ TOVREL_GUARDED_BY(mutex_) = false;  // no block comes after these
+  bool stopping_ TOVREL_GUARDED_BY(mutex_) = false;
+  std::exception_ptr error_ TOVREL_GUARDED_BY(mutex_);  // comes after the blocks
+  std::optional<std::jthread> thread_;                  // last: it reads the members above
 };
