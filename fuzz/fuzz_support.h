@@ -43,6 +43,20 @@ class MemoryFile {
   std::string path_;
 };
 
+// '.' and ',' stand for themselves; any other byte picks '.', ',' or itself, as an odd locale
+// might give.
+inline char Separator(unsigned char choice) {
+  if (choice == '.' || choice == ',') return static_cast<char>(choice);
+  switch (choice % 3) {
+    case 0:
+      return '.';
+    case 1:
+      return ',';
+    default:
+      return static_cast<char>(choice);
+  }
+}
+
 // Takes the input apart from the front: the targets draw their choices (a separator, a column)
 // from the first bytes and hand the rest to the code under test.
 class FuzzInput {

@@ -16,20 +16,6 @@
 
 namespace {
 
-// '.' and ',' stand for themselves; any other byte picks '.', ',' or itself, as an odd locale
-// might give.
-char Separator(unsigned char choice) {
-  if (choice == '.' || choice == ',') return static_cast<char>(choice);
-  switch (choice % 3) {
-    case 0:
-      return '.';
-    case 1:
-      return ',';
-    default:
-      return static_cast<char>(choice);
-  }
-}
-
 void CheckLocaleNumber(std::string_view text, char separator) {
   const std::optional<double> value = ParseLocaleNumber(text, separator);
   bool threw = false;
