@@ -198,9 +198,9 @@ TEST_F(CompanionTest, SaysWhichPointLinesWereNotUsable) {
 }
 
 // A flat spot (disk and ring of points 30 and 31 with one nte): by default the run ends there as
-// described, and the message names the point and its line; with --undefined skip both engines
-// write those points with zeros and their counts, go on, count them in the summary and mark them
-// in the CSV.
+// the window's run does, and the message names the point and its line; with --undefined skip both
+// engines write those points with zeros and their counts, go on, count them in the summary and mark
+// them in the CSV.
 TEST_F(CompanionTest, UndefinedPointsStopOrAreSkipped) {
   const std::string points = kData + "/run_equal_nte_after_five_points.txt";
   const std::vector<std::string> settings{
@@ -213,15 +213,15 @@ TEST_F(CompanionTest, UndefinedPointsStopOrAreSkipped) {
             "tovrel-density-cli: point 30 (line 7): Floating point division by zero; --undefined "
             "skip writes such points as undefined and goes on\n");
   EXPECT_EQ(Out(), "");
-  std::string described;
+  std::string stoppedRun;
   try {
     RunThroughHost(points, "1", "2", "1", '.');
     ADD_FAILURE() << "the window's run did not end with the error";
   } catch (const std::exception& error) {
     EXPECT_STREQ(error.what(), "Floating point division by zero");
-    described = ReadBytes(dir_ / "host_tovrel.dat");
+    stoppedRun = ReadBytes(dir_ / "host_tovrel.dat");
   }
-  ExpectSameBytes(ReadBytes(stopped), described);
+  ExpectSameBytes(ReadBytes(stopped), stoppedRun);
 
   const std::string zeros =
       "      0.000      0.000      0.000      0.000      0.000      0.000      0.000          1"
@@ -238,8 +238,8 @@ TEST_F(CompanionTest, UndefinedPointsStopOrAreSkipped) {
     const std::string bytes = ReadBytes(result);
     if (skippedBytes.empty()) skippedBytes = bytes;
     ExpectSameBytes(bytes, skippedBytes);
-    EXPECT_EQ(bytes.substr(0, described.size()), described);
-    EXPECT_EQ(bytes.substr(described.size()),
+    EXPECT_EQ(bytes.substr(0, stoppedRun.size()), stoppedRun);
+    EXPECT_EQ(bytes.substr(stoppedRun.size()),
               "     100.000        0.000         30      1.000      5.000      0.000" + zeros +
                   "     101.500        0.000         31      1.000      9.000      0.000" + zeros);
     EXPECT_EQ(Out().rfind("7 points written to " + result.string() +

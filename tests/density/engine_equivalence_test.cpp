@@ -356,15 +356,15 @@ TEST_F(EngineEquivalenceTest, ErrorsOfPassTwo) {
   }
 }
 
-// The result file that a run skipping undefined points must write, made of the described pieces:
-// for each usable line the estimate over the select of the loaded table, as the window's run
-// makes it, and for a point whose estimate raises an arithmetic error the zeros with the counts
+// The result file that a run skipping undefined points must write, made of the stopping run's
+// pieces: for each usable line the estimate over the select of the loaded table, as the window's
+// run makes it, and for a point whose estimate raises an arithmetic error the zeros with the counts
 // of its zones. Those counts are the estimate's below an unreachable minimum, where it divides
 // nothing; when even that raises (a sum or squared distance beyond a double), the counts are taken
 // from `written`, the file under test, and only the zeros are checked.
-std::string DescribedLinesWithUndefined(const std::string& pointFile, const char* inner,
-                                        const char* outer, const char* minCount,
-                                        const std::string& written, const fs::path& scratch) {
+std::string StoppingRunLinesWithUndefined(const std::string& pointFile, const char* inner,
+                                          const char* outer, const char* minCount,
+                                          const std::string& written, const fs::path& scratch) {
   RunSettings settings;
   settings.innerRadiusM = std::stod(inner);
   settings.outerRadiusM = std::stod(outer);
@@ -418,9 +418,9 @@ std::string DescribedLinesWithUndefined(const std::string& pointFile, const char
 
 // Told to skip them, a run writes a point whose estimate raises an arithmetic error as one below
 // its minimum and goes on: the same bytes and calls with every engine, and every other line the
-// described one. A flat patch (equal nte in disk and ring) in the middle of a grid, and each
-// error of pass 2.
-TEST_F(EngineEquivalenceTest, SkippingUndefinedPointsGoesOnWithTheDescribedLines) {
+// one a stopping run writes. A flat patch (equal nte in disk and ring) in the middle of a grid, and
+// each error of pass 2.
+TEST_F(EngineEquivalenceTest, SkippingUndefinedPointsGoesOnWithTheStoppingRunsLines) {
   const std::vector<std::string> grid = GridLines(512345.67, 5412345.89, 250, 20);
   std::vector<std::string> flat = grid;
   std::vector<std::string> flatAndLevel = grid;
@@ -441,7 +441,7 @@ TEST_F(EngineEquivalenceTest, SkippingUndefinedPointsGoesOnWithTheDescribedLines
     const char* outer;
     const char* minCount;
     int undefinedLines;   // at least
-    const char* message;  // of the described run
+    const char* message;  // of the stopping run
   } cases[] = {
       {"a flat patch", flat, "300", "1", 4, "Floating point division by zero"},
       {"a flat and level patch", flatAndLevel, "300", "1", 4, "Invalid floating point operation"},
@@ -468,11 +468,11 @@ TEST_F(EngineEquivalenceTest, SkippingUndefinedPointsGoesOnWithTheDescribedLines
     const Outcome skipped = ExpectSameOutcomes(scenario, true);
     EXPECT_EQ(skipped.error, "");
     EXPECT_EQ(CountLines(skipped.bytes), lines.size() + 1);
-    // The described run's lines are a beginning of the skipping run's.
+    // The stopping run's lines are a beginning of the skipping run's.
     EXPECT_EQ(skipped.bytes.rfind(stopped.bytes, 0), 0u);
     ExpectSameBytes(skipped.bytes,
-                    DescribedLinesWithUndefined(file, "200", cases[c].outer, cases[c].minCount,
-                                                skipped.bytes, dir_ / "described.dat"));
+                    StoppingRunLinesWithUndefined(file, "200", cases[c].outer, cases[c].minCount,
+                                                  skipped.bytes, dir_ / "stopping.dat"));
     const std::string zeros =
         "      0.000      0.000      0.000      0.000      0.000      0.000      0.000";
     std::size_t zeroLines = 0;
