@@ -1,0 +1,68 @@
+#!/bin/bash
+# Measures a radius sweep against the companion's single run of the sweep's largest pair, on one
+# survey, and prints the wall and CPU times (all threads) and their ratios. Not a test: the figures
+# depend on the machine and on its other load, so each program runs --repeat times and the least
+# time counts.
+#
+#   bench/sweep_bench.sh BUILD_DIR [--points N] [--per-km2 P] [--inner LIST] [--ratio K]
+#                        [--survey FILE] [--columns LETTERS] [--repeat R]
+#
+# Without --survey it writes a synthetic survey with tovrel-make-survey (default 300000 points,
+# 2.2 per km2). Without --inner the sweep takes its own radii from the station spacing, and the
+# companion runs at the largest pair that the sweep reports.
+set -euo pipefail
+build=${1:?usage: sweep_bench.sh BUILD_DIR [options]}
+shift
+points=300000 perkm2=2.2 inner="" ratio=5 survey="" columns=ABCDEF repeat=3
+while [ $# -gt 0 ]; do
+  case $1 in
+    --points) points=$2; shift 2 ;;
+    --per-km2) perkm2=$2; shift 2 ;;
+    --inner) inner=$2; shift 2 ;;
+    --ratio) ratio=$2; shift 2 ;;
+    --survey) survey=$2; shift 2 ;;
+    --columns) columns=$2; shift 2 ;;
+    --repeat) repeat=$2; shift 2 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+if [ -z "$survey" ]; then
+  survey=$work/survey.txt
+  "$build/bin/tovrel-make-survey" --points "$points" --per-km2 "$perkm2" "$survey"
+fi
+sweepArgs=(--quiet --columns "$columns" --outer-ratio "$ratio" --table "$work/table.csv")
+[ -n "$inner" ] && sweepArgs+=(--inner "$inner")
+
+# The least wall time of R runs, with the CPU time of that run: "wall user+sys".
+best() {
+  local bestWall="" bestCpu=""
+  for _ in $(seq "$repeat"); do
+    local start end usage
+    start=$(date +%s.%N)
+    usage=$( { /usr/bin/env TIMEFORMAT='%U %S' bash -c 'time "$@" >/dev/null 2>&1' _ "$@"; } 2>&1 )
+    end=$(date +%s.%N)
+    local wall cpu
+    wall=$(echo "$end - $start" | bc -l)
+    cpu=$(echo "$usage" | awk '{print $1 + $2}')
+    if [ -z "$bestWall" ] || (( $(echo "$wall < $bestWall" | bc -l) )); then
+      bestWall=$wall bestCpu=$cpu
+    fi
+  done
+  printf '%.3f %.3f\n' "$bestWall" "$bestCpu"
+}
+
+read -r sweepWall sweepCpu < <(best "$build/bin/tovrel-density-sweep" "${sweepArgs[@]}" "$survey")
+largest=$(tail -n 1 "$work/table.csv" | cut -d, -f1,2)
+pairs=$(($(wc -l <"$work/table.csv") - 1))
+innerMax=${largest%,*} outerMax=${largest#*,}
+read -r cliWall cliCpu < <(best "$build/bin/tovrel-density-cli" --quiet --columns "$columns" \
+  --inner "$innerMax" --outer "$outerMax" "$survey" "$work/result.dat")
+echo "survey: $(basename "$survey"), $(grep -c . "$survey") lines; sweep of $pairs pairs," \
+  "largest $innerMax/$outerMax m"
+echo "| program | wall [s] | CPU [s] |"
+echo "|---|---|---|"
+echo "| tovrel-density-cli at $innerMax/$outerMax m | $cliWall | $cliCpu |"
+echo "| tovrel-density-sweep, $pairs pairs | $sweepWall | $sweepCpu |"
+echo "| ratio | $(echo "scale=2; $sweepWall / $cliWall" | bc -l) | $(echo "scale=2; $sweepCpu / $cliCpu" | bc -l) |"

@@ -1,0 +1,177 @@
+#include "sweep/sweep_engine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "density/floating_point_error.h"
+#include "density/point_file_blocks.h"
+#include "density/window_estimate.h"
+#include "store/key_order_load.h"
+#include "store/point_table.h"
+#include "store/window_bounds.h"
+
+namespace {
+
+// Points a worker takes at once from a block.
+constexpr std::size_t kChunkPoints = 16;
+
+int WorkerCount(int workers) {
+  if (workers > 0) return workers;
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware > 0 ? static_cast<int>(hardware) : 1;
+}
+
+}  // namespace
+
+SweepSurvey ReadSweepSurvey(const RunSettings& settings) {
+  SweepSurvey survey;
+  PointFileBlocks blocks(settings, nullptr);
+  std::vector<PointRecord> block;
+  while (blocks.Next(block)) survey.points.insert(survey.points.end(), block.begin(), block.end());
+  survey.report = blocks.Report();
+  survey.report.usableLines = static_cast<std::int64_t>(survey.points.size());
+  return survey;
+}
+
+// The estimate of one point for one pair, as a worker leaves it.
+struct SweepEngine::Slot {
+  DiskRingResult result;
+  std::exception_ptr error;
+  bool askTable = false;  // SQLite read a bound outside the index's margin: the select answers
+};
+
+SweepEngine::SweepEngine(const std::vector<PointRecord>& points, const Settings& settings)
+    : points_(points),
+      workers_(WorkerCount(settings.workers)),
+      blockPoints_(std::max<std::size_t>(1, settings.blockPoints)) {
+  double largestOuterM = 0;
+  for (const RadiusPair& pair : settings.pairs) {
+    RunSettings run;
+    run.innerRadiusM = pair.innerM;
+    run.outerRadiusM = pair.outerM;
+    run.minCount = settings.minCount;
+    run.decimalSeparator = settings.decimalSeparator;
+    run.skipUndefined = settings.skipUndefined;
+    pairSettings_.push_back(run);
+    largestOuterM = std::max(largestOuterM, pair.outerM);
+  }
+  // The table as pass 1 of the run leaves it, so the index and the select read the same rows.
+  SqliteStatement insert = OpenPointTable(db_);
+  AddPointsInKeyOrder(insert, points_);
+  FinishLoad(db_, insert);
+  PointIndexBuild build = PointIndex::Make(db_, settings.decimalSeparator, largestOuterM);
+  if (build.index) index_.emplace(std::move(*build.index));
+}
+
+SweepEngine::~SweepEngine() {
+  try {
+    ClosePointTable(db_);
+  } catch (...) {
+  }
+}
+
+void SweepEngine::EstimateBlock(std::size_t first, std::size_t count, std::vector<Slot>& slots) {
+  const std::size_t pairs = pairSettings_.size();
+  std::atomic<std::size_t> next{0};
+  if (estimators_.empty()) {
+    // One estimator per worker and pair, each with its own bound resolver, kept from block to
+    // block with the resolver's memo. One that cannot be made (its resolver's margin check fails)
+    // leaves its windows to the table.
+    for (int w = 0; w < workers_; ++w) {
+      std::vector<std::unique_ptr<IndexEstimator>>& own = estimators_.emplace_back();
+      for (const RunSettings& run : pairSettings_) {
+        try {
+          own.push_back(std::make_unique<IndexEstimator>(*index_, run));
+        } catch (const std::exception&) {
+          own.push_back(nullptr);
+        }
+      }
+    }
+  }
+  const auto work = [&](int worker) {
+    std::vector<std::unique_ptr<IndexEstimator>>& estimators = estimators_[worker];
+    for (;;) {
+      const std::size_t begin = next.fetch_add(kChunkPoints);
+      if (begin >= count) return;
+      const std::size_t end = std::min(count, begin + kChunkPoints);
+      for (std::size_t i = begin; i < end; ++i) {
+        for (std::size_t p = 0; p < pairs; ++p) {
+          Slot& slot = slots[p * count + i];
+          if (!estimators[p]) {
+            slot.askTable = true;
+            continue;
+          }
+          try {
+            slot.result = estimators[p]->Estimate(points_[first + i]);
+          } catch (const BoundMarginError&) {
+            slot.askTable = true;
+          } catch (...) {
+            slot.error = std::current_exception();
+          }
+        }
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> threads;
+    try {
+      for (int w = 1; w < workers_; ++w) threads.emplace_back(work, w);
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for; the calling thread works all the same.
+    }
+    work(0);
+  }
+  // The windows the index could not answer, from the table on this thread, as the run does.
+  for (std::size_t p = 0; p < pairs; ++p) {
+    for (std::size_t i = 0; i < count; ++i) {
+      Slot& slot = slots[p * count + i];
+      if (!slot.askTable) continue;
+      try {
+        slot.result = EstimateWithQuery(db_, pairSettings_[p], points_[first + i]);
+      } catch (...) {
+        slot.error = std::current_exception();
+      }
+    }
+  }
+}
+
+std::optional<SweepFailure> SweepEngine::Run(
+    SweepSink& sink, const std::function<bool(std::size_t pointsDone)>& goOn) {
+  const std::size_t pairs = pairSettings_.size();
+  std::vector<Slot> slots;
+  for (std::size_t first = 0; first < points_.size(); first += blockPoints_) {
+    const std::size_t count = std::min(blockPoints_, points_.size() - first);
+    slots.assign(pairs * count, Slot{});
+    if (index_) {
+      EstimateBlock(first, count, slots);
+    } else {
+      for (std::size_t p = 0; p < pairs; ++p) {
+        for (std::size_t i = 0; i < count; ++i) {
+          Slot& slot = slots[p * count + i];
+          try {
+            slot.result = EstimateWithQuery(db_, pairSettings_[p], points_[first + i]);
+          } catch (...) {
+            slot.error = std::current_exception();
+          }
+        }
+      }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t p = 0; p < pairs; ++p) {
+        if (slots[p * count + i].error) {
+          return SweepFailure{p, static_cast<std::int64_t>(first + i), slots[p * count + i].error};
+        }
+      }
+    }
+    for (std::size_t p = 0; p < pairs; ++p) {
+      for (std::size_t i = 0; i < count; ++i) {
+        sink.Take(p, points_[first + i], slots[p * count + i].result);
+      }
+    }
+    if (!goOn(first + count)) break;
+  }
+  return std::nullopt;
+}

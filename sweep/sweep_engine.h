@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "density/point_file_report.h"
+#include "density/run_settings.h"
+#include "density/window_estimate.h"
+#include "points/point_record.h"
+#include "results/disk_ring_result.h"
+#include "store/point_index.h"
+#include "store/sqlite_db.h"
+#include "sweep/radius_pairs.h"
+
+// The radius sweep: a survey read and indexed once, and every point estimated for each radius pair
+// with exactly the estimate that the density run writes at those radii.
+
+// The usable lines of a point file, read once with the run's reader and parse.
+struct SweepSurvey {
+  std::vector<PointRecord> points;  // in file order, repeated (x, y) pairs included
+  PointFileReport report;           // report.usableLines == points.size()
+};
+
+// Reads every usable line of `settings.pointFilePath` under `settings.columns` and
+// `settings.decimalSeparator`, as pass 1 of the run does. Throws what pass 1 throws
+// (PointFileOpenError, PointFileDecodingError, PointFileReadError).
+SweepSurvey ReadSweepSurvey(const RunSettings& settings);
+
+// Receives the estimates, pair by pair and in file order within each block of points.
+class SweepSink {
+ public:
+  virtual ~SweepSink() = default;
+  virtual void Take(std::size_t pair, const PointRecord& point, const DiskRingResult& result) = 0;
+};
+
+// An estimate that ended the sweep, as the run ends at it: the pair, the point's position among the
+// usable lines, and the error (FloatingPointError for an undefined point when undefined points are
+// not skipped).
+struct SweepFailure {
+  std::size_t pair = 0;
+  std::int64_t pointIndex = 0;
+  std::exception_ptr error;
+};
+
+// The point table and the point index of a survey, built once for the largest outer radius, and
+// the workers that estimate blocks of points for every pair. Each pair's estimates are those of a
+// run with its radii, `minCount`, `decimalSeparator` and `skipUndefined`: the index answers each
+// window with the rows of the window select (store/point_index.h) and the estimator is the run's.
+// Where the table refuses an index, or SQLite reads a window bound outside the index's margin, the
+// window select of the point table answers instead, on the calling thread, as in the run.
+class SweepEngine {
+ public:
+  // `points` and `settings` must outlive the engine; `settings.pairs` is not empty.
+  struct Settings {
+    char decimalSeparator = '.';
+    std::int32_t minCount = 5;
+    bool skipUndefined = false;
+    std::vector<RadiusPair> pairs;
+    int workers = 0;  // threads; 0 for one per hardware thread
+    // Points estimated between two calls of the sink and of `goOn`: the progress bar and Ctrl+C
+    // follow the sweep at this step, and the workers share each block.
+    std::size_t blockPoints = 2048;
+  };
+  SweepEngine(const std::vector<PointRecord>& points, const Settings& settings);
+  SweepEngine(const SweepEngine&) = delete;
+  SweepEngine& operator=(const SweepEngine&) = delete;
+  ~SweepEngine();
+
+  // Estimates every point for every pair, a block of points at a time: after each block the sink
+  // receives the block's estimates (pair 0 in file order, then pair 1, ...) and `goOn` is called
+  // with the count of points done; its false stops the sweep there. Returns the estimate that
+  // ended the sweep (the first in point order, then pair order, of its block; nothing reaches the
+  // sink from that block), or nothing when every point was estimated or `goOn` stopped it.
+  std::optional<SweepFailure> Run(SweepSink& sink,
+                                  const std::function<bool(std::size_t pointsDone)>& goOn);
+
+  // Whether the point index answers the windows (false when the table refused one).
+  bool Indexed() const noexcept { return index_.has_value(); }
+
+ private:
+  struct Slot;
+  void EstimateBlock(std::size_t first, std::size_t count, std::vector<Slot>& slots);
+
+  const std::vector<PointRecord>& points_;
+  std::vector<RunSettings> pairSettings_;
+  int workers_;
+  std::size_t blockPoints_;
+  SqliteDb db_;
+  std::optional<PointIndex> index_;
+  // Per worker, one estimator per pair (null where the table answers); after index_, which they
+  // read.
+  std::vector<std::vector<std::unique_ptr<IndexEstimator>>> estimators_;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "results/trust_rule.h"
+#include "sweep/radius_pairs.h"
+#include "sweep/sweep_engine.h"
+
+// The figures of one radius pair, as the companion's summary computes them from a run at those
+// radii (results/trust_rule.h), and the spread of its weighted median.
+struct PairFigures {
+  RadiusPair pair;
+  std::int64_t points = 0;     // usable lines estimated
+  std::int64_t passed = 0;     // points that passed their minimum
+  std::int64_t undefined = 0;  // points written as undefined (--undefined skip)
+  std::optional<DFigures> figures;  // of the trusted points; nothing when none passed
+  std::optional<double> medianSe;   // median se(d) of the passed points
+  // The standard error of the weighted median: see BootstrapWeightedMedianSe.
+  std::optional<double> weightedMedianSe;
+
+  std::int64_t Trusted() const { return figures ? static_cast<std::int64_t>(figures->count) : 0; }
+};
+
+// Bootstrap resamples drawn for the standard error of a weighted median, and their fixed seed, so
+// that the same survey always gives the same table.
+inline constexpr int kBootstrapResamples = 200;
+inline constexpr std::uint64_t kBootstrapSeed = 0x5eed2026;
+
+// The standard error of the weighted median of a sample of trusted points: the standard deviation
+// of the weighted medians of `resamples` resamples of the points, drawn with replacement as many as
+// the sample holds (a bootstrap over stations), from a generator seeded with `seed`. Each
+// resample's weighted median follows WeightedMedian's rule. It takes the stations as independent,
+// which neighbouring stations are not (their windows overlap), so it is a lower bound, like se(d).
+// Nothing with fewer than two points with an se(d).
+std::optional<double> BootstrapWeightedMedianSe(const DSample& trusted, int resamples,
+                                                std::uint64_t seed);
+
+// The weighted median (results/result_statistics.h) of the sample `values`/`standardErrors`,
+// sorted by value, taking value i `counts[i]` times. Nothing when every count is zero.
+std::optional<double> WeightedMedianOfCounts(const std::vector<double>& values,
+                                             const std::vector<double>& standardErrors,
+                                             const std::vector<std::uint32_t>& counts);
+
+// Collects what the figures need from the sweep's estimates, per pair.
+class SweepCollector : public SweepSink {
+ public:
+  explicit SweepCollector(std::size_t pairs) : pairs_(pairs) {}
+  void Take(std::size_t pair, const PointRecord& point, const DiskRingResult& result) override;
+
+  // The figures of pair `pair`, whose radii are `radii`.
+  PairFigures Figures(std::size_t pair, const RadiusPair& radii) const;
+
+ private:
+  struct Collected {
+    std::int64_t points = 0;
+    std::int64_t undefined = 0;
+    std::vector<double> dOfPassed;
+    std::vector<std::optional<double>> seOfPassed;
+  };
+  std::vector<Collected> pairs_;
+};

@@ -1,0 +1,285 @@
+#include "sweep/sweep_run.h"
+
+#include <QGuiApplication>
+#include <cerrno>
+#include <clocale>
+#include <memory>
+#include <charconv>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "cli/interrupt.h"
+#include "cli/point_file_messages.h"
+#include "cli/progress_bar.h"
+#include "density/floating_point_error.h"
+#include "points/decimal_separator.h"
+#include "points/station_spacing.h"
+#include "results/parasnis.h"
+#include "sweep/sweep_engine.h"
+#include "sweep/sweep_figures.h"
+#include "sweep/sweep_options.h"
+#include "sweep/sweep_suggestion.h"
+#include "sweep/sweep_table.h"
+#include "view/sweep_plot.h"
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitError = 1;
+constexpr int kExitBadUsage = 2;
+constexpr int kExitInterrupted = 130;
+
+std::string Fixed(double value, int decimals) {
+  char text[400];
+  const auto [end, error] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  return error == std::errc() ? std::string(text, end) : "?";
+}
+
+std::string OptionalFixed(const std::optional<double>& value) {
+  return value ? Fixed(*value, 3) : "-";
+}
+
+void Report(std::FILE* err, const std::string& text) {
+  std::fprintf(err, "%s: %s\n", kSweepProgramName, text.c_str());
+  std::fflush(err);
+}
+
+// One line per pair for a reader at a terminal.
+void PrintFigures(std::FILE* out, const std::vector<PairFigures>& pairs,
+                  std::optional<std::size_t> suggested) {
+  std::fprintf(out, "%10s %10s %8s %8s %8s %8s %8s %8s %8s %8s\n", "inner[m]", "outer[m]",
+               "points", "passed", "trusted", "median", "q1", "q3", "wmedian", "wm_se");
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const PairFigures& p = pairs[i];
+    const std::optional<DFigures>& f = p.figures;
+    std::fprintf(out, "%10s %10s %8lld %8lld %8lld %8s %8s %8s %8s %8s%s\n",
+                 RadiusText(p.pair.innerM).c_str(), RadiusText(p.pair.outerM).c_str(),
+                 static_cast<long long>(p.points), static_cast<long long>(p.passed),
+                 static_cast<long long>(p.Trusted()),
+                 OptionalFixed(f ? std::optional<double>(f->quartiles.median) : std::nullopt).c_str(),
+                 OptionalFixed(f ? std::optional<double>(f->quartiles.lower) : std::nullopt).c_str(),
+                 OptionalFixed(f ? std::optional<double>(f->quartiles.upper) : std::nullopt).c_str(),
+                 OptionalFixed(f ? f->weightedMedian : std::nullopt).c_str(),
+                 OptionalFixed(p.weightedMedianSe).c_str(), suggested == i ? "  suggested" : "");
+  }
+}
+
+// The sink that follows the sweep on the progress bar and stops it on Ctrl+C.
+struct Progress {
+  ProgressBar bar;
+  std::size_t total;
+  bool interrupted = false;
+
+  bool Show(std::size_t done) {
+    bar.Show(static_cast<int>(done * 1000 / (total > 0 ? total : 1)), 1000,
+             static_cast<std::int64_t>(done));
+    if (InterruptPending()) {
+      interrupted = true;
+      return false;
+    }
+    return true;
+  }
+};
+
+// The toolkit's notes about its surroundings (no runtime folder, no session) are not this program's
+// messages; only its critical ones reach standard error.
+void ForwardCriticalMessages(QtMsgType type, const QMessageLogContext& /*context*/,
+                             const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) {
+    std::fprintf(stderr, "%s: %s\n", kSweepProgramName, message.toLocal8Bit().constData());
+  }
+}
+
+// Draws the picture. It needs fonts but no screen: a Qt Gui application on Qt's offscreen platform
+// unless the caller chose one, made only for the picture, so that a sweep without --plot starts no
+// toolkit, and ended before the program ends.
+std::string DrawPlotFile(const std::string& path, const SweepPlot& plot) {
+  if (QGuiApplication::instance() != nullptr) return SaveSweepPlot(path, plot);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(ForwardCriticalMessages);
+  int argc = 1;
+  char name[] = "tovrel-density-sweep";
+  char* argv[] = {name, nullptr};
+  const QGuiApplication application(argc, argv);
+  // Qt sets the C library's locale from the environment; numbers stay in the classic one.
+  std::setlocale(LC_NUMERIC, "C");
+  return SaveSweepPlot(path, plot);
+}
+
+// The picture's data: per pair its radii, the figures of d and the share of points passed.
+SweepPlot MakePlot(const std::string& surveyName, const std::vector<PairFigures>& figures,
+                   std::optional<std::size_t> suggested,
+                   const std::optional<ParasnisFit>& parasnis) {
+  SweepPlot plot;
+  plot.surveyName = surveyName;
+  plot.parasnis = parasnis;
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    const PairFigures& p = figures[i];
+    SweepPlotPair pair;
+    pair.innerM = p.pair.innerM;
+    pair.outerM = p.pair.outerM;
+    pair.passedShare = p.points > 0 ? static_cast<double>(p.passed) / p.points : 0;
+    if (p.figures) {
+      pair.quartiles = p.figures->quartiles;
+      pair.weightedMedian = p.figures->weightedMedian;
+    }
+    pair.weightedMedianSe = p.weightedMedianSe;
+    pair.suggested = suggested == i;
+    plot.pairs.push_back(pair);
+  }
+  return plot;
+}
+
+}  // namespace
+
+int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
+             bool errIsTerminal) {
+  const SweepCommand command = ParseSweepCommandLine(arguments);
+  switch (command.action) {
+    case SweepCommand::Action::Help:
+      std::fputs(SweepHelpText().c_str(), out);
+      return kExitDone;
+    case SweepCommand::Action::Version:
+      std::fprintf(out, "%s %s\n", kSweepProgramName, TOVREL_VERSION);
+      return kExitDone;
+    case SweepCommand::Action::BadUsage:
+      std::fprintf(err, "%s: %s\n%s", kSweepProgramName, command.problem.c_str(),
+                   SweepUsageText().c_str());
+      return kExitBadUsage;
+    case SweepCommand::Action::Run:
+      break;
+  }
+  const SweepOptions& options = command.options;
+  try {
+    RunSettings read;
+    read.pointFilePath = options.pointFile;
+    read.columns = options.columns;
+    read.decimalSeparator = options.decimalSeparator.value_or(UserDecimalSeparator());
+    const SweepSurvey survey = ReadSweepSurvey(read);
+    if (const std::optional<std::string> unusable = UnusableLinesMessage(survey.report)) {
+      Report(err, *unusable);
+    }
+    if (survey.points.empty()) {
+      Report(err, NoUsableLineMessage(survey.report, options.pointFile));
+      return kExitError;
+    }
+
+    std::vector<double> xs, ys, nte, g;
+    for (const PointRecord& point : survey.points) {
+      xs.push_back(point.x);
+      ys.push_back(point.y);
+      nte.push_back(point.nte);
+      g.push_back(point.faa - point.pom);
+    }
+    const std::optional<double> spacing = MedianNearestNeighbourDistance(xs, ys);
+    if (spacing) {
+      Report(err, "station spacing (median distance to the nearest station): " +
+                      Fixed(*spacing, 0) + " m");
+    }
+    std::vector<double> inner;
+    if (options.inner) {
+      inner = *options.inner;
+    } else {
+      if (spacing) inner = DefaultInnerRadii(*spacing);
+      if (inner.empty()) {
+        Report(err, "the survey has fewer than two distinct stations, so no radii follow from "
+                    "its spacing; give them with --inner");
+        return kExitError;
+      }
+    }
+    std::vector<RadiusPair> pairs;
+    if (std::string problem = MakeRadiusPairs(inner, options.outer, options.outerRatio, pairs);
+        !problem.empty()) {
+      // Radii from the spacing times a ratio beyond the range of a double.
+      Report(err, problem);
+      return kExitBadUsage;
+    }
+
+    SweepEngine::Settings settings;
+    settings.decimalSeparator = read.decimalSeparator;
+    settings.minCount = options.minCount;
+    settings.skipUndefined = options.skipUndefined;
+    settings.pairs = pairs;
+    SweepEngine engine(survey.points, settings);
+    SweepCollector collector(pairs.size());
+    Progress progress{ProgressBar(err, errIsTerminal && !options.quiet), survey.points.size()};
+    const std::optional<SweepFailure> failure =
+        engine.Run(collector, [&](std::size_t done) { return progress.Show(done); });
+    progress.bar.Clear();
+    if (failure) {
+      std::string what = "unknown error";
+      bool undefinedPoint = false;
+      try {
+        std::rethrow_exception(failure->error);
+      } catch (const FloatingPointError& error) {
+        what = error.what();
+        undefinedPoint = true;
+      } catch (const std::exception& error) {
+        what = error.what();
+      } catch (...) {
+      }
+      std::string text = "radii " + RadiusText(pairs[failure->pair].innerM) + "/" +
+                         RadiusText(pairs[failure->pair].outerM) + " m: ";
+      if (undefinedPoint) {
+        const PointRecord& point = survey.points[static_cast<std::size_t>(failure->pointIndex)];
+        if (const std::optional<UsableLine> line = FindUsableLine(
+                options.pointFile, read.decimalSeparator, options.columns, failure->pointIndex)) {
+          text += "point " + PointNumberText(point.point) + " (line " +
+                  std::to_string(line->line) + "): ";
+        }
+        text += what + "; --undefined skip counts such points as not passed and goes on";
+      } else {
+        text += what;
+      }
+      Report(err, text);
+      return kExitError;
+    }
+    if (progress.interrupted) {
+      Report(err, "Stopped: no table or picture written");
+      return kExitInterrupted;
+    }
+
+    std::vector<PairFigures> figures;
+    for (std::size_t i = 0; i < pairs.size(); ++i) figures.push_back(collector.Figures(i, pairs[i]));
+    const std::optional<Suggestion> suggestion = SuggestPair(figures);
+    const std::optional<std::size_t> suggested =
+        suggestion ? std::optional<std::size_t>(suggestion->pair) : std::nullopt;
+    const std::optional<ParasnisFit> parasnis = FitParasnis(nte, g);
+
+    PrintFigures(out, figures, suggested);
+    std::fprintf(out, "%s\n", ParasnisSummaryText(parasnis).c_str());
+    std::fflush(out);
+    if (suggestion) {
+      Report(err, "suggested radii " + RadiusText(pairs[suggestion->pair].innerM) + "/" +
+                      RadiusText(pairs[suggestion->pair].outerM) + " m: " + suggestion->reason);
+    }
+
+    if (!options.tableFile.empty()) {
+      std::optional<ResultFile> table = OpenResultFile(options.tableFile);
+      if (!table) {
+        Report(err, "Error by opening file " + options.tableFile + ": " + std::strerror(errno));
+        return kExitError;
+      }
+      WriteSweepTable(*table, figures, suggested);
+      CloseResultFile(*table);
+    }
+    if (!options.plotFile.empty()) {
+      const SweepPlot plot = MakePlot(
+          std::filesystem::path(options.pointFile).filename().string(), figures, suggested,
+          parasnis);
+      if (const std::string problem = DrawPlotFile(options.plotFile, plot); !problem.empty()) {
+        Report(err, problem);
+        return kExitError;
+      }
+    }
+  } catch (const std::exception& error) {
+    Report(err, error.what());
+    return kExitError;
+  }
+  return kExitDone;
+}

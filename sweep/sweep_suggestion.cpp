@@ -1,0 +1,65 @@
+#include "sweep/sweep_suggestion.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace {
+
+std::string Figure(double value) {
+  char text[64];
+  const auto [end, error] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3);
+  return error == std::errc() ? std::string(text, end) : "?";
+}
+
+bool Usable(const PairFigures& pair) {
+  return pair.points > 0 && 2 * pair.passed >= pair.points &&
+         pair.Trusted() >= kSuggestMinTrusted && pair.figures &&
+         pair.figures->weightedMedian.has_value() && pair.weightedMedianSe.has_value();
+}
+
+std::string PairText(const PairFigures& pair) {
+  return RadiusText(pair.pair.innerM) + "/" + RadiusText(pair.pair.outerM) + " m";
+}
+
+}  // namespace
+
+std::optional<Suggestion> SuggestPair(const std::vector<PairFigures>& pairs) {
+  if (pairs.empty()) return std::nullopt;
+  std::vector<std::size_t> usable;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (Usable(pairs[i])) usable.push_back(i);
+  }
+  for (std::size_t k = 0; k + 1 < usable.size(); ++k) {
+    const PairFigures& a = pairs[usable[k]];
+    const PairFigures& b = pairs[usable[k + 1]];
+    const double difference = std::fabs(*a.figures->weightedMedian - *b.figures->weightedMedian);
+    const double combined = std::hypot(*a.weightedMedianSe, *b.weightedMedianSe);
+    if (difference <= kSuggestAgreement * combined) {
+      return Suggestion{usable[k], "the smallest radii whose weighted median (" +
+                                       Figure(*a.figures->weightedMedian) +
+                                       ") agrees with that of the next pair " + PairText(b) + " (" +
+                                       Figure(*b.figures->weightedMedian) + ") within " +
+                                       Figure(kSuggestAgreement * combined) +
+                                       ", with at least half of the points passed"};
+    }
+  }
+  if (!usable.empty()) {
+    std::size_t best = usable.front();
+    for (const std::size_t i : usable) {
+      if (*pairs[i].weightedMedianSe < *pairs[best].weightedMedianSe) best = i;
+    }
+    return Suggestion{best, "no two neighbouring pairs agree; of the pairs where at least half "
+                            "of the points passed, the one whose weighted median has the "
+                            "smallest standard error (" +
+                                Figure(*pairs[best].weightedMedianSe) + ")"};
+  }
+  std::size_t best = 0;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (pairs[i].Trusted() > pairs[best].Trusted()) best = i;
+  }
+  return Suggestion{best, "a poor choice: at no pair did half of the points pass with " +
+                              std::to_string(kSuggestMinTrusted) +
+                              " trusted points; this pair has the most trusted points"};
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sweep/sweep_figures.h"
+
+// The pair a sweep suggests, and why. The rule (its evidence is in docs/sweep.md):
+// 1. A pair is usable when at least half of its points passed their minimum and at least
+//    kSuggestMinTrusted points are trusted, with a weighted median and its standard error.
+// 2. Among the usable pairs, the first (smallest radii) whose weighted median agrees with that of
+//    the next usable pair within kSuggestAgreement combined standard errors
+//    (|wm1 - wm2| <= k * sqrt(se1^2 + se2^2)): the smallest radii from which the answer no longer
+//    moves. Small radii are preferred because a larger window lets more of the regional field,
+//    where it follows the relief, into d.
+// 3. When no two neighbouring usable pairs agree, the usable pair of the smallest standard error.
+// 4. With no usable pair, the pair with the most trusted points, said to be a poor choice.
+inline constexpr std::int64_t kSuggestMinTrusted = 30;
+inline constexpr double kSuggestAgreement = 2;
+
+struct Suggestion {
+  std::size_t pair = 0;
+  std::string reason;  // one sentence without its end, for standard error
+};
+
+// Nothing for an empty list.
+std::optional<Suggestion> SuggestPair(const std::vector<PairFigures>& pairs);

@@ -1,0 +1,68 @@
+#include "sweep/radius_pairs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(ParseRadiusList, TakesAscendingPositiveRadii) {
+  std::vector<double> radii;
+  EXPECT_EQ(ParseRadiusList("--inner", "500,1000,2.5e3", radii), "");
+  EXPECT_EQ(radii, (std::vector<double>{500, 1000, 2500}));
+}
+
+TEST(ParseRadiusList, NamesOptionAndValueOfABadList) {
+  const struct { const char* text; const char* problem; } cases[] = {
+      {"", "--inner needs a comma-separated list of radii in metres, not ''"},
+      {"500,-5", "--inner takes radii in metres above zero, and '-5' in '500,-5' is not one"},
+      {"0", "--inner takes radii in metres above zero, and '0' in '0' is not one"},
+      {"1000,500", "--inner takes ascending radii, and '500' follows '1000' in '1000,500'"},
+      {"1000,1000", "--inner takes ascending radii, and '1000' follows '1000' in '1000,1000'"},
+      {"1000,", "--inner takes radii in metres above zero, and '' in '1000,' is not one"},
+      {"1 000", "--inner takes radii in metres above zero, and '1 000' in '1 000' is not one"},
+      {"inf", "--inner takes radii in metres above zero, and 'inf' in 'inf' is not one"},
+      {"1e999", "--inner takes radii in metres above zero, and '1e999' in '1e999' is not one"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<double> radii{7};
+    EXPECT_EQ(ParseRadiusList("--inner", c.text, radii), c.problem);
+    EXPECT_EQ(radii, std::vector<double>{7});
+  }
+}
+
+TEST(ParseOuterRatio, RefusesARatioOfOneOrLess) {
+  double ratio = 5;
+  for (const char* text : {"1", "0.5", "-3", "", "x", "nan"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ParseOuterRatio(text, ratio),
+              std::string("--outer-ratio takes a number above 1, not '") + text + "'");
+  }
+  EXPECT_EQ(ParseOuterRatio("2.5", ratio), "");
+  EXPECT_EQ(ratio, 2.5);
+}
+
+TEST(MakeRadiusPairs, PairsInnerWithOuterOrTheRatio) {
+  std::vector<RadiusPair> pairs;
+  EXPECT_EQ(MakeRadiusPairs({1000, 2000}, std::nullopt, 5, pairs), "");
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(pairs[1].outerM, 10000);
+  EXPECT_EQ(MakeRadiusPairs({1000, 2000}, std::vector<double>{1500, 2500}, 5, pairs), "");
+  EXPECT_EQ(pairs[0].outerM, 1500);
+  EXPECT_EQ(MakeRadiusPairs({1000, 2000}, std::vector<double>{1500, 2000}, 5, pairs),
+            "--outer radius '2000' is not above its inner radius '2000'");
+  EXPECT_EQ(MakeRadiusPairs({1000, 2000}, std::vector<double>{1500}, 5, pairs),
+            "--outer gives 1 radii for 2 inner radii");
+}
+
+TEST(DefaultInnerRadii, TakesMultiplesOfTheSpacingToTwoDigits) {
+  EXPECT_EQ(DefaultInnerRadii(2437), (std::vector<double>{3700, 7300, 15000, 29000, 58000}));
+  EXPECT_EQ(DefaultInnerRadii(100), (std::vector<double>{150, 300, 600, 1200, 2400}));
+  EXPECT_TRUE(DefaultInnerRadii(0).empty());
+  EXPECT_TRUE(DefaultInnerRadii(NAN).empty());
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include "sweep/sweep_figures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "results/result_statistics.h"
+
+namespace {
+
+// The weighted median of counts against WeightedMedian of the sample written out in full, in
+// random order, on samples with ties of value, of weight and of the half total.
+TEST(WeightedMedianOfCounts, AgreesWithTheWeightedMedianOfTheWrittenOutSample) {
+  std::mt19937_64 random(11);
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::size_t n = 1 + random() % 12;
+    std::vector<double> values, errors;
+    std::vector<std::uint32_t> counts;
+    for (std::size_t i = 0; i < n; ++i) {
+      values.push_back(i == 0 ? 2.0 : values.back() + static_cast<double>(random() % 3) * 0.25);
+      errors.push_back(trial % 7 == 0 ? 0.5 : 0.1 * static_cast<double>(1 + random() % 4));
+      counts.push_back(static_cast<std::uint32_t>(random() % 3));
+    }
+    std::vector<double> sampleValues, sampleErrors;
+    for (std::size_t i = 0; i < n; ++i) {
+      sampleValues.insert(sampleValues.end(), counts[i], values[i]);
+      sampleErrors.insert(sampleErrors.end(), counts[i], errors[i]);
+    }
+    // Within one value WeightedMedianOfCounts wants the larger se first, as WeightedMedian sorts.
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return values[a] != values[b] ? values[a] < values[b] : errors[a] > errors[b];
+    });
+    std::vector<double> v, e;
+    std::vector<std::uint32_t> c;
+    for (const std::size_t i : order) {
+      v.push_back(values[i]);
+      e.push_back(errors[i]);
+      c.push_back(counts[i]);
+    }
+    EXPECT_EQ(WeightedMedianOfCounts(v, e, c), WeightedMedian(sampleValues, sampleErrors));
+  }
+}
+
+// Draws from a normal sample: the standard error of its median is about 1.2533 sigma / sqrt(n)
+// (equal weights); the bootstrap's figure lies within a fifth of it, and the same seed repeats it.
+TEST(BootstrapWeightedMedianSe, MatchesTheMediansKnownSpreadAndRepeats) {
+  std::mt19937_64 random(3);
+  std::normal_distribution<double> normal(2.67, 0.2);
+  DSample sample;
+  for (int i = 0; i < 2000; ++i) {
+    sample.d.push_back(normal(random));
+    sample.se.push_back(0.1);
+  }
+  const auto se = BootstrapWeightedMedianSe(sample, 400, kBootstrapSeed);
+  ASSERT_TRUE(se.has_value());
+  const double expected = 1.2533 * 0.2 / std::sqrt(2000.0);
+  EXPECT_NEAR(*se, expected, expected / 5);
+  EXPECT_EQ(BootstrapWeightedMedianSe(sample, 400, kBootstrapSeed), se);
+  EXPECT_FALSE(BootstrapWeightedMedianSe(DSample{{2.5}, {0.1}}, 400, 1).has_value());
+}
+
+}  // namespace

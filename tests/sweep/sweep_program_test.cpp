@@ -1,0 +1,93 @@
+// tovrel-density-sweep as a user runs it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "sweep/sweep_table.h"
+#include "tests/sweep/sweep_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSurvey = std::string(TOVREL_TEST_DATA) + "/../../examples/survey.txt";
+
+std::string Scratch(const std::string& name) {
+  return (fs::temp_directory_path() / ("sweep_program_" + name)).string();
+}
+
+TEST(SweepProgram, RefusesBadRadiiWithStatus2NamingOptionAndValue) {
+  const struct { const char* arguments; const char* message; } cases[] = {
+      {"--inner ''", "--inner needs a comma-separated list of radii in metres, not ''"},
+      {"--inner 1000,-5", "--inner takes radii in metres above zero, and '-5' in '1000,-5'"},
+      {"--inner 0", "--inner takes radii in metres above zero, and '0' in '0'"},
+      {"--inner 2000,1000", "--inner takes ascending radii, and '1000' follows '2000'"},
+      {"--inner 1000 --outer 1000", "--outer radius '1000' is not above its inner radius '1000'"},
+      {"--inner 1000,2000 --outer 5000,1500",
+       "--outer takes ascending radii, and '1500' follows '5000'"},
+      {"--outer-ratio 1", "--outer-ratio takes a number above 1, not '1'"},
+      {"--outer-ratio 0.5 --inner 1000", "--outer-ratio takes a number above 1, not '0.5'"},
+      {"--outer 5000", "--outer needs --inner"},
+      {"--min x", "--min takes a whole number, not 'x'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ProgramRun run =
+        RunProgram(TOVREL_SWEEP_PATH, std::string(c.arguments) + " " + Quoted(kSurvey),
+                   Scratch("bad"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(std::string("tovrel-density-sweep: ") + c.message), std::string::npos)
+        << run.err;
+  }
+}
+
+TEST(SweepProgram, WritesTheTableSuggestsAPairAndDrawsThePlot) {
+  const std::string table = Scratch("table.csv");
+  const std::string plot = Scratch("plot.png");
+  fs::remove(table);
+  fs::remove(plot);
+  const ProgramRun run = RunProgram(
+      TOVREL_SWEEP_PATH,
+      "--inner 500,1000,2000 --table " + Quoted(table) + " --plot " + Quoted(plot) + " " +
+          Quoted(kSurvey),
+      Scratch("run"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("station spacing (median distance to the nearest station): "),
+            std::string::npos);
+  EXPECT_NE(run.err.find("suggested radii "), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("Parasnis, whole survey: "), std::string::npos) << run.out;
+  const std::string csv = ReadWholeFile(table);
+  EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
+            "inner,outer,points,passed,trusted,median_d,q1_d,q3_d,mad_d,weighted_median_d,"
+            "weighted_median_se,median_se_d,suggested");
+  EXPECT_EQ(csv.find("500,2500,2000,"), csv.find("\r\n") + 2);
+  std::size_t rows = 0, suggested = 0;
+  for (std::size_t at = 0; (at = csv.find("\r\n", at)) != std::string::npos; at += 2) {
+    ++rows;
+    if (at >= 2 && csv.compare(at - 2, 2, ",1") == 0) ++suggested;
+  }
+  EXPECT_EQ(rows, 4u);
+  EXPECT_EQ(suggested, 1u);
+  EXPECT_EQ(ReadWholeFile(plot).substr(1, 3), "PNG");
+}
+
+TEST(SweepProgram, AnswersHelpAndVersion) {
+  const ProgramRun help = RunProgram(TOVREL_SWEEP_PATH, "--help", Scratch("help"));
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--outer-ratio K"), std::string::npos);
+  const ProgramRun version = RunProgram(TOVREL_SWEEP_PATH, "--version", Scratch("version"));
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("tovrel-density-sweep ", 0), 0u);
+}
+
+TEST(SweepProgram, ReportsAFileWithoutUsableLineWithStatus1) {
+  const ProgramRun run = RunProgram(
+      TOVREL_SWEEP_PATH,
+      Quoted(std::string(TOVREL_TEST_DATA) + "/run_no_usable_line.txt"), Scratch("empty"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("no usable point line in "), std::string::npos) << run.err;
+}
+
+}  // namespace
