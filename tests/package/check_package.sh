@@ -33,7 +33,7 @@ done
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 bin=$root/usr/bin
-for program in tovrel-density tovrel-density-cli tovrel-density-map tovrel-density-import; do
+for program in tovrel-density tovrel-density-cli tovrel-density-map tovrel-density-import tovrel-density-sweep; do
   [ -x "$bin/$program" ] || fail "no $program in the package"
 done
 for program in tovrel-bench tovrel-make-survey; do
