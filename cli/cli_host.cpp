@@ -8,6 +8,8 @@
 #include "cli/interrupt.h"
 #include "density/same_file.h"
 #include "points/decimal_separator.h"
+#include "points/station_spacing.h"
+#include "results/parasnis.h"
 #include "results/csv_export.h"
 #include "results/disk_ring_result.h"
 
@@ -99,6 +101,10 @@ bool CliHost::Interrupted() const noexcept { return interruptActedOn_ || Interru
 
 void CliHost::ResultLineWritten(const PointRecord& point, const DiskRingResult& result) {
   ++linesWritten_;
+  xOfWritten_.push_back(point.x);
+  yOfWritten_.push_back(point.y);
+  nteOfWritten_.push_back(point.nte);
+  gOfWritten_.push_back(point.faa - point.pom);
   if (result.undefined) ++undefinedWritten_;
   if (result.passed) {
     dOfPassed_.push_back(result.d);
@@ -112,6 +118,13 @@ void CliHost::ResultLineWritten(const PointRecord& point, const DiskRingResult& 
   static const std::string kNoStation;
   const std::string* station = stations_->Find(point.point);
   WriteCsvRow(*csv_, point, result, station != nullptr ? station : &kNoStation);
+}
+
+SurveySummary CliHost::SurveyFigures() const {
+  SurveySummary survey;
+  survey.parasnis = FitParasnis(nteOfWritten_, gOfWritten_);
+  survey.spacingM = MedianNearestNeighbourDistance(xOfWritten_, yOfWritten_);
+  return survey;
 }
 
 bool CliHost::CheckCsvFile() {

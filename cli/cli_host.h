@@ -9,6 +9,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/progress_bar.h"
+#include "cli/run_summary.h"
 #include "cli/station_map.h"
 #include "density/point_file_report.h"
 #include "density/run_host.h"
@@ -78,6 +79,9 @@ class CliHost : public RunHost {
   const std::optional<PointFileReport>& PointFileFound() const noexcept { return pointFileReport_; }
   const std::vector<double>& DOfPassed() const noexcept { return dOfPassed_; }
   const std::vector<std::optional<double>>& SeOfPassed() const noexcept { return seOfPassed_; }
+  // What the survey as a whole says, from the points written: the Parasnis fit of their own
+  // faa - pom on nte and the station spacing of their positions.
+  SurveySummary SurveyFigures() const;
 
  private:
   CliOptions options_;
@@ -94,6 +98,11 @@ class CliHost : public RunHost {
   std::optional<StationMap> stations_;  // with --stations
   std::vector<double> dOfPassed_;
   std::vector<std::optional<double>> seOfPassed_;  // se_d of the passed points, as dOfPassed_
+  // x, y, nte and faa - pom of every point written, in file order.
+  std::vector<double> xOfWritten_;
+  std::vector<double> yOfWritten_;
+  std::vector<double> nteOfWritten_;
+  std::vector<double> gOfWritten_;
   std::optional<PointFileReport> pointFileReport_;
   std::optional<ResultFile> csv_;  // open from the start of pass 2 when --csv is given
 };

@@ -103,9 +103,10 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     }
   }
 
+  const SurveySummary survey = host.SurveyFigures();
   const std::string summary =
       SummaryLine(command.options.resultFile, host.LinesWritten(), host.DOfPassed(),
-                  host.Interrupted(), host.SeOfPassed(), host.UndefinedWritten());
+                  host.Interrupted(), host.SeOfPassed(), host.UndefinedWritten(), &survey);
   std::fprintf(out, "%s\n", summary.c_str());
   std::fflush(out);
   return host.Interrupted() ? kExitInterrupted : kExitDone;

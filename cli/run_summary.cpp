@@ -24,7 +24,7 @@ std::string Shortest(double value) {
 std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritten,
                         const std::vector<double>& dOfPassed, bool stopped,
                         const std::vector<std::optional<double>>& seOfPassed,
-                        std::int64_t undefinedPoints) {
+                        std::int64_t undefinedPoints, const SurveySummary* survey) {
   std::string line = stopped ? "Stopped: " : "";
   line += std::to_string(pointsWritten) + " points written to " + resultFile + ", " +
           std::to_string(dOfPassed.size()) + " passed their minimum";
@@ -44,5 +44,17 @@ std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritte
     }
   }
   if (rule.medianSe) line += "; se(d): median " + Figure(*rule.medianSe);
+  if (survey == nullptr) return line;
+  if (survey->parasnis) line += "; " + ParasnisSummaryText(survey->parasnis);
+  if (survey->spacingM) {
+    char text[400];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, *survey->spacingM,
+                                            std::chars_format::fixed, 0);
+    if (error == std::errc()) line += "; station spacing " + std::string(text, end) + " m";
+  }
+  if (pointsWritten > 0 && 2 * static_cast<std::int64_t>(dOfPassed.size()) < pointsWritten) {
+    line += "; fewer than half of the points passed their minimum: tovrel-density-sweep shows "
+            "how many pass and what d is at other radii";
+  }
   return line;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "results/parasnis.h"
 #include "results/trust_rule.h"
 
 // What a run of the companion did, as one line without its line end, for example
@@ -16,7 +17,18 @@
 // its minimum, `seOfPassed` their standard errors in the same order (absent where a point has
 // none), or nothing at all. Points written as undefined (--undefined skip) add ", 3 undefined"
 // after the count of passed points.
+//
+// `survey`, when given, adds what the survey as a whole says, after the figures of d: the Parasnis
+// density ("; Parasnis, whole survey: 2.771 (95 % interval ...) from 2000 points", where a fit
+// exists), the station spacing ("; station spacing 1043 m", the median distance to the nearest
+// station, where two distinct stations exist) and, when fewer than half of the points written
+// passed their minimum, "; fewer than half of the points passed their minimum: tovrel-density-sweep
+// shows how many pass and what d is at other radii".
+struct SurveySummary {
+  std::optional<ParasnisFit> parasnis;
+  std::optional<double> spacingM;
+};
 std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritten,
                         const std::vector<double>& dOfPassed, bool stopped,
                         const std::vector<std::optional<double>>& seOfPassed = {},
-                        std::int64_t undefinedPoints = 0);
+                        std::int64_t undefinedPoints = 0, const SurveySummary* survey = nullptr);

@@ -120,6 +120,25 @@ TEST_F(CompanionTest, WritesTheSameResultFileAsTheWindow) {
   EXPECT_EQ(Err(), "");
 }
 
+// The summary ends with the survey-wide figures: the Parasnis density and the station spacing, and
+// where fewer than half of the points passed, the hint to the sweep.
+TEST_F(CompanionTest, SummarySaysWhatTheWholeSurveySays) {
+  const fs::path result = dir_ / "survey_tovrel.dat";
+  const struct { const char* inner; bool fewerThanHalf; } cases[] = {{"1000", false}, {"300", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inner);
+    ASSERT_EQ(Run({kSurvey, result.string(), "--inner", c.inner, "--quiet"}), 0) << Err();
+    EXPECT_NE(Out().find("; Parasnis, whole survey: 2.458 (95 % interval 2.444 to 2.472 if the "
+                         "residuals were independent) from 2000 points; station spacing 314 m"),
+              std::string::npos)
+        << Out();
+    EXPECT_EQ(Out().find("; fewer than half of the points passed their minimum: "
+                         "tovrel-density-sweep") != std::string::npos,
+              c.fewerThanHalf)
+        << Out();
+  }
+}
+
 TEST_F(CompanionTest, ReadsADecimalCommaFileUnderTheCommaSeparator) {
   const fs::path result = dir_ / "comma_tovrel.dat";
   ASSERT_EQ(Run({kData + "/run_worked_example_decimal_comma.txt", result.string(), "--inner", "1",

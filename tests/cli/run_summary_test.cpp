@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,23 @@ TEST(SummaryLine, ExtremeValuesStayFinite) {
   EXPECT_NE(line.find("; d: median 0.000, quartiles -5"), std::string::npos) << line;
   EXPECT_EQ(line.find("inf"), std::string::npos) << line;
   EXPECT_EQ(line.find("nan"), std::string::npos) << line;
+}
+
+// The survey-wide figures after those of d; the hint where fewer than half of the points passed.
+TEST(SummaryLine, AddsTheSurveyWideFigures) {
+  const SurveySummary survey{FitParasnis({0, 1, 2, 3}, {1, 3, 2, 6}), 1043.4};
+  EXPECT_EQ(SummaryLine("out.dat", 4, {2.6, 2.7}, false, {}, 0, &survey),
+            "4 points written to out.dat, 2 passed their minimum; d: median 2.650, quartiles "
+            "2.625 and 2.675, MAD 0.050; Parasnis, whole survey: 1.400 (95 % interval -1.388 to "
+            "4.188 if the residuals were independent) from 4 points; station spacing 1043 m");
+  const std::string fewer = SummaryLine("out.dat", 5, {2.6, 2.7}, false, {}, 0, &survey);
+  const std::string hint =
+      "; station spacing 1043 m; fewer than half of the points passed their minimum: "
+      "tovrel-density-sweep shows how many pass and what d is at other radii";
+  EXPECT_EQ(fewer.substr(fewer.size() - std::min(fewer.size(), hint.size())), hint);
+  const SurveySummary none{};
+  EXPECT_EQ(SummaryLine("out.dat", 1, {2.5}, false, {}, 0, &none),
+            SummaryLine("out.dat", 1, {2.5}, false));
 }
 
 }  // namespace
