@@ -139,7 +139,8 @@ TEST_F(CompanionTest, SaysWhichPointLinesWereNotUsable) {
   const std::string noUsable = kData + "/run_no_usable_line.txt";
   const std::string decimalPoints = kData + "/run_decimal_points_only.txt";
   const std::string many = (dir_ / "many.txt").string();
-  std::ofstream(many) << "x y point nte faa pom\nA\nB\nC\nD\nE\nF\n0 0 1 1 10 2\n";
+  // After the first point: lines before it without a number would be headings.
+  std::ofstream(many) << "x y point nte faa pom\n0 0 1 1 10 2\nA\nB\nC\nD\nE\nF\n";
   const std::string kProgram = "tovrel-density-cli: ";
   const struct {
     std::string points;
@@ -168,10 +169,14 @@ TEST_F(CompanionTest, SaysWhichPointLinesWereNotUsable) {
       {decimalPoints, ".", 0,
        kProgram + "1 line of the point file was not usable: line 3: no fields\n"},
       {many, ".", 0,
-       kProgram + "6 lines of the point file were not usable: line 2: only 1 field, six are "
-                  "needed; line 3: only 1 field, six are needed; line 4: only 1 field, six are "
-                  "needed; line 5: only 1 field, six are needed; line 6: only 1 field, six are "
+       kProgram + "6 lines of the point file were not usable: line 3: only 1 field, six are "
+                  "needed; line 4: only 1 field, six are needed; line 5: only 1 field, six are "
+                  "needed; line 6: only 1 field, six are needed; line 7: only 1 field, six are "
                   "needed; and 1 more\n"},
+      // A comment and a heading before the first point are no unusable lines.
+      {kData + "/run_comment_then_heading.txt", ".", 0,
+       kProgram + "2 lines of the point file were not usable: line 4: only 2 fields, six are "
+                  "needed; line 7: x '#' is not a number\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.points + " " + c.separator);
@@ -352,6 +357,9 @@ TEST_F(CompanionTest, AnswersUsageHelpAndVersion) {
             0u)
       << Err();
   EXPECT_EQ(Run({"a", "b", "--columns", "AB"}), 2);
+  EXPECT_EQ(Run({"a", "b", "--decimal-separator", "#"}), 2);
+  EXPECT_EQ(Err().rfind("tovrel-density-cli: --decimal-separator takes '.' or ',', not '#'", 0), 0u)
+      << Err();
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_NE(Out().find("--decimal-separator C"), std::string::npos);
   EXPECT_EQ(Run({"--version"}), 0);

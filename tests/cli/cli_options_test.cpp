@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,7 @@ TEST(ParseCommandLine, RejectsBadUsage) {
       {"a", "b", "--decimal-separator", ""},
       {"a", "b", "--decimal-separator", ".,"},
       {"a", "b", "--decimal-separator", "5"},
+      {"a", "b", "--decimal-separator", "#"},
       {"a", "b", "--quiet=yes"},
       {"a", "b", "--csv="},
       {"a", "b", "--csv"},
@@ -97,6 +99,55 @@ TEST(ParseCommandLine, RejectsBadUsage) {
     EXPECT_EQ(command.action, CliAction::BadUsage);
     EXPECT_FALSE(command.problem.empty());
   }
+}
+
+// The run reads its values back as text with '.', which only '.' and ',' can take; under '#' every
+// fractional value used to fail at run time.
+TEST(ParseCommandLine, TakesOnlyTheDecimalSeparatorsTheRunCanReadBack) {
+  const struct {
+    std::string_view value;
+    const char* problem;  // empty when taken
+  } cases[] = {
+      {".", ""},
+      {",", ""},
+      {"#", "--decimal-separator takes '.' or ',', not '#': the run reads its values back as text "
+            "with '.', which only '.' and ',' can take"},
+      {";", "--decimal-separator takes '.' or ',', not ';': the run reads its values back as text "
+            "with '.', which only '.' and ',' can take"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const CliCommand command = ParseCommandLine(Words({"a", "b", "--decimal-separator", c.value}));
+    EXPECT_EQ(command.problem, c.problem);
+    if (*c.problem == 0) {
+      EXPECT_EQ(command.options.decimalSeparator, c.value[0]);
+    }
+  }
+}
+
+// Each option of the table has one entry in --help and a place in the usage line; --help holds no
+// entry that the table lacks.
+TEST(HelpText, IsDrivenByTheOptionTable) {
+  CliOptions options;
+  const OptionTable table = CliOptionTable(options);
+  const std::string help = HelpText();
+  const std::string usage = UsageText();
+  std::vector<std::string> expected = {"--help", "--version"};
+  for (const Option& row : table) {
+    expected.push_back(row.name);
+    EXPECT_NE(usage.find("[" + row.name), std::string::npos) << row.name;
+  }
+  // The names that start an entry: an indented line whose first word is an option.
+  std::vector<std::string> described;
+  for (std::size_t start = 0; start < help.size();) {
+    const std::size_t end = help.find('\n', start);
+    const std::string line = help.substr(start, end - start);
+    if (line.rfind("  -", 0) == 0) described.push_back(line.substr(2, line.find(' ', 2) - 2));
+    start = end + 1;
+  }
+  std::sort(expected.begin(), expected.end());
+  std::sort(described.begin(), described.end());
+  EXPECT_EQ(described, expected);
 }
 
 }  // namespace
