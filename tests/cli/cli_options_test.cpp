@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/option_help.h"
 
 namespace {
 
@@ -129,25 +130,7 @@ TEST(ParseCommandLine, TakesOnlyTheDecimalSeparatorsTheRunCanReadBack) {
 // entry that the table lacks.
 TEST(HelpText, IsDrivenByTheOptionTable) {
   CliOptions options;
-  const OptionTable table = CliOptionTable(options);
-  const std::string help = HelpText();
-  const std::string usage = UsageText();
-  std::vector<std::string> expected = {"--help", "--version"};
-  for (const Option& row : table) {
-    expected.push_back(row.name);
-    EXPECT_NE(usage.find("[" + row.name), std::string::npos) << row.name;
-  }
-  // The names that start an entry: an indented line whose first word is an option.
-  std::vector<std::string> described;
-  for (std::size_t start = 0; start < help.size();) {
-    const std::size_t end = help.find('\n', start);
-    const std::string line = help.substr(start, end - start);
-    if (line.rfind("  -", 0) == 0) described.push_back(line.substr(2, line.find(' ', 2) - 2));
-    start = end + 1;
-  }
-  std::sort(expected.begin(), expected.end());
-  std::sort(described.begin(), described.end());
-  EXPECT_EQ(described, expected);
+  ExpectHelpFromTable(CliOptionTable(options), HelpText(), UsageText());
 }
 
 }  // namespace
