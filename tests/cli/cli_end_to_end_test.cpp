@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,9 +26,8 @@
 #include "results/result_file.h"
 #include "results/result_file_reader.h"
 #include "store/sqlite_db.h"
+#include "tests/child_process.h"
 #include "tests/test_files.h"
-
-extern char** environ;
 
 namespace {
 
@@ -52,29 +50,17 @@ class CompanionTest : public testing::Test {
 
   // Starts the companion with its output and error going to files of the test folder.
   pid_t Start(const std::vector<std::string>& arguments) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir_ / "stdout").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir_ / "stderr").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> words{TOVREL_CLI_PATH};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, TOVREL_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    running_.push_back(pid);
+    const pid_t pid =
+        StartChild({TOVREL_CLI_PATH, arguments, dir_ / "stdout", dir_ / "stderr", {}});
+    EXPECT_GT(pid, 0) << "the companion did not start";
+    if (pid > 0) running_.push_back(pid);
     return pid;
   }
 
   int Wait(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    running_.erase(std::find(running_.begin(), running_.end(), pid));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const int status = WaitChild(pid);
+    if (status >= 0) running_.erase(std::find(running_.begin(), running_.end(), pid));
+    return status;
   }
 
   int Run(const std::vector<std::string>& arguments) { return Wait(Start(arguments)); }
