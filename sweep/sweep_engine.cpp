@@ -30,7 +30,11 @@ SweepSurvey ReadSweepSurvey(const RunSettings& settings) {
   SweepSurvey survey;
   PointFileBlocks blocks(settings, nullptr);
   std::vector<PointRecord> block;
-  while (blocks.Next(block)) survey.points.insert(survey.points.end(), block.begin(), block.end());
+  std::vector<std::int64_t> lines;
+  while (blocks.Next(block, &lines)) {
+    survey.points.insert(survey.points.end(), block.begin(), block.end());
+    survey.lines.insert(survey.lines.end(), lines.begin(), lines.end());
+  }
   survey.report = blocks.Report();
   survey.report.usableLines = static_cast<std::int64_t>(survey.points.size());
   return survey;

@@ -24,6 +24,7 @@
 // The usable lines of a point file, read once with the run's reader and parse.
 struct SweepSurvey {
   std::vector<PointRecord> points;  // in file order, repeated (x, y) pairs included
+  std::vector<std::int64_t> lines;  // the line number of each point, counted from 1 over every line
   PointFileReport report;           // report.usableLines == points.size()
 };
 

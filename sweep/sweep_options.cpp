@@ -6,14 +6,10 @@
 
 namespace {
 
-// A decimal separator is one printable ASCII character that cannot be part of a number otherwise,
-// as the companion takes it.
-bool IsUsableSeparator(std::string_view text) {
-  if (text.size() != 1) return false;
-  const char c = text[0];
-  if (c <= ' ' || c > '~') return false;
-  if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return false;
-  return c != '+' && c != '-';
+Option QuietOption(bool& quiet) {
+  Option option = FlagOption("--quiet", "no progress bar", quiet);
+  option.aliases = {"-q"};
+  return option;
 }
 
 OptionTable MakeTable(SweepOptions& options) {
@@ -58,14 +54,12 @@ OptionTable MakeTable(SweepOptions& options) {
                 std::string(value) + "'";
        }},
       {"--decimal-separator", {}, "C",
-       "decimal separator of the point file (default: that of the user's locale)",
-       [&options](std::string_view value) -> std::string {
-         if (IsUsableSeparator(value)) {
-           options.decimalSeparator = value[0];
-           return {};
-         }
-         return "--decimal-separator takes one punctuation character, not '" +
-                std::string(value) + "'";
+       "decimal separator of the point file, '.' or ',' (default: that of the\n"
+       "user's locale); the radii always take '.'",
+       [&options](std::string_view value) {
+         std::string problem = DecimalSeparatorProblem(value);
+         if (problem.empty()) options.decimalSeparator = value[0];
+         return problem;
        }},
       {"--undefined", {}, "stop|skip",
        "a point whose d is undefined: 'stop' (default) ends the sweep there, 'skip'\n"
@@ -85,7 +79,7 @@ OptionTable MakeTable(SweepOptions& options) {
       TextOption("--plot", "FILE",
                  "d against the inner radius as a picture, PNG or SVG by the name's ending",
                  options.plotFile),
-      FlagOption("--quiet", "no progress bar", options.quiet),
+      QuietOption(options.quiet),
   };
 }
 

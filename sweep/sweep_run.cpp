@@ -226,13 +226,9 @@ int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std
       std::string text = "radii " + RadiusText(pairs[failure->pair].innerM) + "/" +
                          RadiusText(pairs[failure->pair].outerM) + " m: ";
       if (undefinedPoint) {
-        const PointRecord& point = survey.points[static_cast<std::size_t>(failure->pointIndex)];
-        if (const std::optional<UsableLine> line = FindUsableLine(
-                options.pointFile, read.decimalSeparator, options.columns, failure->pointIndex)) {
-          text += "point " + PointNumberText(point.point) + " (line " +
-                  std::to_string(line->line) + "): ";
-        }
-        text += what + "; --undefined skip counts such points as not passed and goes on";
+        const std::size_t index = static_cast<std::size_t>(failure->pointIndex);
+        text += "point " + PointNumberText(survey.points[index].point) + " (line " +
+                std::to_string(survey.lines[index]) + "): " + what + "; --undefined skip counts such points as not passed and goes on";
       } else {
         text += what;
       }

@@ -88,6 +88,7 @@ void ExpectCompanionBytes(const Case& c) {
   settings.pairs = c.pairs;
   settings.workers = 2;
   SweepEngine engine(survey.points, settings);
+  EXPECT_EQ(engine.Indexed(), c.name != "huge_keys");
   ResultLines lines(c.pairs.size());
   ASSERT_FALSE(engine.Run(lines, [](std::size_t) { return true; }).has_value());
   const std::string scratch = (fs::temp_directory_path() / ("sweep_engine_" + c.name)).string();
@@ -124,13 +125,13 @@ TEST(SweepEngine, GivesEachPairTheCompanionsBytes) {
   std::setlocale(LC_NUMERIC, "C");
   const std::string gridded = (fs::temp_directory_path() / "sweep_gridded_survey.txt").string();
   WriteWholeFile(gridded, GriddedSurvey());
-  // Whole numbers only, so that they read back under any separator.
+  // Whole numbers, x beyond 2^53, which no double holds exactly.
   const std::string integers = (fs::temp_directory_path() / "sweep_integer_survey.txt").string();
   std::string text;
   for (int i = 0; i < 8; ++i) {
     for (int j = 0; j < 8; ++j) {
       const int nte = i * j + i + (j * j) % 5;
-      text += std::to_string(10 * i) + " " + std::to_string(10 * j) + " " +
+      text += "900719925474099" + std::to_string(20 + 10 * i) + " " + std::to_string(10 * j) + " " +
               std::to_string(8 * i + j) + " " + std::to_string(nte) + " " +
               std::to_string(3 * nte + (i * 7 + j) % 4) + " " + std::to_string(i % 3) + "\n";
     }
@@ -144,9 +145,8 @@ TEST(SweepEngine, GivesEachPairTheCompanionsBytes) {
       {"repeated_xy", kData + "/run_repeated_xy.txt", {{1, 2}, {5, 50}}, 1, '.', false, ""},
       {"twelve", kData + "/window_twelve_points.txt", {{100, 150}, {150, 300}, {250, 1000}}, 2,
        '.', true, "--undefined skip"},
-      // '#' as the separator: the table refuses an index and every window is a select.
-      {"hash_separator", integers, {{15, 35}, {10, 20}, {25.5, 40}}, 1, '#', false,
-       "--decimal-separator '#'"},
+      // Keys beyond 2^53: the table refuses an index and every window is a select.
+      {"huge_keys", integers, {{15, 35}, {10, 20}, {25.5, 40}}, 1, '.', false, ""},
       {"comma", kData + "/run_worked_example_decimal_comma.txt", {{1, 2}, {0.5, 2}}, 1, ',',
        false, "--decimal-separator ,"},
       {"undefined_skipped", kData + "/run_equal_nte_after_five_points.txt", {{1, 2}, {2, 4}}, 1,

@@ -82,6 +82,22 @@ TEST(SweepProgram, AnswersHelpAndVersion) {
   EXPECT_EQ(version.out.rfind("tovrel-density-sweep ", 0), 0u);
 }
 
+// As the companion names the point that ends its run, with the pair it ended.
+TEST(SweepProgram, NamesTheUndefinedPointThatEndsTheSweep) {
+  const std::string points = std::string(TOVREL_TEST_DATA) + "/run_equal_nte_after_five_points.txt";
+  const ProgramRun run =
+      RunProgram(TOVREL_SWEEP_PATH, "--inner 1,2 --min 1 " + Quoted(points), Scratch("undefined"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("tovrel-density-sweep: radii 1/5 m: point 30 (line 7): Floating point "
+                         "division by zero; --undefined skip counts such points as not passed"),
+            std::string::npos)
+      << run.err;
+  const ProgramRun skipped = RunProgram(
+      TOVREL_SWEEP_PATH, "--inner 1,2 --min 1 --undefined skip " + Quoted(points),
+      Scratch("skipped"));
+  EXPECT_EQ(skipped.status, 0) << skipped.err;
+}
+
 TEST(SweepProgram, ReportsAFileWithoutUsableLineWithStatus1) {
   const ProgramRun run = RunProgram(
       TOVREL_SWEEP_PATH,
