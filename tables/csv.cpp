@@ -49,7 +49,7 @@ void CsvReader::ReadQuoted(std::string& field) {
   for (;;) {
     if (pos_ >= text_.size()) {
       throw CsvError("line " + std::to_string(startLine) +
-                     ": a quoted field is not closed before the end of the text");
+                     ": a quoted field is not closed");
     }
     const char c = text_[pos_];
     if (c == '"') {

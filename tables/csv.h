@@ -45,7 +45,7 @@ class CsvReader {
   CsvReader(std::string_view text, char delimiter, bool trimBlanks);
 
   // Reads the next record into `record`; false at the end of the text. Throws CsvError
-  // "line N: a quoted field is not closed before the end of the text".
+  // "line N: a quoted field is not closed" (N the line where the field begins).
   bool Next(CsvRecord& record);
 
  private:

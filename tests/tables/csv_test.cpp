@@ -26,6 +26,7 @@ TEST(CsvField, QuotesOnlyWhatNeedsIt) {
       {"plain", ',', "plain"},           {"a,b", ',', "\"a,b\""},
       {"say \"hi\"", ',', "\"say \"\"hi\"\"\""}, {"two\nlines", ',', "\"two\nlines\""},
       {"cr\r", ',', "\"cr\r\""},          {"", ',', ""},
+      {"a\r\nb", ',', "\"a\r\nb\""},
       {"a;b", ',', "a;b"},               {"a;b", ';', "\"a;b\""},
       {" padded ", ',', " padded "},
   };
@@ -113,7 +114,7 @@ TEST(CsvReader, RefusesAQuoteThatNeverCloses) {
     reader.Next(record);
     FAIL() << "no error";
   } catch (const CsvError& error) {
-    EXPECT_STREQ(error.what(), "line 3: a quoted field is not closed before the end of the text");
+    EXPECT_STREQ(error.what(), "line 3: a quoted field is not closed");
   }
 }
 
