@@ -274,4 +274,40 @@ TEST_F(ImportProgramTest, HelpListsTheOptionTable) {
   }
 }
 
+// A table with a decimal comma and its own placeholders: the placeholders are missing values
+// with their lines, never numbers.
+TEST_F(ImportProgramTest, ReadsADecimalCommaAndTheTablesPlaceholders) {
+  const std::string table = In("comma.csv");
+  std::ofstream(table, std::ios::binary)
+      << "x;y;faa;h\n1,5;2;-12,25;10\n3;4;NA;10\n5;6;-9999;10\n7;8;.;10\n";
+  ASSERT_EQ(Import({table, In("p.txt"), "--x", "x", "--y", "y", "--faa", "faa", "--height", "h",
+                    "--decimal-separator", ",", "--missing", "NA,-9999"}),
+            0)
+      << Err();
+  EXPECT_NE(Err().find("left out 3 rows (2 missing value, 1 not a number):\n"
+                       "  line 3: faa is missing ('NA')\n"
+                       "  line 4: faa is missing ('-9999')\n"
+                       "  line 5: '.' in faa is not a number\n"),
+            std::string::npos)
+      << Err();
+  EXPECT_EQ(ReadBytes(In("p.txt")), "x y point nte faa pom\n1.5 2 1 0.41933978740116556 -12.25 0\n");
+}
+
+// The names of the table and of the point file could not be resolved (a symbolic link that
+// leads to itself): the check took two failed resolutions for one file and refused.
+TEST_F(ImportProgramTest, GoesOnWhenItCannotTellWhetherTwoNamesAreOneFile) {
+  fs::create_symlink(dir_ / "loop", dir_ / "loop");
+  const std::string named = kData + "/import_quoted_names.csv";
+  EXPECT_EQ(Import({named, In("loop/p.txt"), "--lon", "longitude", "--lat", "latitude",
+                    "--height", "height_m", "--gravity", "gravity_mgal", "--crs-to", "utm"}),
+            1);
+  EXPECT_NE(Err().find("tovrel-density-import: cannot tell whether " + In("loop/p.txt") + " is " +
+                       named + " ("),
+            std::string::npos)
+      << Err();
+  EXPECT_NE(Err().find("cannot write " + In("loop/p.txt") + ": Too many levels of symbolic links"),
+            std::string::npos)
+      << Err();
+}
+
 }  // namespace
