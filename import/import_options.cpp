@@ -46,6 +46,33 @@ std::string CombinationProblem(const ImportOptions& o) {
   return {};
 }
 
+// The help of an option fits beside the name column of OptionHelpText (26 characters) on a line
+// of 79; the prose of --help fits on one of 79.
+constexpr std::size_t kOptionHelpWidth = 53;
+constexpr std::size_t kHelpWidth = 79;
+
+// `text` with its spaces turned into line ends where a line would grow beyond `width`.
+std::string Wrapped(std::string_view text, std::size_t width) {
+  std::string wrapped;
+  std::size_t lineStart = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t space = text.find(' ', at);
+    const std::string_view word = text.substr(at, space == std::string_view::npos ? text.npos
+                                                                                  : space - at);
+    if (wrapped.size() > lineStart && wrapped.size() - lineStart + 1 + word.size() > width) {
+      wrapped += '\n';
+      lineStart = wrapped.size();
+    } else if (wrapped.size() > lineStart) {
+      wrapped += ' ';
+    }
+    wrapped += word;
+    if (space == std::string_view::npos) break;
+    at = space + 1;
+  }
+  return wrapped;
+}
+
 Option ColumnOption(std::string name, std::string help, std::string& target) {
   return TextOption(std::move(name), "COL", std::move(help), target);
 }
@@ -59,54 +86,52 @@ OptionTable ImportOptionTable(ImportOptions& o) {
       ColumnOption("--x", "projected x (easting) in metres, written as it is", o.x),
       ColumnOption("--y", "projected y (northing) in metres, written as it is", o.y),
       ColumnOption("--lon",
-                   "longitude in degrees (-180 to 180), projected with PROJ into the\n"
-                   "CRS of --crs-to",
+                   "longitude in degrees (-180 to 180), projected with PROJ into the CRS of "
+                   "--crs-to",
                    o.lon),
       ColumnOption("--lat",
-                   "latitude in degrees (-90 to 90); with --x and --y only the latitude\n"
-                   "of --gravity",
+                   "latitude in degrees (-90 to 90); with --x and --y only the latitude of "
+                   "--gravity",
                    o.lat),
       TextOption("--crs-to", "CRS",
-                 "the projected CRS of the point file: an EPSG code (EPSG:32734 or\n"
-                 "32734), 'utm' for the WGS 84 UTM zone of the survey's centre (the\n"
-                 "zone chosen is reported), or a PROJ string such as\n"
-                 "\"+proj=tmerc +lon_0=22 +datum=WGS84 +units=m\"; a geographic or\n"
-                 "geocentric CRS is refused",
+                 "the projected CRS of the point file: an EPSG code (EPSG:32734 or 32734), 'utm' "
+                 "for the WGS 84 UTM zone of the survey's centre (the zone chosen is reported), "
+                 "or a PROJ string such as \"+proj=tmerc +lon_0=22 +datum=WGS84 +units=m\"; a "
+                 "geographic or geocentric CRS is refused",
                  o.crsTo),
       TextOption("--crs-from", "CRS",
-                 "the CRS of the coordinate columns, geographic or projected (default\n"
-                 "EPSG:4326, WGS 84 longitude and latitude); with --x and --y it also\n"
-                 "gives the latitude of a station for --gravity; --x and --y in a\n"
-                 "geographic CRS need --crs-to",
+                 "the CRS of the coordinate columns, geographic or projected (default EPSG:4326, "
+                 "WGS 84 longitude and latitude); with --x and --y it also gives the latitude of "
+                 "a station for --gravity; --x and --y in a geographic CRS need --crs-to",
                  o.crsFrom),
       ColumnOption("--faa", "the free-air anomaly, mGal", o.faa),
       ColumnOption("--gravity",
-                   "observed gravity, mGal; with --height the free-air anomaly is\n"
-                   "g - gamma + 0.3086 h, gamma the GRS80 normal gravity by\n"
-                   "Somigliana's formula at the station's latitude",
+                   "observed gravity, mGal; with --height the free-air anomaly is g - gamma + "
+                   "0.3086 h, gamma the GRS80 normal gravity by Somigliana's formula at the "
+                   "station's latitude",
                    o.gravity),
       ColumnOption("--height", "height above sea level, metres", o.height),
       ColumnOption("--nte",
-                   "the terrain effect of unit density, mGal per g/cm3; without it nte\n"
-                   "is the Bouguer slab of the height, 2 pi G h with\n"
-                   "G = 6.674e-11 m3/(kg s2): 0.041934 h mGal per g/cm3",
+                   "the terrain effect of unit density, mGal per g/cm3; without it nte is the "
+                   "Bouguer slab of the height, 2 pi G h with G = 6.674e-11 m3/(kg s2): 0.041934 "
+                   "h mGal per g/cm3",
                    o.nte),
       ColumnOption("--pom", "pom, mGal (default 0 for every station)", o.pom),
       ColumnOption("--station",
-                   "station names (any text): the points are numbered 1 to N in the\n"
-                   "order of the table, and a station map is written",
+                   "station names (any text): the points are numbered 1 to N in the order of the "
+                   "table, and a station map is written",
                    o.station),
       TextOption("--stations-out", "FILE",
-                 "the station map (default: POINT_FILE with its extension replaced by\n"
-                 "_stations.csv); CSV after RFC 4180 with CR LF line ends and the\n"
-                 "columns point, station, the coordinate columns of TABLE as they\n"
-                 "were written there, same_xy_as (the point number of the first\n"
-                 "station with the same x and y, for each later one) and readings\n"
-                 "(how many rows --repeats mean averaged into the point)",
+                 "the station map (default: POINT_FILE with its extension replaced by "
+                 "_stations.csv); CSV after RFC 4180 with CR LF line ends and the columns point, "
+                 "station, the coordinate columns of TABLE as they were written there, "
+                 "same_xy_as (the point number of the first station with the same x and y, for "
+                 "each later one) and readings (how many rows --repeats mean averaged into the "
+                 "point)",
                  o.stationsOut),
       ColumnOption("--point",
-                   "integer point numbers (an optional sign and digits, at most 2^53);\n"
-                   "without --station and --point the points are numbered 1 to N",
+                   "integer point numbers (an optional sign and digits, at most 2^53); without "
+                   "--station and --point the points are numbered 1 to N",
                    o.point),
       {"--decimal-separator",
        {},
@@ -122,9 +147,9 @@ OptionTable ImportOptionTable(ImportOptions& o) {
       {"--missing",
        {},
        "LIST",
-       "comma-separated texts that stand for a missing value in the table,\n"
-       "such as NA,-,-9999,* (an empty field is always missing); a row with\n"
-       "one in a chosen column is left out and reported as missing",
+       "comma-separated texts that stand for a missing value in the table, such as NA,-,-9999,* "
+       "(an empty field is always missing); a row with one in a chosen column is left out and "
+       "reported as missing",
        [&o](std::string_view value) -> std::string {
          o.missing.clear();
          while (!value.empty()) {
@@ -138,14 +163,14 @@ OptionTable ImportOptionTable(ImportOptions& o) {
        }},
       FlagOption("--keep-implausible",
                  std::string("keep the rows whose free-air anomaly lies more than ") + bound +
-                     " mGal\nfrom zero (left out and reported otherwise)",
+                     " mGal from zero (left out and reported otherwise)",
                  o.keepImplausible),
       {"--repeats",
        {},
        "HOW",
-       "stations that share x and y: 'keep' (the default) writes each\n"
-       "reading as a point, 'mean' writes one point per group with the mean\n"
-       "of its nte, faa and pom and reports the spread of faa",
+       "stations that share x and y: 'keep' (the default) writes each reading as a point, 'mean' "
+       "writes one point per group with the mean of its nte, faa and pom and reports the spread "
+       "of faa",
        [&o](std::string_view value) -> std::string {
          if (value == "keep") {
            o.repeats = RepeatedStations::kKeep;
@@ -157,6 +182,7 @@ OptionTable ImportOptionTable(ImportOptions& o) {
          return {};
        }},
   };
+  for (Option& option : table) option.help = Wrapped(option.help, kOptionHelpWidth);
   return table;
 }
 
@@ -208,41 +234,46 @@ std::string ImportHelpText() {
   ImportOptions ignored;
   char bound[32];
   std::snprintf(bound, sizeof bound, "%g", kPlausibleFaaMgal);
-  return std::string("Usage: ") + kImportProgramName +
-         " TABLE POINT_FILE [options]\n"
-         "\n"
-         "Turns a table of gravity stations into the point file of tovrel-density and\n"
-         "tovrel-density-cli: a header line 'x y point nte faa pom', then one line per station\n"
-         "with x and y in metres, the point number, nte, faa and pom, blank-separated with '.'\n"
-         "decimals and as many digits as each number needs to be read back exactly.\n"
-         "\n"
-         "TABLE is CSV (comma, semicolon or tab, as its header line shows; RFC 4180 quoting; a\n"
-         "UTF-8 byte order mark is allowed) or a table of blank-separated columns, with a header\n"
-         "row. COL is a column's name in the header (any case; two columns whose names differ\n"
-         "only in case are refused as ambiguous) or its number, counting from 1. A number in\n"
-         "the table is read strictly: an optional sign, digits with at most one decimal mark,\n"
-         "an optional exponent with digits, and nothing else in the field ('.', '-.', '1e',\n"
-         "'inf', 'nan', '1 000' are not numbers).\n"
-         "\n"
-         "Options:\n" +
-         OptionHelpText(ImportOptionTable(ignored)) +
-         "\n"
-         "A row is left out, and reported with its line, when a chosen field is missing (empty\n"
-         "or one of --missing), is not a number, is not an integer (--point), has a longitude\n"
-         "outside -180 to 180 or a latitude outside -90 to 90, lies outside the projection, is\n"
-         "malformed (text after a closing quote, a quote inside an unquoted field), or has a\n"
-         "free-air anomaly more than " +
-         bound +
-         " mGal from zero: Earth's free-air anomalies stay within a\n"
-         "few hundred mGal, so such a value comes from longitude and latitude swapped, heights\n"
-         "in feet, gravity in another unit than mGal, or a placeholder such as -9999 read as a\n"
-         "value (unless --keep-implausible). Standard error reports the rows read, the points\n"
-         "written, the rows left out with the first reasons, and the stations that share x and\n"
-         "y, the first groups with their lines (the density run keeps only the first of each\n"
-         "x and y in the disks and rings; each still gets its result line; the station map\n"
-         "lists them all). The point file and the station map are both written or neither.\n"
-         "Exit status: 0 done, 1 an error (unreadable table, no usable row, a file that\n"
-         "cannot be written), 2 bad usage (an unknown option or column, an ambiguous column,\n"
-         "a CRS that PROJ does not know or that does not fit, the table's own file as\n"
-         "POINT_FILE).\n";
+  const auto paragraph = [](std::string_view text) { return Wrapped(text, kHelpWidth) + "\n"; };
+  return std::string("Usage: ") + kImportProgramName + " TABLE POINT_FILE [options]\n\n" +
+         paragraph(
+             "Turns a table of gravity stations into the point file of tovrel-density and "
+             "tovrel-density-cli: a header line 'x y point nte faa pom', then one line per "
+             "station with x and y in metres, the point number, nte, faa and pom, "
+             "blank-separated with '.' decimals and as many digits as each number needs to be "
+             "read back exactly.") +
+         "\n" +
+         paragraph(
+             "TABLE is CSV (comma, semicolon or tab, as its header line shows; RFC 4180 quoting; "
+             "a UTF-8 byte order mark is allowed) or a table of blank-separated columns, with a "
+             "header row. COL is a column's name in the header (any case; two columns whose "
+             "names differ only in case are refused as ambiguous) or its number, counting from "
+             "1. A number in the table is read strictly: an optional sign, digits with at most "
+             "one decimal mark, an optional exponent with digits, and nothing else in the field "
+             "('.', '-.', '1e', 'inf', 'nan', '1 000' are not numbers).") +
+         "\nOptions:\n" + OptionHelpText(ImportOptionTable(ignored)) + "\n" +
+         paragraph(
+             "A row is left out, and reported with its line, when a chosen field is missing "
+             "(empty or one of --missing), is not a number, is not an integer (--point), has a "
+             "longitude outside -180 to 180 or a latitude outside -90 to 90, lies outside the "
+             "projection, is malformed (text after a closing quote, a quote inside an unquoted "
+             "field), or has a free-air anomaly more than " +
+             std::string(bound) +
+             " mGal from zero: Earth's free-air anomalies stay within a few hundred mGal, so "
+             "such a value comes from longitude and latitude swapped, heights in feet, gravity "
+             "in another unit than mGal, or a placeholder such as -9999 read as a value (unless "
+             "--keep-implausible).") +
+         "\n" +
+         paragraph(
+             "Standard error reports the rows read, the points written, the rows left out with "
+             "the first reasons, and the stations that share x and y, the first groups with "
+             "their lines (the density run keeps only the first of each x and y in the disks and "
+             "rings; each still gets its result line; the station map lists them all). The "
+             "point file and the station map are both written or neither.") +
+         "\n" +
+         paragraph(
+             "Exit status: 0 done, 1 an error (unreadable table, no usable row, a file that "
+             "cannot be written), 2 bad usage (an unknown option or column, an ambiguous column, "
+             "a CRS that PROJ does not know or that does not fit, the table's own file as "
+             "POINT_FILE).");
 }
