@@ -4,7 +4,7 @@
 #include <string>
 #include <system_error>
 
-#include "results/csv_export.h"
+#include "tables/csv.h"
 
 namespace {
 
