@@ -67,7 +67,25 @@ SweepEngine::SweepEngine(const std::vector<PointRecord>& points, const Settings&
   AddPointsInKeyOrder(insert, points_);
   FinishLoad(db_, insert);
   PointIndexBuild build = PointIndex::Make(db_, settings.decimalSeparator, largestOuterM);
-  if (build.index) index_.emplace(std::move(*build.index));
+  if (build.index) {
+    index_.emplace(std::move(*build.index));
+    // Each pair reads an index whose bands suit its window (a quarter of its outer radius high),
+    // as the companion's own would: a small window in the bands of the largest would scan many
+    // rows outside it. The table is the same, so every index answers with the same rows.
+    for (const RadiusPair& pair : settings.pairs) {
+      if (pair.outerM == largestOuterM) {
+        pairIndex_.push_back(&*index_);
+        continue;
+      }
+      PointIndexBuild own = PointIndex::Make(db_, settings.decimalSeparator, pair.outerM);
+      if (own.index) {
+        ownIndices_.push_back(std::make_unique<PointIndex>(std::move(*own.index)));
+        pairIndex_.push_back(ownIndices_.back().get());
+      } else {
+        pairIndex_.push_back(&*index_);
+      }
+    }
+  }
 }
 
 SweepEngine::~SweepEngine() {
@@ -86,9 +104,9 @@ void SweepEngine::EstimateBlock(std::size_t first, std::size_t count, std::vecto
     // leaves its windows to the table.
     for (int w = 0; w < workers_; ++w) {
       std::vector<std::unique_ptr<IndexEstimator>>& own = estimators_.emplace_back();
-      for (const RunSettings& run : pairSettings_) {
+      for (std::size_t p = 0; p < pairSettings_.size(); ++p) {
         try {
-          own.push_back(std::make_unique<IndexEstimator>(*index_, run));
+          own.push_back(std::make_unique<IndexEstimator>(*pairIndex_[p], pairSettings_[p]));
         } catch (const std::exception&) {
           own.push_back(nullptr);
         }

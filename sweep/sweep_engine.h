@@ -94,6 +94,8 @@ class SweepEngine {
   std::size_t blockPoints_;
   SqliteDb db_;
   std::optional<PointIndex> index_;
+  std::vector<std::unique_ptr<PointIndex>> ownIndices_;  // of the pairs with a smaller outer radius
+  std::vector<const PointIndex*> pairIndex_;             // the index each pair reads
   // Per worker, one estimator per pair (null where the table answers); after index_, which they
   // read.
   std::vector<std::vector<std::unique_ptr<IndexEstimator>>> estimators_;
