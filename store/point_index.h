@@ -81,9 +81,16 @@ class PointIndex {
 
   std::size_t RowCount() const noexcept { return xs_.size(); }
 
+  // The same rows in bands made for windows of `outerRadiusM`, without a scan of the table: it
+  // answers every window as this index does, and as one that Make built for that radius.
+  PointIndex WithBandsFor(double outerRadiusM) const;
+
  private:
   PointIndex() = default;
   std::size_t BandOf(double y) const noexcept;
+  // From xs_, ys_ and values_ in key order, whose y lie in [yMin, yMax]: the ranks, the bands a
+  // quarter of the outer radius high (each in key order), their x samples and y extents.
+  void MakeBands(double yMin, double yMax, double outerRadiusM);
   // Puts the rows of the window's spans that `withinY` accepts into its rows in key order by
   // merging the spans' runs of ranks.
   template <typename WithinY>

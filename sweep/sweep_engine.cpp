@@ -71,19 +71,14 @@ SweepEngine::SweepEngine(const std::vector<PointRecord>& points, const Settings&
     index_.emplace(std::move(*build.index));
     // Each pair reads an index whose bands suit its window (a quarter of its outer radius high),
     // as the companion's own would: a small window in the bands of the largest would scan many
-    // rows outside it. The table is the same, so every index answers with the same rows.
+    // rows outside it. They are the same rows rebanded, so every index answers with the same rows.
     for (const RadiusPair& pair : settings.pairs) {
       if (pair.outerM == largestOuterM) {
         pairIndex_.push_back(&*index_);
         continue;
       }
-      PointIndexBuild own = PointIndex::Make(db_, settings.decimalSeparator, pair.outerM);
-      if (own.index) {
-        ownIndices_.push_back(std::make_unique<PointIndex>(std::move(*own.index)));
-        pairIndex_.push_back(ownIndices_.back().get());
-      } else {
-        pairIndex_.push_back(&*index_);
-      }
+      ownIndices_.push_back(std::make_unique<PointIndex>(index_->WithBandsFor(pair.outerM)));
+      pairIndex_.push_back(ownIndices_.back().get());
     }
   }
 }

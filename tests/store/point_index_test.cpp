@@ -109,11 +109,17 @@ TEST(PointIndex, GivesTheRowsOfTheWindowSelect) {
     FinishLoad(db, insert);
     PointIndexBuild build = PointIndex::Make(db, '.', radius);
     ASSERT_TRUE(build.index.has_value());
+    // The same rows banded for a window four times smaller and one ten times larger (as the
+    // radius sweep rebands them) answer every window alike.
+    const PointIndex smaller = build.index->WithBandsFor(radius / 4);
+    const PointIndex larger = build.index->WithBandsFor(radius * 10);
     for (int w = 0; w < 40; ++w) {
       const PointRecord& centre = points[static_cast<std::size_t>(w * 7)];
       const double r = w % 5 == 4 ? radius * unit(random) : radius;
-      ExpectSameRows(SelectWindow(db, centre.x, centre.y, r),
-                     IndexWindow(*build.index, resolver, centre.x, centre.y, r));
+      const std::vector<NeighbourRow> select = SelectWindow(db, centre.x, centre.y, r);
+      ExpectSameRows(select, IndexWindow(*build.index, resolver, centre.x, centre.y, r));
+      ExpectSameRows(select, IndexWindow(smaller, resolver, centre.x, centre.y, r));
+      ExpectSameRows(select, IndexWindow(larger, resolver, centre.x, centre.y, r));
       if (HasFailure()) return;
     }
     ClosePointTable(db);
