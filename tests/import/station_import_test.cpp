@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -480,6 +481,20 @@ TEST(FindColumn, RefusesNamesThatDifferOnlyInCaseAndListsAFewColumns) {
                  "and 99988 more");
   }
   EXPECT_EQ(FindColumn(wide, "--x", "+3"), 2u);
+}
+
+// Between two realisations of the ITRF the transformation has rates per year from its own epoch.
+// A station given without a time is taken at that epoch; a time of 0 (the year 0) moved it by two
+// thousand years of the frames' drift.
+TEST(CoordinateTransform, TakesAStationWithoutATimeAtTheTransformationsEpoch) {
+  const CoordinateTransform itrf = CoordinateTransform::Between("EPSG:7912", "EPSG:7911");
+  std::string problem;
+  const std::optional<TransformedPoint> moved = itrf.Apply(22, -30, problem);
+  ASSERT_TRUE(moved.has_value()) << problem;
+  // 3e-7° is about 3 cm; the two frames differ by millimetres at the epoch, and by 0.18 m in
+  // latitude in the year 0.
+  EXPECT_NEAR(moved->x, 22, 3e-7);
+  EXPECT_NEAR(moved->y, -30, 3e-7);
 }
 
 }  // namespace
