@@ -9,9 +9,12 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "results/result_format.h"
+#include "tables/csv.h"
 
 namespace {
 
@@ -115,47 +118,18 @@ struct CsvLayout {
   }
 };
 
-// Splits one CSV record of a single line (RFC 4180: a field may be quoted, "" inside quotes is one
-// quote) into exactly `count` fields; false for any other count or a stray quote. A quoted field
-// is unescaped into `storage`.
+// Splits one CSV record of a single line (tables/csv.h's ReadCsvLine: RFC 4180, a field may be
+// quoted, "" inside quotes is one quote) into exactly `count` fields; false for any other count or
+// a line that is not one well-formed record. The fields are kept in `storage`.
 bool SplitCsvLine(std::string_view line, std::size_t count, CsvFields& fields,
                   CsvStorage& storage) {
-  std::size_t taken = 0;
-  std::size_t i = 0;
-  while (true) {
-    if (taken == count) return false;
-    if (i < line.size() && line[i] == '"') {
-      std::string& unquoted = storage[taken];
-      unquoted.clear();
-      ++i;
-      while (true) {
-        if (i == line.size()) return false;  // no closing quote on the line
-        if (line[i] == '"') {
-          if (i + 1 < line.size() && line[i + 1] == '"') {
-            unquoted += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        unquoted += line[i++];
-      }
-      fields[taken++] = unquoted;
-      if (i == line.size()) break;
-      if (line[i] != ',') return false;
-      ++i;
-    } else {
-      const std::size_t comma = line.find(',', i);
-      const std::string_view field =
-          line.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i);
-      if (field.find('"') != std::string_view::npos) return false;
-      fields[taken++] = field;
-      if (comma == std::string_view::npos) break;
-      i = comma + 1;
-    }
+  std::vector<std::string> read;
+  if (!ReadCsvLine(line, ',', read) || read.size() != count) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    storage[i].swap(read[i]);
+    fields[i] = storage[i];
   }
-  return taken == count;
+  return true;
 }
 
 // The layout of a CSV header row, or nothing when the row is not one.

@@ -19,9 +19,10 @@ std::string CsvField(std::string_view text, char delimiter) {
   return field;
 }
 
-CsvReader::CsvReader(std::string_view text, char delimiter, bool trimBlanks)
+CsvReader::CsvReader(std::string_view text, char delimiter, bool trimBlanks,
+                     bool dropByteOrderMark)
     : text_(text), delimiter_(delimiter), trimBlanks_(trimBlanks || delimiter == kCsvBlanks) {
-  if (text_.starts_with(kUtf8Bom)) text_.remove_prefix(kUtf8Bom.size());
+  if (dropByteOrderMark && text_.starts_with(kUtf8Bom)) text_.remove_prefix(kUtf8Bom.size());
 }
 
 bool CsvReader::IsBlank(char c) const {
@@ -115,7 +116,8 @@ void CsvReader::ReadRecord(CsvRecord& record, bool& blank) {
       if (trimBlanks_) SkipBlanks();
       continue;
     }
-    if (pos_ < text_.size()) ConsumeLineEnd();
+    endedByLineEnd_ = pos_ < text_.size();
+    if (endedByLineEnd_) ConsumeLineEnd();
     return;
   }
 }
@@ -130,4 +132,18 @@ bool CsvReader::Next(CsvRecord& record) {
     if (!blank) return true;
   }
   return false;
+}
+
+bool ReadCsvLine(std::string_view line, char delimiter, std::vector<std::string>& fields) {
+  CsvReader reader(line, delimiter, false, false);
+  CsvRecord record;
+  try {
+    if (!reader.Next(record) || !record.malformed.empty()) return false;
+  } catch (const CsvError&) {
+    return false;
+  }
+  // A line end outside quotes is no part of a line.
+  if (reader.endedByLineEnd_) return false;
+  fields = std::move(record.fields);
+  return true;
 }

@@ -118,4 +118,30 @@ TEST(CsvReader, RefusesAQuoteThatNeverCloses) {
   }
 }
 
+TEST(ReadCsvLine, ReadsOneWellFormedRecordOfALine) {
+  const struct {
+    const char* line;
+    Fields expected;
+  } cases[] = {
+      {"1,,\"a,b\",\" x \"", {"1", "", "a,b", " x "}},
+      {"\"say \"\"hi\"\"\",2", {"say \"hi\"", "2"}},
+      {"\"in\rside\",2", {"in\rside", "2"}},
+      {"\xEF\xBB\xBF" "1,2", {"\xEF\xBB\xBF" "1", "2"}},  // a mark inside the text is text
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Fields fields;
+    ASSERT_TRUE(ReadCsvLine(c.line, ',', fields));
+    EXPECT_EQ(fields, c.expected);
+  }
+}
+
+TEST(ReadCsvLine, RefusesWhatIsNotOneWellFormedRecord) {
+  for (const char* line : {"", "1,\"open", "1,\"a\"b", "1,a\"b", "1,2\r3,4", "1,2\r", "1\n2"}) {
+    SCOPED_TRACE(line);
+    Fields fields;
+    EXPECT_FALSE(ReadCsvLine(line, ',', fields));
+  }
+}
+
 }  // namespace
