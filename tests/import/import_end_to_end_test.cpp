@@ -288,4 +288,31 @@ TEST_F(ImportProgramTest, GoesOnWhenItCannotTellWhetherTwoNamesAreOneFile) {
       << Err();
 }
 
+// The station map the importer writes, with its columns for repeated stations, is the map the
+// companion reads: its names reach the CSV of results.
+TEST_F(ImportProgramTest, TheCompanionReadsTheStationMapItWrites) {
+  const std::string table = In("repeats.csv");
+  std::ofstream(table, std::ios::binary)
+      << "name,x,y,faa,h\n\"Base, north\",0,0,10,100\nA,500,0,12,110\n\"Base, north\",0,0,10.4,100\n"
+         "B,0,500,11,90\nC,500,500,13,95\n";
+  ASSERT_EQ(Import({table, In("p.txt"), "--x", "x", "--y", "y", "--faa", "faa", "--height", "h",
+                    "--station", "name"}),
+            0)
+      << Err();
+  EXPECT_NE(Err().find("  lines 2, 4 at x 0, y 0: 0.4 mGal\n"), std::string::npos) << Err();
+  EXPECT_NE(ReadBytes(In("p_stations.csv")).find("\r\n3,\"Base, north\",0,0,1,1\r\n"),
+            std::string::npos)
+      << ReadBytes(In("p_stations.csv"));
+  ASSERT_EQ(RunProgram(TOVREL_CLI_PATH,
+                       {"--quiet", "--decimal-separator", ".", In("p.txt"), In("result.dat"),
+                        "--inner", "100", "--outer", "1000", "--min", "1", "--csv", In("out.csv"),
+                        "--stations", In("p_stations.csv")}),
+            0)
+      << Err();
+  const std::string csv = ReadBytes(In("out.csv"));
+  EXPECT_NE(csv.find("\r\n1,\"Base, north\",0,0,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n3,\"Base, north\",0,0,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n5,C,500,500,"), std::string::npos) << csv;
+}
+
 }  // namespace
