@@ -23,8 +23,8 @@ void CheckStrictNumber(std::string_view text, char separator) {
   const std::optional<double> strict = ParseStrictNumber(text, separator);
   if (!strict) return;
   const std::optional<double> lenient = ParseLocaleNumber(text, separator);
-  FUZZ_CHECK(lenient && std::bit_cast<std::uint64_t>(*lenient) ==
-                            std::bit_cast<std::uint64_t>(*strict));
+  FUZZ_CHECK(lenient &&
+             std::bit_cast<std::uint64_t>(*lenient) == std::bit_cast<std::uint64_t>(*strict));
   // A digit before any exponent mark, none of the point file's blanks, and nothing after an
   // exponent mark but an optional sign and digits.
   const std::size_t mark = text.find_first_of("eE");

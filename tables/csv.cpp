@@ -19,8 +19,7 @@ std::string CsvField(std::string_view text, char delimiter) {
   return field;
 }
 
-CsvReader::CsvReader(std::string_view text, char delimiter, bool trimBlanks,
-                     bool dropByteOrderMark)
+CsvReader::CsvReader(std::string_view text, char delimiter, bool trimBlanks, bool dropByteOrderMark)
     : text_(text), delimiter_(delimiter), trimBlanks_(trimBlanks || delimiter == kCsvBlanks) {
   if (dropByteOrderMark && text_.starts_with(kUtf8Bom)) text_.remove_prefix(kUtf8Bom.size());
   endsField_['\n'] = true;
@@ -57,8 +56,7 @@ void CsvReader::ReadQuoted(std::string& field) {
   ++pos_;
   for (;;) {
     if (pos_ >= text_.size()) {
-      throw CsvError("line " + std::to_string(startLine) +
-                     ": a quoted field is not closed");
+      throw CsvError("line " + std::to_string(startLine) + ": a quoted field is not closed");
     }
     const char c = text_[pos_];
     if (c == '"') {

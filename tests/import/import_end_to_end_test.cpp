@@ -53,9 +53,8 @@ TEST_F(ImportProgramTest, NamedStationsGoThroughTheCompanion) {
                        "tovrel-density-import: wrote the station map " +
                        In("points_stations.csv") + "\n");
   EXPECT_TRUE(ReadBytes(In("points.txt")).starts_with("x y point nte faa pom\n0 0 1 0 0 0\n"));
-  EXPECT_TRUE(
-      ReadBytes(In("points_stations.csv"))
-          .starts_with("point,station,Longitude,Latitude,same_xy_as,readings\r\n"));
+  EXPECT_TRUE(ReadBytes(In("points_stations.csv"))
+                  .starts_with("point,station,Longitude,Latitude,same_xy_as,readings\r\n"));
 
   // The header line is no point line to the companion; the five stations are.
   ASSERT_EQ(RunProgram(TOVREL_CLI_PATH, {"--quiet", "--decimal-separator", ".", In("points.txt"),
@@ -171,10 +170,10 @@ TEST_F(ImportProgramTest, EndsWithStatusOneWhenNoRowIsUsable) {
 // swap passed unnoticed with exit 0 and a run whose figures looked ordinary.
 TEST_F(ImportProgramTest, SaysWhenTheAnomaliesAreNotEarthsAsWithSwappedLongitudeAndLatitude) {
   const std::string survey = kData + "/../../examples/southern-africa-gravity.csv";
-  ASSERT_EQ(Import({survey, In("swapped.txt"), "--lon", "latitude", "--lat", "longitude",
-                    "--height", "height_sea_level_m", "--gravity", "gravity_mgal", "--crs-to",
-                    "utm"}),
-            0);
+  ASSERT_EQ(
+      Import({survey, In("swapped.txt"), "--lon", "latitude", "--lat", "longitude", "--height",
+              "height_sea_level_m", "--gravity", "gravity_mgal", "--crs-to", "utm"}),
+      0);
   const std::string err = Err();
   EXPECT_NE(err.find(" implausible"), std::string::npos) << err;
   EXPECT_NE(err.find("more than 1000 mGal from 0 is not one that Earth has; the usual causes are "
@@ -268,7 +267,8 @@ TEST_F(ImportProgramTest, ReadsADecimalCommaAndTheTablesPlaceholders) {
                        "  line 5: '.' in faa is not a number\n"),
             std::string::npos)
       << Err();
-  EXPECT_EQ(ReadBytes(In("p.txt")), "x y point nte faa pom\n1.5 2 1 0.41933978740116556 -12.25 0\n");
+  EXPECT_EQ(ReadBytes(In("p.txt")),
+            "x y point nte faa pom\n1.5 2 1 0.41933978740116556 -12.25 0\n");
 }
 
 // The names of the table and of the point file could not be resolved (a symbolic link that
@@ -276,8 +276,8 @@ TEST_F(ImportProgramTest, ReadsADecimalCommaAndTheTablesPlaceholders) {
 TEST_F(ImportProgramTest, GoesOnWhenItCannotTellWhetherTwoNamesAreOneFile) {
   fs::create_symlink(dir_ / "loop", dir_ / "loop");
   const std::string named = kData + "/import_quoted_names.csv";
-  EXPECT_EQ(Import({named, In("loop/p.txt"), "--lon", "longitude", "--lat", "latitude",
-                    "--height", "height_m", "--gravity", "gravity_mgal", "--crs-to", "utm"}),
+  EXPECT_EQ(Import({named, In("loop/p.txt"), "--lon", "longitude", "--lat", "latitude", "--height",
+                    "height_m", "--gravity", "gravity_mgal", "--crs-to", "utm"}),
             1);
   EXPECT_NE(Err().find("tovrel-density-import: cannot tell whether " + In("loop/p.txt") + " is " +
                        named + " ("),

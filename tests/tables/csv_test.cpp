@@ -23,11 +23,15 @@ TEST(CsvField, QuotesOnlyWhatNeedsIt) {
     char delimiter;
     const char* expected;
   } cases[] = {
-      {"plain", ',', "plain"},           {"a,b", ',', "\"a,b\""},
-      {"say \"hi\"", ',', "\"say \"\"hi\"\"\""}, {"two\nlines", ',', "\"two\nlines\""},
-      {"cr\r", ',', "\"cr\r\""},          {"", ',', ""},
+      {"plain", ',', "plain"},
+      {"a,b", ',', "\"a,b\""},
+      {"say \"hi\"", ',', "\"say \"\"hi\"\"\""},
+      {"two\nlines", ',', "\"two\nlines\""},
+      {"cr\r", ',', "\"cr\r\""},
+      {"", ',', ""},
       {"a\r\nb", ',', "\"a\r\nb\""},
-      {"a;b", ',', "a;b"},               {"a;b", ';', "\"a;b\""},
+      {"a;b", ',', "a;b"},
+      {"a;b", ';', "\"a;b\""},
       {" padded ", ',', " padded "},
   };
   for (const auto& c : cases) {
@@ -78,8 +82,8 @@ TEST(CsvReader, MarksTextAfterAClosingQuoteOrAQuoteInsideAFieldAsMalformed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const std::vector<CsvRecord> records = ReadAll(std::string(c.text) + "\nnext\n", c.delimiter,
-                                                   true);
+    const std::vector<CsvRecord> records =
+        ReadAll(std::string(c.text) + "\nnext\n", c.delimiter, true);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].malformed, c.malformed);
     EXPECT_EQ(records[1].fields, Fields{"next"});  // the next record is read as ever
@@ -126,7 +130,11 @@ TEST(ReadCsvLine, ReadsOneWellFormedRecordOfALine) {
       {"1,,\"a,b\",\" x \"", {"1", "", "a,b", " x "}},
       {"\"say \"\"hi\"\"\",2", {"say \"hi\"", "2"}},
       {"\"in\rside\",2", {"in\rside", "2"}},
-      {"\xEF\xBB\xBF" "1,2", {"\xEF\xBB\xBF" "1", "2"}},  // a mark inside the text is text
+      {"\xEF\xBB\xBF"
+       "1,2",
+       {"\xEF\xBB\xBF"
+        "1",
+        "2"}},  // a mark inside the text is text
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
