@@ -204,11 +204,11 @@ void ReportLeftOut(std::FILE* err, const ImportOutcome& outcome) {
     // whole table, which the rows written share even where their anomalies look ordinary.
     if (implausible * kImplausibleShareOfTable > outcome.rowsRead) {
       char share[32];
-      std::snprintf(share, sizeof share, "%.1f%%",
-                    100.0 * static_cast<double>(implausible) /
-                        static_cast<double>(outcome.rowsRead));
-      Report(err, std::to_string(implausible) + " of " +
-                      Plural(outcome.rowsRead, "row", "rows") + " (" + share +
+      std::snprintf(
+          share, sizeof share, "%.1f%%",
+          100.0 * static_cast<double>(implausible) / static_cast<double>(outcome.rowsRead));
+      Report(err, std::to_string(implausible) + " of " + Plural(outcome.rowsRead, "row", "rows") +
+                      " (" + share +
                       ") are implausible: so many point at the table read wrongly as a whole, and "
                       "the points written likely share the fault; check the columns chosen");
     }
@@ -254,10 +254,9 @@ void ReportRepeats(std::FILE* err, const ImportOutcome& outcome, bool averaged,
                                          [](const RepeatGroup& p, const RepeatGroup& q) {
                                            return p.faaSpreadMgal < q.faaSpreadMgal;
                                          });
-    const std::string where =
-        stationMap.empty()   ? "--station writes them all to a station map"
-        : averaged           ? "the station map gives the readings of each point"
-                             : "the station map lists them all (column same_xy_as)";
+    const std::string where = stationMap.empty() ? "--station writes them all to a station map"
+                              : averaged ? "the station map gives the readings of each point"
+                                         : "the station map lists them all (column same_xy_as)";
     Report(err, "and " + std::to_string(groups - kShownGroups) + " more; the largest spread is " +
                     Figure(widest->faaSpreadMgal) + " mGal (lines " + LineList(widest->lines) +
                     "); " + where);
