@@ -163,7 +163,7 @@ OptionTable ImportOptionTable(ImportOptions& o) {
        }},
       FlagOption("--keep-implausible",
                  std::string("keep the rows whose free-air anomaly lies more than ") + bound +
-                     " mGal from zero (left out and reported otherwise)",
+                     " mGal from zero (left out and reported otherwise; when more than 1 in 100 rows is, nothing is written)",
                  o.keepImplausible),
       {"--repeats",
        {},

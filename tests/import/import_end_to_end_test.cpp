@@ -167,13 +167,15 @@ TEST_F(ImportProgramTest, EndsWithStatusOneWhenNoRowIsUsable) {
 }
 
 // The real survey with --lon and --lat swapped: every |longitude| there is below 90, so the
-// swap passed unnoticed with exit 0 and a run whose figures looked ordinary.
-TEST_F(ImportProgramTest, SaysWhenTheAnomaliesAreNotEarthsAsWithSwappedLongitudeAndLatitude) {
+// swap passed unnoticed with exit 0 and a run whose figures looked ordinary. Now so many rows are
+// implausible that the table is refused as a whole: nothing is written.
+TEST_F(ImportProgramTest, RefusesATableWhoseAnomaliesAreNotEarthsAsWithSwappedLongitudeAndLatitude) {
   const std::string survey = kData + "/../../examples/southern-africa-gravity.csv";
   ASSERT_EQ(
       Import({survey, In("swapped.txt"), "--lon", "latitude", "--lat", "longitude", "--height",
               "height_sea_level_m", "--gravity", "gravity_mgal", "--crs-to", "utm"}),
-      0);
+      1);
+  EXPECT_FALSE(fs::exists(In("swapped.txt")));
   const std::string err = Err();
   EXPECT_NE(err.find(" implausible"), std::string::npos) << err;
   EXPECT_NE(err.find("more than 1000 mGal from 0 is not one that Earth has; the usual causes are "
@@ -181,7 +183,8 @@ TEST_F(ImportProgramTest, SaysWhenTheAnomaliesAreNotEarthsAsWithSwappedLongitude
             std::string::npos)
       << err;
   EXPECT_NE(err.find("tovrel-density-import: 557 of 14359 rows (3.9%) are implausible: so many "
-                     "point at the table read wrongly as a whole"),
+                     "point at the table read wrongly as a whole, and the other rows likely share the fault; "
+                     "nothing written"),
             std::string::npos)
       << err;
   EXPECT_EQ(Import({survey, In("kept.txt"), "--lon", "latitude", "--lat", "longitude", "--height",
