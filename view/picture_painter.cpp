@@ -381,6 +381,15 @@ void DrawSummary(QPainter& painter, const QRectF& box, const ResultPicture& pict
     rows.emplace_back(QStringLiteral("median weighted by 1/se(d)\u00b2"),
                       Fixed(*figures->weightedMedian, 3));
   }
+  if (s.parasnis) {
+    // The survey-wide figure beside the local ones; its interval assumes independent residuals.
+    QString value = Fixed(s.parasnis->slope, 3);
+    if (s.parasnis->halfWidth95) {
+      value += QStringLiteral(" \u00b1 ") + Fixed(*s.parasnis->halfWidth95, 3) +
+               QStringLiteral(" (95 %)");
+    }
+    rows.emplace_back(QStringLiteral("Parasnis, whole survey"), value);
+  }
   const QFontMetricsF metrics(painter.font());
   double labelWidth = 0;
   for (const auto& row : rows)

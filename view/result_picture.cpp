@@ -106,6 +106,12 @@ ResultPicture PrepareResultPicture(std::shared_ptr<const ResultTable> table,
   if (!options.maxSe) s.trust = MakeTrustRule(seOfPassed);
   const DSample trusted = SelectTrusted(s.trust, dOfPassed, seOfPassed, s.untrusted);
   s.figures = ComputeDFigures(trusted);
+  std::vector<double> nte, g;
+  for (const ResultRecord& r : records) {
+    nte.push_back(r.point.nte);
+    g.push_back(r.point.faa - r.point.pom);
+  }
+  s.parasnis = FitParasnis(nte, g);
 
   // Only the trusted points are coloured, and the colours span their values; those beyond take
   // the end colours.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "results/parasnis.h"
 #include "results/result_file_reader.h"
 #include "results/result_statistics.h"
 #include "results/trust_rule.h"
@@ -38,6 +39,9 @@ struct DSummary {
   TrustRule trust;
   std::size_t untrusted = 0;
   std::optional<DFigures> figures;
+  // The Parasnis density of the whole survey, from every point of the file (results/parasnis.h),
+  // shown beside the local figures; nothing where nte does not vary.
+  std::optional<ParasnisFit> parasnis;
 };
 
 // The histogram of d of the trusted points.

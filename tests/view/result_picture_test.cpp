@@ -93,6 +93,31 @@ TEST_F(ResultPictureTest, ColoursEachPointByItsD) {
   EXPECT_EQ(PixelOf(image, picture, 500, 500), qRgb(255, 255, 255));  // no point there
 }
 
+// Every point of the file, passed or not, enters the fit: the four points worked by hand in the
+// Parasnis test (slope 1.4), one of them below its minimum; a file whose nte does not vary has none.
+TEST_F(ResultPictureTest, CarriesTheParasnisDensityOfTheWholeSurvey) {
+  const std::string path = (dir_ / "parasnis.dat").string();
+  auto file = OpenResultFile(path);
+  ASSERT_TRUE(file.has_value());
+  WriteResultHeader(*file);
+  const double nte[] = {0, 1, 2, 3};
+  const double g[] = {1, 3, 2, 6};
+  for (int i = 0; i < 4; ++i) {
+    const DiskRingResult passed{1, 2, 1, 2, 4, 1, 2, 6, 9};
+    WriteResultLine(*file, {i * 100.0, 0, i + 1.0, nte[i], g[i] + 0.5, 0.5},
+                    i == 3 ? DiskRingResult{0, 0, 0, 0, 0, 0, 0, 1, 1} : passed);
+  }
+  CloseResultFile(*file);
+  const ResultPicture picture = PrepareResultPicture(
+      std::make_shared<const ResultTable>(ReadResultFile(path)), "parasnis.dat", {});
+  ASSERT_TRUE(picture.summary.parasnis.has_value());
+  EXPECT_EQ(picture.summary.parasnis->count, 4u);
+  EXPECT_NEAR(picture.summary.parasnis->slope, 1.4, 1e-12);
+  EXPECT_FALSE(
+      PrepareResultPicture(TinyResult(), "tiny.dat", {}).summary.parasnis.has_value());
+  EXPECT_EQ(Render(picture, QSize(900, 560)).size(), QSize(900, 560));
+}
+
 TEST_F(ResultPictureTest, SavesPngAndSvgOfTheAskedSize) {
   const ResultPicture picture = PrepareResultPicture(TinyResult(), "tiny.dat", {});
   const QString png = QString::fromStdString((dir_ / "map.png").string());
