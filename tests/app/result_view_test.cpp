@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +19,7 @@
 #include "app/tform1.h"
 #include "tests/app/app_test_suites.h"
 #include "tests/app/test_files.h"
+#include "tests/child_process.h"
 
 namespace {
 
@@ -173,11 +173,14 @@ class ResultViewTest : public QObject {
 
     const QString companionResult = dir_->filePath(QStringLiteral("companion_tovrel.dat"));
     const QString csv = dir_->filePath(QStringLiteral("companion.csv"));
-    QCOMPARE(QProcess::execute(QStringLiteral(TOVREL_CLI_PATH),
-                               {kExampleSurvey, companionResult, QStringLiteral("--csv"), csv,
-                                QStringLiteral("--decimal-separator"), QStringLiteral("."),
-                                QStringLiteral("--quiet")}),
-             0);
+    const ChildCommand companion{
+        TOVREL_CLI_PATH,
+        {kExampleSurvey.toStdString(), companionResult.toStdString(), "--csv", csv.toStdString(),
+         "--decimal-separator", ".", "--quiet"},
+        dir_->filePath(QStringLiteral("out.txt")).toStdString(),
+        dir_->filePath(QStringLiteral("err.txt")).toStdString(),
+        {}};
+    QCOMPARE(RunChild(companion), 0);
     // The window's result file is the companion's, byte for byte.
     QFile windowFile(result);
     QFile companionFile(companionResult);
