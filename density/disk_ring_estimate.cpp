@@ -364,20 +364,21 @@ namespace {
 // g_(c-1) A / c + (u + 2 uL) |sum| / c of the exact mean, A = sum |nte_i| bounded both by
 // c |nte0| + sqrt(c Qy) (1 + u) and by (|sum| + sqrt(c M_nte)) / (1 - g_(c-1)), the spread of
 // nte about its mean, which is what keeps the bound tight in a flat patch whose nte are equal.
-constexpr long double kU = 0x1p-53L;
-constexpr long double kUL = 0x1p-64L;
+constexpr double kU = 0x1p-53;
+constexpr double kUL = 0x1p-64;
 
-long double Gamma(long double k) { return k * kU / (1 - k * kU); }
+double Gamma(double k) { return k * kU / (1 - k * kU); }
 
-// A bound computed in long double is itself rounded by a few uL; against the margin of
-// kKnownToOneIn (ten) that is nothing, and bounds of this kind are far above the typical error.
-constexpr long double kKnownToOneIn = 10;
+// The bounds are computed in double, a few roundings of relative 2^-53 each, nothing against the
+// margin of kKnownToOneIn (ten); bounds of this kind lie far above the typical error anyway. The
+// moments themselves are computed as they have always been, in extended precision.
+constexpr double kKnownToOneIn = 10;
 
 // The centred moments of one zone's stored data and the bounds of their errors.
 struct ZoneMoments {
-  long double gg, nteNte, gNte;           // centred, the square ones at least 0
-  long double errGg, errNteNte, errGNte;  // of the survey's values, not only of the stored data
-  long double meanNteError;               // of the zone's mean of nte, as Finish stores it
+  long double gg, nteNte, gNte;      // centred, the square ones at least 0
+  double errGg, errNteNte, errGNte;  // of the survey's values, not only of the stored data
+  double meanNteError;               // of the zone's mean of nte, as Finish stores it
 };
 
 // One zone's moments from its nte sum, its first row's shifts and its spread sums; count at
@@ -385,45 +386,44 @@ struct ZoneMoments {
 ZoneMoments Moments(const double nteSum, const double g0, const double nte0, const double gSum,
                     const double nteSumShifted, const double gg, const double nteNte,
                     const double gNte, const std::uint32_t count) {
-  const long double c = count;
-  const long double gammaC = Gamma(c);
-  const long double gammaC1 = Gamma(c - 1);
-  const long double qG = gg / (1 - gammaC);
-  const long double qN = nteNte / (1 - gammaC);
-  const long double e1G = gammaC1 * std::sqrt(c * qG);
-  const long double e1N = gammaC1 * std::sqrt(c * qN);
+  const double c = count;
+  const double gammaC = Gamma(c);
+  const double gammaC1 = Gamma(c - 1);
+  const double qG = gg / (1 - gammaC);
+  const double qN = nteNte / (1 - gammaC);
+  const double e1G = gammaC1 * std::sqrt(c * qG);
+  const double e1N = gammaC1 * std::sqrt(c * qN);
   // The products of the sums are doubles, as the moments have always been computed.
   const double gSquare = gSum * gSum;
   const double nteSquare = nteSumShifted * nteSumShifted;
   const double gNteProduct = gSum * nteSumShifted;
-  const auto computed = [&](long double squares, long double sum, long double sumSquare,
-                            long double q, long double e1) {
+  const auto computed = [&](double squares, double sum, double sumSquare, double q, double e1) {
     return gammaC * q + e1 * (2 * std::fabs(sum) + e1) / c + kU * sumSquare / c +
            4 * kUL * (squares + sumSquare / c);
   };
+  const long double extendedCount = count;
   ZoneMoments m;
-  m.gg = std::max(gg - gSquare / c, 0.0L);
-  m.nteNte = std::max(nteNte - nteSquare / c, 0.0L);
-  m.gNte = gNte - gNteProduct / c;
-  const long double errG = computed(gg, gSum, gSquare, qG, e1G);
-  const long double errN = computed(nteNte, nteSumShifted, nteSquare, qN, e1N);
-  const long double errGN = gammaC * std::sqrt(qG * qN) +
-                            (e1G * std::fabs(nteSumShifted) + (std::fabs(gSum) + e1G) * e1N) / c +
-                            kU * std::fabs(gNteProduct) / c +
-                            4 * kUL * (std::fabs(gNte) + std::fabs(gNteProduct) / c);
+  m.gg = std::max(gg - gSquare / extendedCount, 0.0L);
+  m.nteNte = std::max(nteNte - nteSquare / extendedCount, 0.0L);
+  m.gNte = gNte - gNteProduct / extendedCount;
+  const double errG = computed(gg, gSum, gSquare, qG, e1G);
+  const double errN = computed(nteNte, nteSumShifted, nteSquare, qN, e1N);
+  const double errGN = gammaC * std::sqrt(qG * qN) +
+                       (e1G * std::fabs(nteSumShifted) + (std::fabs(gSum) + e1G) * e1N) / c +
+                       kU * std::fabs(gNteProduct) / c +
+                       4 * kUL * (std::fabs(gNte) + std::fabs(gNteProduct) / c);
   // The lengths of the centred stored data, and of the rounding of the data.
-  const long double aG = std::sqrt(m.gg + errG);
-  const long double aN = std::sqrt(m.nteNte + errN);
-  const long double eG = kU * (1 + 3 * kU) * std::sqrt(2 * (4 * qG + c * g0 * g0));
-  const long double eN = kU * (1 + 2 * kU) * std::sqrt(qN);
+  const double aG = std::sqrt(static_cast<double>(m.gg) + errG);
+  const double aN = std::sqrt(static_cast<double>(m.nteNte) + errN);
+  const double eG = kU * (1 + 3 * kU) * std::sqrt(2 * (4 * qG + c * g0 * g0));
+  const double eN = kU * (1 + 2 * kU) * std::sqrt(qN);
   m.errGg = errG + 2 * aG * eG + eG * eG;
   m.errNteNte = errN + 2 * aN * eN + eN * eN;
   m.errGNte = errGN + aG * eN + eG * aN + eG * eN;
-  const long double sum = nteSum;
-  const long double absoluteSum =
+  const double absoluteSum =
       std::min(c * std::fabs(nte0) + std::sqrt(c * qN) * (1 + kU),
-               (std::fabs(sum) + std::sqrt(c) * (aN + eN)) / (1 - gammaC1));
-  m.meanNteError = (gammaC1 * absoluteSum + (kU + 2 * kUL) * std::fabs(sum)) / c;
+               (std::fabs(nteSum) + std::sqrt(c) * (aN + eN)) / (1 - gammaC1));
+  m.meanNteError = (gammaC1 * absoluteSum + (kU + 2 * kUL) * std::fabs(nteSum)) / c;
   return m;
 }
 
@@ -464,7 +464,8 @@ std::optional<double> DiskRingEstimate::StandardError(const DiskRingResult& resu
       ring.errGg * ringScale + disk.errGg * diskScale +
       2 * std::fabs(d) * (ring.errGNte * ringScale + disk.errGNte * diskScale) +
       d * d * (ring.errNteNte * ringScale + disk.errNteNte * diskScale) +
-      8 * kUL * (varianceG + 2 * std::fabs(d * covariance) + d * d * varianceN);
+      8 * static_cast<long double>(kUL) *
+          (varianceG + 2 * std::fabs(d * covariance) + d * d * varianceN);
   if (!(bracket > kKnownToOneIn * bracketError)) return std::nullopt;
   const double se = Store(std::sqrt(bracket) / std::fabs(deltaN));
   if (!std::isfinite(se) || se == 0) return std::nullopt;
