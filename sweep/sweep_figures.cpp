@@ -33,44 +33,68 @@ class SplitMix64 {
 
 std::optional<double> WeightedMedianOfCounts(const std::vector<double>& values,
                                              const std::vector<double>& standardErrors,
-                                             const std::vector<std::uint32_t>& counts) {
-  // As WeightedMedian: points with a zero se outweigh all others and give their plain median.
-  std::vector<double> exact;
-  double smallestSe = std::numeric_limits<double>::infinity();
-  bool any = false;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (counts[i] == 0) continue;
-    any = true;
-    if (standardErrors[i] == 0) exact.insert(exact.end(), counts[i], values[i]);
-    smallestSe = std::min(smallestSe, standardErrors[i]);
+                                             const std::vector<std::uint32_t>& counts,
+                                             const std::vector<std::size_t>* seOrder) {
+  std::vector<std::size_t> ownOrder;
+  if (seOrder == nullptr) {
+    ownOrder.resize(values.size());
+    for (std::size_t i = 0; i < ownOrder.size(); ++i) ownOrder[i] = i;
+    std::sort(ownOrder.begin(), ownOrder.end(), [&](std::size_t a, std::size_t b) {
+      return standardErrors[a] < standardErrors[b];
+    });
+    seOrder = &ownOrder;
   }
-  if (!any) return std::nullopt;
-  if (!exact.empty()) return ComputeQuartiles(std::move(exact))->median;
+  std::uint64_t n = 0;
+  for (const std::uint32_t count : counts) n += count;
+  if (n == 0) return std::nullopt;
+  // The median se of the sample written out, as ComputeQuartiles takes it: between the order
+  // statistics at (n - 1) / 2.
+  const std::uint64_t lowRank = (n - 1) / 2;
+  const std::uint64_t highRank = n / 2;
+  double low = 0, high = 0;
+  std::uint64_t seen = 0;
+  for (const std::size_t i : *seOrder) {
+    if (counts[i] == 0) continue;
+    const std::uint64_t next = seen + counts[i];
+    if (lowRank >= seen && lowRank < next) low = standardErrors[i];
+    if (highRank >= seen && highRank < next) {
+      high = standardErrors[i];
+      break;
+    }
+    seen = next;
+  }
+  const double medianSe = InterpolateBetween(low, high, (n - 1) % 2 == 0 ? 0.0 : 0.5);
+  // As WeightedMedian: each se taken as at least kWeightCapSeFraction of the median.
+  const long double floor = medianSe * kWeightCapSeFraction;
+  const auto weight = [&](std::size_t i) {
+    const long double se = standardErrors[i];
+    const long double ratio = se <= floor ? 1 : floor / se;
+    return ratio * ratio;
+  };
   long double total = 0;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (counts[i] == 0) continue;
-    const long double ratio = static_cast<long double>(smallestSe) / standardErrors[i];
-    total += counts[i] * (ratio * ratio);
+    if (counts[i] > 0) total += counts[i] * weight(i);
   }
   const long double half = total / 2;
   long double running = 0;
+  std::optional<double> last;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (counts[i] == 0) continue;
-    const long double ratio = static_cast<long double>(smallestSe) / standardErrors[i];
+    const long double w = weight(i);
+    last = values[i];
     // The copies of one value, one by one, as the sorted sample of WeightedMedian holds them.
     for (std::uint32_t copy = 0; copy < counts[i]; ++copy) {
-      running += ratio * ratio;
+      running += w;
       if (running == half) {
-        if (copy + 1 < counts[i]) return values[i];
+        if (copy + 1 < counts[i] && w > 0) return values[i];
         for (std::size_t j = i + 1; j < values.size(); ++j) {
-          if (counts[j] > 0) return InterpolateBetween(values[i], values[j], 0.5);
+          if (counts[j] > 0 && weight(j) > 0) return InterpolateBetween(values[i], values[j], 0.5);
         }
-        return values[i];
       }
-      if (running >= half) return values[i];
+      if (running >= half && w > 0) return values[i];
     }
   }
-  return values.back();
+  return last;
 }
 
 std::optional<double> BootstrapWeightedMedianSe(const DSample& trusted, int resamples,
@@ -89,13 +113,17 @@ std::optional<double> BootstrapWeightedMedianSe(const DSample& trusted, int resa
     values.push_back(d);
     errors.push_back(se);
   }
+  std::vector<std::size_t> seOrder(points.size());
+  for (std::size_t i = 0; i < seOrder.size(); ++i) seOrder[i] = i;
+  std::sort(seOrder.begin(), seOrder.end(),
+            [&](std::size_t a, std::size_t b) { return errors[a] < errors[b]; });
   SplitMix64 random(seed);
   std::vector<std::uint32_t> counts(points.size());
   std::vector<double> medians;
   for (int r = 0; r < resamples; ++r) {
     std::fill(counts.begin(), counts.end(), 0);
     for (std::size_t k = 0; k < points.size(); ++k) ++counts[random.Below(points.size())];
-    if (const auto median = WeightedMedianOfCounts(values, errors, counts)) {
+    if (const auto median = WeightedMedianOfCounts(values, errors, counts, &seOrder)) {
       medians.push_back(*median);
     }
   }

@@ -38,11 +38,14 @@ inline constexpr std::uint64_t kBootstrapSeed = 0x5eed2026;
 std::optional<double> BootstrapWeightedMedianSe(const DSample& trusted, int resamples,
                                                 std::uint64_t seed);
 
-// The weighted median (results/result_statistics.h) of the sample `values`/`standardErrors`,
-// sorted by value, taking value i `counts[i]` times. Nothing when every count is zero.
+// The weighted median (results/result_statistics.h: WeightedMedian, with its floor of the se) of
+// the sample `values`/`standardErrors`, sorted by value and within one value by descending se,
+// taking value i `counts[i]` times, in time linear in the values. `seOrder`, the indices in
+// ascending se, may be given to spare its sort. Nothing when every count is zero.
 std::optional<double> WeightedMedianOfCounts(const std::vector<double>& values,
                                              const std::vector<double>& standardErrors,
-                                             const std::vector<std::uint32_t>& counts);
+                                             const std::vector<std::uint32_t>& counts,
+                                             const std::vector<std::size_t>* seOrder = nullptr);
 
 // Collects what the figures need from the sweep's estimates, per pair.
 class SweepCollector : public SweepSink {
