@@ -328,7 +328,11 @@ TEST_F(CompanionTest, AFlatPatchHasNoSeAndLeavesTheSummaryAlone) {
     EXPECT_EQ(Out(), "12 points written to " + result.string() +
                          ", 3 passed their minimum, 1 undefined; d: median 17.525, quartiles "
                          "17.525 and 17.525, MAD 0.000, weighted median 17.525 (from 1 point with "
-                         "se(d) at most 0.563, 2 x its median); se(d): median 0.282\n");
+                         "se(d) at most 0.563, 2 x its median); se(d): median 0.282; Parasnis, "
+                         "whole survey: 17.576 (95 % interval 17.486 to 17.667 if the residuals "
+                         "were independent) from 12 points; station spacing 1 m; fewer than half "
+                         "of the points passed their minimum: tovrel-density-sweep shows how many "
+                         "pass and what d is at other radii\n");
     const std::string rows = ReadBytes(csv);
     for (const char* row :
          {"\r\n5,0,0,0.21,10,0,0.21,10.633333333333333,0,0.21000000000000002,10.48,0,"
