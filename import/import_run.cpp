@@ -8,6 +8,7 @@
 
 #include "import/coordinate_transform.h"
 #include "import/import_options.h"
+#include "import/point_file_crs.h"
 #include "import/station_import.h"
 #include "import/table_reader.h"
 
@@ -186,6 +187,7 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
   }
   Report(err,
          "wrote " + Plural(outcome.points.size(), "point", "points") + " to " + options.pointFile);
+  if (!WritePointFileCrs(err, options, outcome)) return kImportExitError;
   if (!stationMap.empty()) {
     if (!WriteWholeFile(stationMap, StationMapText(outcome), problem)) {
       return RunError(err, "cannot write " + stationMap + ": " + problem);
