@@ -42,8 +42,11 @@ void WriteGeoPackage(const CsvTable& table, const std::string& path, const std::
   try {
     DatasetPtr dataset(GDALCreate(driver, part.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
     if (!dataset) fail(problems.LastProblem());
-    const SrsPtr srs = MakeSpatialReference(crs);
-    if (crs && !srs) fail("GDAL cannot read the CRS " + crs->Label());
+    // Without a CRS the layer is in the GeoPackage's undefined Cartesian system (srs_id -1), not
+    // OGR's default, the undefined geographic one: the coordinates are metres, not degrees.
+    const SrsPtr srs = crs ? MakeSpatialReference(crs)
+                           : SrsPtr(OSRNewSpatialReference("LOCAL_CS[\"Undefined cartesian SRS\"]"));
+    if (!srs) fail(crs ? "GDAL cannot read the CRS " + crs->Label() : problems.LastProblem());
 
     char** layerOptions = nullptr;
     layerOptions = CSLSetNameValue(layerOptions, "SPATIAL_INDEX", "YES");
