@@ -1,7 +1,5 @@
 #include "gis/csv_table.h"
 
-#include <stdio.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "gis/csv_memory.h"
 #include "gis/gis_error.h"
 #include "results/csv_export.h"
 #include "results/result_file.h"
@@ -83,28 +82,16 @@ CsvTable ParseCsvTable(std::string_view text, const std::string& name) {
 }
 
 CsvTable CsvTableOf(const std::vector<ResultRecord>& records) {
-  // The CSV's own writer makes the rows, into memory, so that the table holds its very texts.
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  // Frees the stream's buffer after the stream is closed, however the writing ends.
-  struct BufferGuard {
-    char*& buffer;
-    ~BufferGuard() { std::free(buffer); }
-  } guard{buffer};
-  std::FILE* const stream = open_memstream(&buffer, &size);
-  if (stream == nullptr) throw GisError(std::string("Cannot hold the CSV: ") + std::strerror(errno));
-  {
-    ResultFile file(stream, "the CSV in memory");
-    WriteCsvHeader(file);
-    for (const ResultRecord& record : records) {
-      DiskRingResult result = record.result;
-      result.passed = record.passed;
-      result.se_d = record.se_d;
-      WriteCsvRow(file, record.point, result);
-    }
-    CloseResultFile(file);
+  // The CSV's own writer makes the rows, so that the table holds its very texts.
+  CsvMemory csv;
+  WriteCsvHeader(csv.File());
+  for (const ResultRecord& record : records) {
+    DiskRingResult result = record.result;
+    result.passed = record.passed;
+    result.se_d = record.se_d;
+    WriteCsvRow(csv.File(), record.point, result);
   }
-  return ParseCsvTable(std::string_view(buffer, size), "the CSV in memory");
+  return ParseCsvTable(csv.Text(), "the CSV in memory");
 }
 
 CsvTable ReadCsvTable(const std::string& path) {

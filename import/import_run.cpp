@@ -187,12 +187,12 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
   }
   Report(err,
          "wrote " + Plural(outcome.points.size(), "point", "points") + " to " + options.pointFile);
-  if (!WritePointFileCrs(err, options, outcome)) return kImportExitError;
   if (!stationMap.empty()) {
     if (!WriteWholeFile(stationMap, StationMapText(outcome), problem)) {
       return RunError(err, "cannot write " + stationMap + ": " + problem);
     }
     Report(err, "wrote the station map " + stationMap);
   }
+  if (!WritePointFileCrs(err, options, outcome)) return kImportExitError;
   return kImportExitDone;
 }

@@ -26,7 +26,7 @@ version=$(dpkg-deb -f "$deb" Version)
 depends=$(dpkg-deb -f "$deb" Depends)
 [ "$(dpkg-deb -f "$deb" Package)" = tovrel-density ] || fail "package name $(dpkg-deb -f "$deb" Package)"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
-for library in libqt6widgets6 libsqlite3-0 libproj25 libc6; do
+for library in libqt6widgets6 libsqlite3-0 libproj25 libgdal libc6; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
