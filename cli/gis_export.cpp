@@ -136,3 +136,20 @@ int GisExport::Write(const CsvTable& table, std::FILE* err) const {
   }
   return kExitDone;
 }
+
+int GisExport::Finish(CsvMemory* memory, bool interrupted, std::FILE* err) const {
+  if (interrupted) {
+    if (options_.WantsTable()) Say(err, "stopped: no GeoPackage or grid written");
+    return kExitDone;
+  }
+  CsvTable table;
+  if (options_.WantsTable()) {
+    try {
+      table = memory != nullptr ? ParseCsvTable(memory->Text(), "the CSV") : ReadCsvTable(csvFile_);
+    } catch (const std::exception& error) {
+      Say(err, error.what());
+      return kExitRunError;
+    }
+  }
+  return Write(table, err);
+}

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "crs/crs.h"
+#include "gis/csv_memory.h"
 #include "gis/csv_table.h"
 
 // The companion's GIS outputs: the CRS of its outputs (--crs, or the point file's .prj sidecar),
@@ -44,6 +45,11 @@ class GisExport {
   // Returns the exit status: 0, 1 when an output could not be written (its cause printed), 2 for
   // a grid that would be too large.
   int Write(const CsvTable& table, std::FILE* err) const;
+
+  // Write for the run's CSV: held in `memory` when the run wrote it there, otherwise read back
+  // from the --csv file (a table only when a GeoPackage or a grid needs one). For a run stopped by
+  // Ctrl+C it only says that no GIS output was made.
+  int Finish(CsvMemory* memory, bool interrupted, std::FILE* err) const;
 
   const std::optional<Crs>& CrsKnown() const noexcept { return crs_; }
 
