@@ -7,7 +7,10 @@ namespace {
 // An option that takes a value: its name and where the value goes.
 struct ValueOption {
   std::string_view name;
-  enum Kind { Inner, Outer, Min, Columns, Separator, Csv, Engine, Undefined, Stations } kind;
+  enum Kind {
+    Inner, Outer, Min, Columns, Separator, Csv, Engine, Undefined, Stations,
+    Crs, Gpkg, Grid, GridSpacing
+  } kind;
 };
 
 constexpr ValueOption kValueOptions[] = {
@@ -20,6 +23,10 @@ constexpr ValueOption kValueOptions[] = {
     {"--engine", ValueOption::Engine},
     {"--undefined", ValueOption::Undefined},
     {"--stations", ValueOption::Stations},
+    {"--crs", ValueOption::Crs},
+    {"--gpkg", ValueOption::Gpkg},
+    {"--grid", ValueOption::Grid},
+    {"--grid-spacing", ValueOption::GridSpacing},
 };
 
 // A decimal separator is one printable ASCII character that cannot be part of a number otherwise.
@@ -77,6 +84,24 @@ std::string ApplyValue(ValueOption::Kind kind, std::string_view value, CliOption
       if (value.empty()) return "--stations needs a file name";
       options.stationsFile = value;
       return {};
+    case ValueOption::Crs:
+      if (value.empty()) return "--crs needs a CRS";
+      options.gis.crs = value;
+      return {};
+    case ValueOption::Gpkg:
+      if (value.empty()) return "--gpkg needs a file name";
+      options.gis.gpkgFile = value;
+      return {};
+    case ValueOption::Grid:
+      if (value.empty()) return "--grid needs a file name";
+      options.gis.gridFile = value;
+      return {};
+    case ValueOption::GridSpacing:
+      if (const std::optional<double> spacing = ParseGridSpacing(value)) {
+        options.gis.gridSpacingM = spacing;
+        return {};
+      }
+      return "--grid-spacing takes a positive number of metres, not '" + std::string(value) + "'";
   }
   return {};
 }
@@ -161,8 +186,12 @@ CliCommand ParseCommandLine(const std::vector<std::string_view>& arguments) {
     return BadUsage(paths.size() < 2 ? "POINT_FILE and RESULT_FILE are required"
                                      : "unexpected argument '" + std::string(paths[2]) + "'");
   }
-  if (!command.options.stationsFile.empty() && command.options.csvFile.empty()) {
-    return BadUsage("--stations names the stations of the CSV and needs --csv");
+  if (command.options.gis.gridSpacingM && command.options.gis.gridFile.empty()) {
+    return BadUsage("--grid-spacing sets the cells of --grid and needs it");
+  }
+  if (!command.options.stationsFile.empty() && command.options.csvFile.empty() &&
+      command.options.gis.gpkgFile.empty()) {
+    return BadUsage("--stations names the stations of the CSV and needs --csv or --gpkg");
   }
   command.options.pointFile = paths[0];
   command.options.resultFile = paths[1];
@@ -174,7 +203,8 @@ std::string UsageText() {
   return std::string("Usage: ") + kCliProgramName +
          " POINT_FILE RESULT_FILE [--inner R] [--outer R] [--min N] [--columns LETTERS]"
          " [--decimal-separator C] [--csv FILE] [--stations MAP] [--engine E]"
-         " [--undefined stop|skip] [--quiet]\n"
+         " [--undefined stop|skip] [--crs CRS] [--gpkg FILE] [--grid FILE.tif]"
+         " [--grid-spacing M] [--quiet]\n"
          "Try '" +
          kCliProgramName + " --help' for more information.\n";
 }
@@ -205,6 +235,20 @@ std::string HelpText() {
          "                          station's name for the point number from MAP, a CSV\n"
          "                          with the columns point and station (as\n"
          "                          tovrel-density-import writes it)\n"
+         "  --crs CRS               the CRS of x and y: an EPSG code (EPSG:32734 or 32734),\n"
+         "                          a PROJ string or a file of WKT; default: the point\n"
+         "                          file's .prj (as tovrel-density-import writes it). The\n"
+         "                          CSV gets its own .prj, the GeoPackage and grid carry it\n"
+         "  --gpkg FILE             also write the CSV's rows to FILE as a GeoPackage: one\n"
+         "                          point layer 'density', every column a typed field (p_\n"
+         "                          becomes disk_ and P_ ring_, n disk_n and N ring_n)\n"
+         "  --grid FILE.tif         also write a GeoTIFF of the trusted d (and of rho_field\n"
+         "                          and bouguer_field when the CSV has them), gridded by\n"
+         "                          GDAL's inverse distance over the nearest stations; cells\n"
+         "                          more than 3 station spacings from a station are nodata\n"
+         "  --grid-spacing M        the grid's cell in metres (default: a round number not\n"
+         "                          above the station spacing, the median distance from a\n"
+         "                          station to its nearest)\n"
          "  --engine E              how each point's neighbours are found: 'index' (default),\n"
          "                          a point index in memory on every core, or 'sqlite', one\n"
          "                          query of the point table per point; same results\n"
