@@ -82,11 +82,11 @@ std::optional<int> GisExport::Prepare(std::FILE* err) {
     Say(err, "--gpkg and --grid must name two files");
     return kExitBadUsage;
   }
-  if (!crs_ && (options_.WantsTable() || !csvFile_.empty())) Say(err, NoCrsWarning(pointFile_));
   return std::nullopt;
 }
 
 int GisExport::Write(const CsvTable& table, std::FILE* err) const {
+  if (!crs_ && (options_.WantsTable() || !csvFile_.empty())) Say(err, NoCrsWarning(pointFile_));
   try {
     if (crs_ && !csvFile_.empty()) {
       // A CSV beside its point file under the same name shares the point file's sidecar: that

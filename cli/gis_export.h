@@ -33,15 +33,15 @@ class GisExport {
             std::string csvFile);
 
   // Before the run, so that a bad CRS or output costs no run and leaves the result file as it
-  // was: finds the CRS (warns on `err` when none is known and a CSV or GIS output is asked for),
-  // and makes sure that each output can be created and names a file of its own. Prints why not
-  // on `err` and returns the exit status to end with: 2 for an unknown --crs or an output that
-  // names another file of the run, 1 for a sidecar that PROJ cannot read or an output that cannot
-  // be created; nothing to go on.
+  // was: finds the CRS and makes sure that each output can be created and names a file of its
+  // own. Prints why not on `err` and returns the exit status to end with: 2 for an unknown --crs
+  // or an output that names another file of the run, 1 for a sidecar that PROJ cannot read or an
+  // output that cannot be created; nothing to go on.
   std::optional<int> Prepare(std::FILE* err);
 
   // After a run that ended as it should, with the CSV's rows: the CSV's sidecar (when the run
-  // wrote a CSV and the CRS is known), the GeoPackage and the grid, each reported on `err`.
+  // wrote a CSV and the CRS is known), the GeoPackage and the grid, each reported on `err`; a
+  // warning there when no CRS is known for them.
   // Returns the exit status: 0, 1 when an output could not be written (its cause printed), 2 for
   // a grid that would be too large.
   int Write(const CsvTable& table, std::FILE* err) const;
