@@ -10,6 +10,7 @@
 #include "gis/csv_memory.h"
 #include "gis/gis_error.h"
 #include "results/csv_export.h"
+#include "tables/csv.h"
 #include "results/result_file.h"
 
 std::optional<std::size_t> CsvTable::Column(std::string_view name) const {
@@ -21,62 +22,25 @@ std::optional<std::size_t> CsvTable::Column(std::string_view name) const {
 
 CsvTable ParseCsvTable(std::string_view text, const std::string& name) {
   CsvTable table;
-  std::vector<std::string> row;
-  std::string field;
-  std::size_t line = 1;
-  std::size_t rowLine = 1;  // where the row began, for a quoted field across lines
-  const auto endRow = [&] {
-    row.push_back(std::move(field));
-    field.clear();
-    if (table.columns.empty() && table.rows.empty()) {
-      table.columns = std::move(row);
-    } else if (row.size() != table.columns.size()) {
-      throw GisError(name + ", line " + std::to_string(rowLine) + ": " +
-                     std::to_string(row.size()) + " fields where the header has " +
-                     std::to_string(table.columns.size()));
-    } else {
-      table.rows.push_back(std::move(row));
+  CsvReader reader(text, ',', /*trimBlanks=*/false);
+  CsvRecord record;
+  try {
+    while (reader.Next(record)) {
+      const auto fail = [&](const std::string& problem) {
+        throw GisError(name + ", line " + std::to_string(record.line) + ": " + problem);
+      };
+      if (!record.malformed.empty()) fail(record.malformed);
+      if (table.columns.empty()) {
+        table.columns = std::move(record.fields);
+      } else if (record.fields.size() != table.columns.size()) {
+        fail(std::to_string(record.fields.size()) + " fields where the header has " +
+             std::to_string(table.columns.size()));
+      } else {
+        table.rows.push_back(std::move(record.fields));
+      }
     }
-    row.clear();
-  };
-  std::size_t at = 0;
-  while (at < text.size()) {
-    rowLine = line;
-    for (;;) {
-      if (at < text.size() && text[at] == '"') {
-        ++at;
-        for (;;) {
-          if (at >= text.size()) {
-            throw GisError(name + ", line " + std::to_string(rowLine) + ": a quote is not closed");
-          }
-          const char c = text[at++];
-          if (c == '"') {
-            if (at < text.size() && text[at] == '"') {
-              field += '"';
-              ++at;
-              continue;
-            }
-            break;
-          }
-          if (c == '\n') ++line;
-          field += c;
-        }
-      }
-      while (at < text.size() && text[at] != ',' && text[at] != '\n' && text[at] != '\r') {
-        field += text[at++];
-      }
-      if (at < text.size() && text[at] == ',') {
-        row.push_back(std::move(field));
-        field.clear();
-        ++at;
-        continue;
-      }
-      break;
-    }
-    if (at < text.size() && text[at] == '\r') ++at;
-    if (at < text.size() && text[at] == '\n') ++at;
-    ++line;
-    endRow();
+  } catch (const CsvError& error) {
+    throw GisError(name + ", " + error.what());
   }
   return table;
 }

@@ -19,10 +19,9 @@ struct CsvTable {
   std::optional<std::size_t> Column(std::string_view name) const;
 };
 
-// Reads RFC 4180 text (fields split at ',', a quoted field with its quotes doubled, rows ended by
-// CR LF or LF; the last row's line end may be missing). `name` names the text in the errors.
-// Throws GisError "<name>, line <N>: <what is wrong>" for a row whose field count differs from the
-// header's or an unclosed quote.
+// Reads the CSV's RFC 4180 text with the tables' reader (tables/csv.h). `name` names the text in
+// the errors. Throws GisError "<name>, line <N>: <what is wrong>" for a malformed row, a row whose
+// field count differs from the header's or a quote that is not closed.
 CsvTable ParseCsvTable(std::string_view text, const std::string& name);
 
 // The CSV the companion would write for these records (results/csv_export.h), without a station

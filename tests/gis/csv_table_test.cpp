@@ -26,7 +26,7 @@ TEST(ParseCsvTable, RefusesRowsThatAreNotTheHeaders) {
   } cases[] = {
       {"a,b\r\n1,2\r\n3\r\n", "t.csv, line 3: 1 fields where the header has 2"},
       {"a,b\r\n1,2,3\r\n", "t.csv, line 2: 3 fields where the header has 2"},
-      {"a,b\r\n1,\"2\r\n\r\n", "t.csv, line 2: a quote is not closed"},
+      {"a,b\r\n1,\"2\r\n\r\n", "t.csv, line 2: a quoted field is not closed"},
   };
   for (const auto& c : cases) {
     try {

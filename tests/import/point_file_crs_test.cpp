@@ -59,7 +59,7 @@ TEST(WritePointFileCrs, PutsTheCrsOfThePointFileBesideIt) {
 
   // Plane coordinates copied as they are: the CRS of --crs-from.
   std::string report;
-  ASSERT_EQ(Import({kNamed, points, "--x", "longitude", "--y", "latitude", "--faa", "gravity_mgal", "--nte", "height_m",
+  ASSERT_EQ(Import({kNamed, points, "--x", "longitude", "--y", "latitude", "--faa", "latitude", "--nte", "latitude",
                     "--crs-from", "EPSG:32734"},
                    report),
             0)
