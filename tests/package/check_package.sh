@@ -63,6 +63,11 @@ printf 'station,lon,lat,h,g\nGS1,22,-30,1000,979000\nGS2,22.01,-30.01,1010,97900
   2>"$work/import.log" || { cat "$work/import.log" >&2; fail "the import failed"; }
 [ "$(wc -l <"$work/stations.txt")" -eq 3 ] || fail "the import's point file is not 3 lines"
 [ -f "$work/stations_stations.csv" ] || fail "the import wrote no station map"
+[ -f "$work/stations.prj" ] || fail "the import wrote no .prj beside the point file"
+# The unpacked companion writes a GeoPackage through the system's GDAL, in the import's CRS.
+"$bin/tovrel-density-cli" --quiet "$source/examples/survey.txt" "$work/survey_gis.dat" --crs 32734 \
+  --gpkg "$work/survey.gpkg" 2>"$work/gis.log" >/dev/null || { cat "$work/gis.log" >&2; fail "--gpkg failed"; }
+[ -s "$work/survey.gpkg" ] || fail "the companion wrote no GeoPackage"
 
 desktop-file-validate "$root/usr/share/applications/tovrel-density.desktop"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >"$work/appstream.log" ||
