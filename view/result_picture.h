@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crs/crs.h"
 #include "results/result_file_reader.h"
 #include "results/result_statistics.h"
 #include "results/trust_rule.h"
@@ -73,6 +74,8 @@ struct ResultPicture {
   std::size_t colouredAbove = 0;
   DSummary summary;
   Histogram histogram;
+  // The CRS of x and y when known: the map then draws the graticule and names the CRS.
+  std::optional<Crs> crs;
 };
 
 // The options ask for se(d) but the file has none.
