@@ -13,9 +13,9 @@
 // the CSV's own sidecar, the GeoPackage (--gpkg) and the GeoTIFF grid (--grid, --grid-spacing),
 // all made from the CSV's rows after a run that ended as it should.
 struct GisOptions {
-  std::string crs;                    // --crs; empty: the point file's sidecar, if any
-  std::string gpkgFile;               // --gpkg; empty for none
-  std::string gridFile;               // --grid; empty for none
+  std::string crs;                     // --crs; empty: the point file's sidecar, if any
+  std::string gpkgFile;                // --gpkg; empty for none
+  std::string gridFile;                // --grid; empty for none
   std::optional<double> gridSpacingM;  // --grid-spacing; nothing: from the station spacing
 
   // Whether the run's CSV rows are needed beyond a --csv file.
@@ -29,8 +29,7 @@ std::optional<double> ParseGridSpacing(std::string_view text);
 class GisExport {
  public:
   // `pointFile`, `resultFile` and `csvFile` (empty for none) as the run has them.
-  GisExport(GisOptions options, std::string pointFile, std::string resultFile,
-            std::string csvFile);
+  GisExport(GisOptions options, std::string pointFile, std::string resultFile, std::string csvFile);
 
   // Before the run, so that a bad CRS or output costs no run and leaves the result file as it
   // was: finds the CRS and makes sure that each output can be created and names a file of its

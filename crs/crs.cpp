@@ -39,8 +39,8 @@ std::string ContextProblem(PJ_CONTEXT* context) {
 // rarely writes.
 std::string ProjInput(std::string_view definition) {
   const bool allDigits =
-      !definition.empty() &&
-      std::all_of(definition.begin(), definition.end(), [](char c) { return c >= '0' && c <= '9'; });
+      !definition.empty() && std::all_of(definition.begin(), definition.end(),
+                                         [](char c) { return c >= '0' && c <= '9'; });
   if (allDigits) return "EPSG:" + std::string(definition);
   std::string input(definition);
   if (definition.starts_with('+') && definition.find("+type=crs") == std::string_view::npos) {
@@ -60,7 +60,7 @@ std::string TrimmedText(std::string text) {
 // The whole file; false with errno set when it cannot be read.
 bool ReadFileText(const std::string& path, std::string& text) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                        &std::fclose);
+                                                       &std::fclose);
   if (!file) return false;
   char buffer[4096];
   std::size_t count;

@@ -15,8 +15,8 @@ struct MapPoint {
 };
 
 struct GraticuleLine {
-  bool meridian = false;  // a line of constant longitude; a parallel otherwise
-  double degrees = 0;     // its longitude or latitude
+  bool meridian = false;         // a line of constant longitude; a parallel otherwise
+  double degrees = 0;            // its longitude or latitude
   std::vector<MapPoint> points;  // in the CRS's coordinates, in order along the line
 };
 

@@ -10,8 +10,8 @@
 #include "gis/csv_memory.h"
 #include "gis/gis_error.h"
 #include "results/csv_export.h"
-#include "tables/csv.h"
 #include "results/result_file.h"
+#include "tables/csv.h"
 
 std::optional<std::size_t> CsvTable::Column(std::string_view name) const {
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -60,7 +60,7 @@ CsvTable CsvTableOf(const std::vector<ResultRecord>& records) {
 
 CsvTable ReadCsvTable(const std::string& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                        &std::fclose);
+                                                       &std::fclose);
   if (!file) throw GisError("Error by opening file " + path + ": " + std::strerror(errno));
   std::string text;
   char chunk[1 << 16];

@@ -25,7 +25,8 @@ std::optional<T> WholeNumber(const std::string& text) {
 
 }  // namespace
 
-void WriteGeoPackage(const CsvTable& table, const std::string& path, const std::optional<Crs>& crs) {
+void WriteGeoPackage(const CsvTable& table, const std::string& path,
+                     const std::optional<Crs>& crs) {
   GDALAllRegister();
   const GdalProblems problems;
   const auto fail = [&](const std::string& cause) {
@@ -44,16 +45,16 @@ void WriteGeoPackage(const CsvTable& table, const std::string& path, const std::
     if (!dataset) fail(problems.LastProblem());
     // Without a CRS the layer is in the GeoPackage's undefined Cartesian system (srs_id -1), not
     // OGR's default, the undefined geographic one: the coordinates are metres, not degrees.
-    const SrsPtr srs = crs ? MakeSpatialReference(crs)
-                           : SrsPtr(OSRNewSpatialReference("LOCAL_CS[\"Undefined cartesian SRS\"]"));
+    const SrsPtr srs =
+        crs ? MakeSpatialReference(crs)
+            : SrsPtr(OSRNewSpatialReference("LOCAL_CS[\"Undefined cartesian SRS\"]"));
     if (!srs) fail(crs ? "GDAL cannot read the CRS " + crs->Label() : problems.LastProblem());
 
     char** layerOptions = nullptr;
     layerOptions = CSLSetNameValue(layerOptions, "SPATIAL_INDEX", "YES");
     layerOptions = CSLSetNameValue(layerOptions, "FID", "fid");
-    OGRLayerH const layer =
-        GDALDatasetCreateLayer(dataset.get(), std::string(kGpkgLayerName).c_str(), srs.get(),
-                               wkbPoint, layerOptions);
+    OGRLayerH const layer = GDALDatasetCreateLayer(
+        dataset.get(), std::string(kGpkgLayerName).c_str(), srs.get(), wkbPoint, layerOptions);
     CSLDestroy(layerOptions);
     if (layer == nullptr) fail(problems.LastProblem());
 

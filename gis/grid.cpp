@@ -163,8 +163,8 @@ std::vector<GridBand> GridBands(const CsvTable& table, std::vector<std::string>&
     }
     if (band.value.empty()) {
       notes.push_back(trustedOnly ? "no trusted point: the grid has no d band"
-                                  : "no value of " + band.name + ": the grid has no " +
-                                        band.name + " band");
+                                  : "no value of " + band.name + ": the grid has no " + band.name +
+                                        " band");
       continue;
     }
     bands.push_back(std::move(band));
@@ -225,9 +225,9 @@ void WriteGrid(const std::vector<GridBand>& bands, const GridPlan& plan, const s
         fail(problems.LastProblem());
       }
       const std::unique_ptr<void, GridOptionsFree> gridOptions(rawOptions);
-      const std::unique_ptr<GDALGridContext, GridContextFree> context(GDALGridContextCreate(
-          kind, gridOptions.get(), static_cast<GUInt32>(band.value.size()), band.x.data(),
-          band.y.data(), band.value.data(), TRUE));
+      const std::unique_ptr<GDALGridContext, GridContextFree> context(
+          GDALGridContextCreate(kind, gridOptions.get(), static_cast<GUInt32>(band.value.size()),
+                                band.x.data(), band.y.data(), band.value.data(), TRUE));
       if (!context) fail(problems.LastProblem());
       for (std::int64_t top = 0; top < plan.rows; top += stripRows) {
         const std::int64_t count = std::min(stripRows, plan.rows - top);
@@ -245,8 +245,8 @@ void WriteGrid(const std::vector<GridBand>& bands, const GridPlan& plan, const s
                       flipped.begin() + r * columns);
         }
         if (GDALRasterIO(raster, GF_Write, 0, static_cast<int>(top), columns,
-                         static_cast<int>(count), flipped.data(), columns,
-                         static_cast<int>(count), GDT_Float32, 0, 0) != CE_None) {
+                         static_cast<int>(count), flipped.data(), columns, static_cast<int>(count),
+                         GDT_Float32, 0, 0) != CE_None) {
           fail(problems.LastProblem());
         }
       }

@@ -25,9 +25,9 @@ struct GridQuantity {
   std::string_view unit;
 };
 inline constexpr GridQuantity kGridQuantities[] = {
-    {"d", "g/cm3"},               // the trusted d (results/trust_rule.h) only
-    {"rho_field", "g/cm3"},       // the density field
-    {"bouguer_field", "mGal"},    // its Bouguer anomaly
+    {"d", "g/cm3"},             // the trusted d (results/trust_rule.h) only
+    {"rho_field", "g/cm3"},     // the density field
+    {"bouguer_field", "mGal"},  // its Bouguer anomaly
 };
 
 // The power of the distance weights, the most stations a cell averages, and the nodata limit in

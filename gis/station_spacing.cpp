@@ -14,11 +14,10 @@ std::optional<double> StationSpacing(const std::vector<MapPoint>& stations) {
     return a.x < b.x || (a.x == b.x && a.y < b.y);
   };
   std::sort(points.begin(), points.end(), less);
-  points.erase(std::unique(points.begin(), points.end(),
-                           [](const MapPoint& a, const MapPoint& b) {
-                             return a.x == b.x && a.y == b.y;
-                           }),
-               points.end());
+  points.erase(
+      std::unique(points.begin(), points.end(),
+                  [](const MapPoint& a, const MapPoint& b) { return a.x == b.x && a.y == b.y; }),
+      points.end());
   const std::size_t count = points.size();
   if (count < 2) return std::nullopt;
 

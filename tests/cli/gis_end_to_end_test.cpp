@@ -71,11 +71,11 @@ TEST_F(GisOutputTest, TheImportsCrsTravelsToEveryOutput) {
                         "--station", "station", "--crs-to", kTmerc22}),
             0)
       << Err();
-  ASSERT_EQ(Companion({In("points.txt"), In("out.dat"), "--min", "1", "--inner", "1e6", "--outer",
-                       "1e7", "--decimal-separator", ".", "--csv", In("out.csv"), "--stations",
-                       In("points_stations.csv"), "--gpkg", In("out.gpkg"), "--grid",
-                       In("out.tif")}),
-            0)
+  ASSERT_EQ(
+      Companion({In("points.txt"), In("out.dat"), "--min", "1", "--inner", "1e6", "--outer", "1e7",
+                 "--decimal-separator", ".", "--csv", In("out.csv"), "--stations",
+                 In("points_stations.csv"), "--gpkg", In("out.gpkg"), "--grid", In("out.tif")}),
+      0)
       << Err();
   const Crs imported = ParseCrsOption(kTmerc22);
   const std::optional<Crs> csvCrs = ReadCrsSidecar(In("out.csv"));
@@ -103,9 +103,9 @@ TEST_F(GisOutputTest, TheImportsCrsTravelsToEveryOutput) {
   GDALClose(raster);
 
   // Without --csv the rows go to the GeoPackage all the same.
-  ASSERT_EQ(Companion({In("points.txt"), In("again.dat"), "--min", "1", "--inner", "1e6",
-                       "--outer", "1e7", "--decimal-separator", ".", "--stations",
-                       In("points_stations.csv"), "--gpkg", In("again.gpkg")}),
+  ASSERT_EQ(Companion({In("points.txt"), In("again.dat"), "--min", "1", "--inner", "1e6", "--outer",
+                       "1e7", "--decimal-separator", ".", "--stations", In("points_stations.csv"),
+                       "--gpkg", In("again.gpkg")}),
             0)
       << Err();
   const Dataset again(In("again.gpkg"));
@@ -166,7 +166,9 @@ TEST_F(GisOutputTest, BadCrsOrOutputsEndBeforeTheRun) {
        1,
        "tovrel-density-cli: Error by opening file " + In("no folder/a.tif") +
            ": No such file or directory\n"},
-      {{kSurvey, result, "--gpkg", kSurvey}, 2, "tovrel-density-cli: --gpkg '" + kSurvey + "' must"},
+      {{kSurvey, result, "--gpkg", kSurvey},
+       2,
+       "tovrel-density-cli: --gpkg '" + kSurvey + "' must"},
       {{kSurvey, result, "--grid", In("a.tif"), "--grid-spacing", "0"},
        2,
        "tovrel-density-cli: --grid-spacing takes a positive number of metres, not '0'\n"},
@@ -189,8 +191,7 @@ TEST_F(GisOutputTest, BadCrsOrOutputsEndBeforeTheRun) {
 
 TEST_F(GisOutputTest, SaysWhatItCannotGrid) {
   // A grid of a gigacell: refused with its size, the run's own files kept.
-  EXPECT_EQ(Companion({kSurvey, In("out.dat"), "--grid", In("a.tif"), "--grid-spacing", "0.5"}),
-            2);
+  EXPECT_EQ(Companion({kSurvey, In("out.dat"), "--grid", In("a.tif"), "--grid-spacing", "0.5"}), 2);
   EXPECT_NE(Err().find("tovrel-density-cli: --grid-spacing '0.5' would make a raster of "),
             std::string::npos)
       << Err();

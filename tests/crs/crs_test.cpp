@@ -49,8 +49,8 @@ TEST(ParseCrsOption, RefusesWhatNamesNoCrs) {
   const TestFolder folder("crs_bad_option");
   const std::filesystem::path junk = folder.Path() / "junk.prj";
   WriteText(junk, "GEOGCS[\"half");
-  const std::string cases[] = {"",        "EPSG:999999", "+proj=nonsense", "tovrel",
-                               "EPSG:x",  junk.string(), "+proj=tmerc +lon_0=abc",
+  const std::string cases[] = {"", "EPSG:999999", "+proj=nonsense", "tovrel", "EPSG:x",
+                               junk.string(), "+proj=tmerc +lon_0=abc",
                                // A transform, not a CRS.
                                "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"};
   for (const std::string& value : cases) {

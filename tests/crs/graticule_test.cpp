@@ -47,8 +47,9 @@ TEST(DegreeLabel, NamesTheHemisphere) {
     double degrees;
     bool meridian;
     const char* label;
-  } cases[] = {{22, true, "22\u00b0E"},     {-22.5, true, "22.5\u00b0W"}, {-34, false, "34\u00b0S"},
-               {0.25, false, "0.25\u00b0N"}, {0, true, "0\u00b0"},        {-0.0001, false, "0\u00b0"}};
+  } cases[] = {{22, true, "22\u00b0E"},   {-22.5, true, "22.5\u00b0W"},
+               {-34, false, "34\u00b0S"}, {0.25, false, "0.25\u00b0N"},
+               {0, true, "0\u00b0"},      {-0.0001, false, "0\u00b0"}};
   for (const auto& c : cases) EXPECT_EQ(DegreeLabel(c.degrees, c.meridian), c.label) << c.degrees;
 }
 

@@ -44,11 +44,10 @@ inline void ExpectLayerHoldsTable(OGRLayerH layer, const CsvTable& table) {
   for (std::size_t c = 0; c < table.columns.size(); ++c) {
     OGRFieldDefnH const field = OGR_FD_GetFieldDefn(definition, static_cast<int>(c));
     EXPECT_EQ(OGR_Fld_GetNameRef(field), GpkgFieldName(table.columns[c]));
-    const OGRFieldType expected = CsvColumnKind(table.columns[c]) == GisFieldKind::kInteger
-                                      ? OFTInteger
-                                  : CsvColumnKind(table.columns[c]) == GisFieldKind::kReal
-                                      ? OFTReal
-                                      : OFTString;
+    const OGRFieldType expected =
+        CsvColumnKind(table.columns[c]) == GisFieldKind::kInteger ? OFTInteger
+        : CsvColumnKind(table.columns[c]) == GisFieldKind::kReal  ? OFTReal
+                                                                  : OFTString;
     EXPECT_EQ(OGR_Fld_GetType(field), expected) << table.columns[c];
   }
   ASSERT_EQ(OGR_L_GetFeatureCount(layer, TRUE), static_cast<GIntBig>(table.rows.size()));

@@ -2,9 +2,9 @@
 
 #include <cpl_conv.h>
 #include <gdal.h>
+#include <gtest/gtest.h>
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
-#include <gtest/gtest.h>
 
 #include <charconv>
 #include <cstring>

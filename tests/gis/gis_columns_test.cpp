@@ -20,8 +20,8 @@ TEST(GpkgFieldName, KeepsEveryColumnDistinctWhenCaseIsIgnored) {
   // The CSV's columns, its station column and the density field's.
   std::vector<std::string> columns(kResultCsvColumns.begin(), kResultCsvColumns.end());
   columns.emplace_back(kResultCsvStationColumn);
-  for (const char* field : {"rho_field", "rho_field_se", "rho_field_n", "bouguer_reference",
-                            "bouguer_field"}) {
+  for (const char* field :
+       {"rho_field", "rho_field_se", "rho_field_n", "bouguer_reference", "bouguer_field"}) {
     columns.emplace_back(field);
   }
   std::set<std::string> seen;
@@ -40,12 +40,12 @@ TEST(CsvColumnKind, TypesEachColumn) {
   const struct {
     const char* column;
     GisFieldKind kind;
-  } cases[] = {{"point", GisFieldKind::kReal},       {"x", GisFieldKind::kReal},
-               {"P_pom", GisFieldKind::kReal},       {"d", GisFieldKind::kReal},
-               {"n", GisFieldKind::kInteger},        {"N", GisFieldKind::kInteger},
-               {"passed", GisFieldKind::kInteger},   {"rho_field_n", GisFieldKind::kInteger},
-               {"se_d", GisFieldKind::kReal},        {"station", GisFieldKind::kText},
-               {"status", GisFieldKind::kText},      {"bouguer_field", GisFieldKind::kReal}};
+  } cases[] = {{"point", GisFieldKind::kReal},     {"x", GisFieldKind::kReal},
+               {"P_pom", GisFieldKind::kReal},     {"d", GisFieldKind::kReal},
+               {"n", GisFieldKind::kInteger},      {"N", GisFieldKind::kInteger},
+               {"passed", GisFieldKind::kInteger}, {"rho_field_n", GisFieldKind::kInteger},
+               {"se_d", GisFieldKind::kReal},      {"station", GisFieldKind::kText},
+               {"status", GisFieldKind::kText},    {"bouguer_field", GisFieldKind::kReal}};
   for (const auto& c : cases) EXPECT_EQ(CsvColumnKind(c.column), c.kind) << c.column;
 }
 

@@ -1,8 +1,8 @@
 #include "gis/grid.h"
 
 #include <gdal.h>
-#include <ogr_srs_api.h>
 #include <gtest/gtest.h>
+#include <ogr_srs_api.h>
 
 #include <algorithm>
 #include <charconv>
@@ -177,8 +177,7 @@ TEST(PlanGrid, RefusesASpacingThatCannotMakeARaster) {
       {0.5,
        "--grid-spacing '0.5' would make a raster of 40001 x 14001 = 560054001 cells, more than "
        "268435456 (2^28)"},
-      {1e-300,
-       "--grid-spacing '1e-300' would make a raster of "},
+      {1e-300, "--grid-spacing '1e-300' would make a raster of "},
   };
   for (const auto& c : cases) {
     try {

@@ -41,8 +41,8 @@ TEST(StationSpacing, AgreesWithEveryPairOnClusteredStations) {
     double best = std::numeric_limits<double>::infinity();
     for (std::size_t j = 0; j < stations.size(); ++j) {
       if (i != j) {
-        best = std::min(best, std::hypot(stations[i].x - stations[j].x,
-                                         stations[i].y - stations[j].y));
+        best = std::min(best,
+                        std::hypot(stations[i].x - stations[j].x, stations[i].y - stations[j].y));
       }
     }
     nearest.push_back(best);

@@ -31,8 +31,9 @@ TEST(WritePointFileCrs, PutsTheCrsOfThePointFileBesideIt) {
   const TestFolder folder("import_crs");
   const std::string points = (folder.Path() / "points.txt").string();
   const std::string sidecar = (folder.Path() / "points.prj").string();
-  const std::vector<std::string> geographic = {"--lon", "longitude", "--lat", "latitude",
-                                               "--height", "height_m", "--gravity", "gravity_mgal"};
+  const std::vector<std::string> geographic = {"--lon",     "longitude",   "--lat",
+                                               "latitude",  "--height",    "height_m",
+                                               "--gravity", "gravity_mgal"};
   const struct {
     std::vector<std::string> options;
     const char* crs;  // what the sidecar must hold
@@ -59,8 +60,8 @@ TEST(WritePointFileCrs, PutsTheCrsOfThePointFileBesideIt) {
 
   // Plane coordinates copied as they are: the CRS of --crs-from.
   std::string report;
-  ASSERT_EQ(Import({kNamed, points, "--x", "longitude", "--y", "latitude", "--faa", "latitude", "--nte", "latitude",
-                    "--crs-from", "EPSG:32734"},
+  ASSERT_EQ(Import({kNamed, points, "--x", "longitude", "--y", "latitude", "--faa", "latitude",
+                    "--nte", "latitude", "--crs-from", "EPSG:32734"},
                    report),
             0)
       << report;
