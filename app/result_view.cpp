@@ -18,6 +18,7 @@
 #include <exception>
 
 #include "app/message_box.h"
+#include "app/result_export.h"
 #include "points/decimal_separator.h"
 #include "points/parse_locale_number.h"
 #include "results/result_file_reader.h"
@@ -47,6 +48,15 @@ std::optional<QString> ChooseImageToSave(QWidget* parent, const QString& path) {
       QFileDialog::getSaveFileName(parent, QStringLiteral("Save image"), path,
                                    QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"),
                                    nullptr, QFileDialog::DontUseNativeDialog);
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen;
+}
+
+std::optional<QString> ChooseExport(QWidget* parent, const QString& path) {
+  const QString chosen = QFileDialog::getSaveFileName(
+      parent, QStringLiteral("Export"), path,
+      QStringLiteral("GeoPackage (*.gpkg);;CSV (*.csv)"), nullptr,
+      QFileDialog::DontUseNativeDialog);
   if (chosen.isEmpty()) return std::nullopt;
   return chosen;
 }
@@ -154,7 +164,10 @@ void ResultCanvas::mouseDoubleClickEvent(QMouseEvent* /*event*/) {
 
 ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& path,
                        QWidget* parent)
-    : QWidget(parent, Qt::Window), chooseOpen_(ChooseResultToOpen), chooseSave_(ChooseImageToSave) {
+    : QWidget(parent, Qt::Window),
+      chooseOpen_(ChooseResultToOpen),
+      chooseSave_(ChooseImageToSave),
+      chooseExport_(ChooseExport) {
   setObjectName(QStringLiteral("ResultView"));
   setAttribute(Qt::WA_DeleteOnClose);
 
@@ -174,6 +187,8 @@ ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& 
   txt_maxSe->setMaximumWidth(80);
   btn_save = new QPushButton(QStringLiteral("Save &image…"), this);
   btn_save->setObjectName(QStringLiteral("btn_save"));
+  btn_export = new QPushButton(QStringLiteral("E&xport…"), this);
+  btn_export->setObjectName(QStringLiteral("btn_export"));
   canvas = new ResultCanvas(this);
   canvas->setObjectName(QStringLiteral("canvas"));
 
@@ -187,6 +202,7 @@ ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& 
   controls->addWidget(txt_maxSe);
   controls->addStretch();
   controls->addWidget(btn_save);
+  controls->addWidget(btn_export);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(controls);
   layout->addWidget(canvas, 1);
@@ -202,6 +218,7 @@ ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& 
   };
   connect(btn_open, &QPushButton::clicked, this, guarded(&ResultView::OpenClick));
   connect(btn_save, &QPushButton::clicked, this, guarded(&ResultView::SaveImageClick));
+  connect(btn_export, &QPushButton::clicked, this, guarded(&ResultView::ExportClick));
   connect(cmb_colour, &QComboBox::currentIndexChanged, this, guarded(&ResultView::OptionsChanged));
   connect(chk_maxSe, &QCheckBox::toggled, this, guarded(&ResultView::OptionsChanged));
   connect(txt_maxSe, &QLineEdit::editingFinished, this, guarded(&ResultView::OptionsChanged));
@@ -227,6 +244,7 @@ ResultView* ResultView::Show(std::shared_ptr<const ResultTable> table, const QSt
 void ResultView::ShowTable(std::shared_ptr<const ResultTable> table, const QString& path) {
   table_ = std::move(table);
   path_ = path;
+  crs_ = ShownResultCrs(path.toStdString());
   setWindowTitle(QFileInfo(path).fileName() + QStringLiteral(" \u2014 Tovrel density result"));
   const bool hasSe = table_->hasSe;
   const QSignalBlocker blockColour(cmb_colour);
@@ -265,9 +283,10 @@ void ResultView::ApplyOptions(bool keepDataWindow) {
       }
     }
   }
-  canvas->SetPicture(
-      PrepareResultPicture(table_, QFileInfo(path_).fileName().toStdString(), options),
-      keepDataWindow);
+  ResultPicture picture =
+      PrepareResultPicture(table_, QFileInfo(path_).fileName().toStdString(), options);
+  picture.crs = crs_;
+  canvas->SetPicture(std::move(picture), keepDataWindow);
 }
 
 void ResultView::OpenClick() {
@@ -293,6 +312,15 @@ void ResultView::SaveImageClick() {
   // The view's map, zoomed and panned as it is, at the saved image's size.
   const QString problem = SaveResultPicture(*path, canvas->Picture(), size, canvas->DataWindow());
   if (!problem.isEmpty()) ShowErrorMessage(problem);
+}
+
+void ResultView::ExportClick() {
+  const QFileInfo shown(path_);
+  const std::optional<QString> path = chooseExport_(
+      this, shown.dir().filePath(shown.completeBaseName() + QStringLiteral(".gpkg")));
+  if (!path) return;
+  const std::string problem = ExportResultTable(*table_, path->toStdString(), crs_);
+  if (!problem.empty()) ShowErrorMessage(QString::fromStdString(problem));
 }
 
 void ResultView::OptionsChanged() { ApplyOptions(true); }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "crs/crs.h"
 #include "view/map_transform.h"
 #include "view/result_picture.h"
 
@@ -48,7 +49,9 @@ class ResultCanvas : public QWidget {
 
 // The result view: a window of its own beside the main window, not modal, resizable. Above the
 // picture: Open… (another result file or CSV), the colouring (d, or se(d) when the file has it),
-// leaving out points whose se(d) is above a limit, and Save image… (PNG or SVG).
+// leaving out points whose se(d) is above a limit, Save image… (PNG or SVG) and Export… (the shown
+// result as a GeoPackage or as the companion's CSV, app/result_export.h). Where the file has a .prj
+// sidecar, the map draws the graticule of its CRS.
 class ResultView : public QWidget {
   Q_OBJECT
 
@@ -68,6 +71,7 @@ class ResultView : public QWidget {
 
   void SetOpenChooser(FileChooser chooser) { chooseOpen_ = std::move(chooser); }
   void SetSaveChooser(FileChooser chooser) { chooseSave_ = std::move(chooser); }
+  void SetExportChooser(FileChooser chooser) { chooseExport_ = std::move(chooser); }
 
   ResultCanvas* canvas;
   QPushButton* btn_open;
@@ -75,10 +79,12 @@ class ResultView : public QWidget {
   QCheckBox* chk_maxSe;
   QLineEdit* txt_maxSe;
   QPushButton* btn_save;
+  QPushButton* btn_export;
 
   // The handlers; each shows its own errors.
   void OpenClick();
   void SaveImageClick();
+  void ExportClick();
   void OptionsChanged();
 
  private:
@@ -89,4 +95,6 @@ class ResultView : public QWidget {
   QString path_;
   FileChooser chooseOpen_;
   FileChooser chooseSave_;
+  FileChooser chooseExport_;
+  std::optional<Crs> crs_;  // of the shown file, from its .prj
 };

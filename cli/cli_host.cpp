@@ -56,14 +56,20 @@ int CliHost::ColumnIndex(Quantity quantity) const {
 }
 
 void CliHost::ResultLinesBegin() {
-  if (options_.csvFile.empty() || csv_) return;
-  if (CsvNamesAnotherFile(options_)) throw std::runtime_error(kCsvSameFile);
-  csv_ = OpenResultFile(options_.csvFile);
-  if (!csv_) {
-    throw std::runtime_error("Error by opening file " + options_.csvFile + ": " +
-                             std::strerror(errno));
+  if (csvOut_ != nullptr) return;
+  if (options_.csvFile.empty()) {
+    if (csvMemory_ == nullptr) return;
+    csvOut_ = &csvMemory_->File();
+  } else {
+    if (CsvNamesAnotherFile(options_)) throw std::runtime_error(kCsvSameFile);
+    csv_ = OpenResultFile(options_.csvFile);
+    if (!csv_) {
+      throw std::runtime_error("Error by opening file " + options_.csvFile + ": " +
+                               std::strerror(errno));
+    }
+    csvOut_ = &*csv_;
   }
-  WriteCsvHeader(*csv_, stations_.has_value());
+  WriteCsvHeader(*csvOut_, stations_.has_value());
 }
 
 void CliHost::SetProgressMax(int max) {
@@ -110,14 +116,14 @@ void CliHost::ResultLineWritten(const PointRecord& point, const DiskRingResult& 
     dOfPassed_.push_back(result.d);
     seOfPassed_.push_back(result.se_d);
   }
-  if (!csv_) return;
+  if (csvOut_ == nullptr) return;
   if (!stations_) {
-    WriteCsvRow(*csv_, point, result);
+    WriteCsvRow(*csvOut_, point, result);
     return;
   }
   static const std::string kNoStation;
   const std::string* station = stations_->Find(point.point);
-  WriteCsvRow(*csv_, point, result, station != nullptr ? station : &kNoStation);
+  WriteCsvRow(*csvOut_, point, result, station != nullptr ? station : &kNoStation);
 }
 
 SurveySummary CliHost::SurveyFigures() const {

@@ -13,6 +13,7 @@
 #include "cli/station_map.h"
 #include "density/point_file_report.h"
 #include "density/run_host.h"
+#include "gis/csv_memory.h"
 #include "results/result_file.h"
 
 // The companion as the run's host: the fields and columns come from the command line, messages
@@ -52,6 +53,10 @@ class CliHost : public RunHost {
   void PointLinesRead(const PointFileReport& report) override { pointFileReport_ = report; }
   // Throws ResultFileWriteError when the CSV row cannot be written.
   void ResultLineWritten(const PointRecord& point, const DiskRingResult& result) override;
+
+  // Before the run, when there is no --csv file: the CSV is written into `memory` instead, for
+  // the GIS outputs; `memory` must outlive the run.
+  void WriteCsvTo(CsvMemory& memory) { csvMemory_ = &memory; }
 
   // Before the run: the station map of --stations for the CSV's station column.
   void UseStations(StationMap stations) { stations_ = std::move(stations); }
@@ -105,4 +110,6 @@ class CliHost : public RunHost {
   std::vector<double> gOfWritten_;
   std::optional<PointFileReport> pointFileReport_;
   std::optional<ResultFile> csv_;  // open from the start of pass 2 when --csv is given
+  CsvMemory* csvMemory_ = nullptr;  // borrowed; the CSV's place without --csv
+  ResultFile* csvOut_ = nullptr;    // where the rows go: csv_ or csvMemory_'s file; null for none
 };

@@ -46,6 +46,42 @@ Option ChoiceOption(std::string name, std::string argument, std::string help,
   return option;
 }
 
+// --crs, --gpkg, --grid and --grid-spacing: the GIS outputs (cli/gis_export.h).
+void AddGisOptions(OptionTable& table, GisOptions& gis) {
+  table.push_back(TextOption("--crs", "CRS",
+                             "the CRS of x and y: an EPSG code (EPSG:32734 or 32734),\n"
+                             "a PROJ string or a file of WKT; default: the point\n"
+                             "file's .prj, as tovrel-density-import writes it. The\n"
+                             "CSV gets its own .prj; the GeoPackage and the grid\n"
+                             "carry the CRS",
+                             gis.crs));
+  table.push_back(FileOption("--gpkg", "FILE",
+                             "also write the CSV's rows to FILE as a GeoPackage: one\n"
+                             "point layer 'density', every column a typed field\n"
+                             "(p_ becomes disk_ and P_ ring_, n disk_n and N ring_n)",
+                             gis.gpkgFile));
+  table.push_back(FileOption("--grid", "FILE.tif",
+                             "also write a GeoTIFF of the trusted d (and of rho_field\n"
+                             "and bouguer_field where the CSV has them), gridded by\n"
+                             "GDAL's inverse distance over the nearest stations;\n"
+                             "cells more than 3 station spacings from a station with\n"
+                             "a value are nodata",
+                             gis.gridFile));
+  Option spacing{"--grid-spacing", {}, "M",
+                 "the grid's cell in metres (default: a round number not\n"
+                 "above the station spacing, the median distance from a\n"
+                 "station to its nearest)",
+                 nullptr};
+  spacing.apply = [&gis](std::string_view value) -> std::string {
+    if (const std::optional<double> metres = ParseGridSpacing(value)) {
+      gis.gridSpacingM = metres;
+      return {};
+    }
+    return "--grid-spacing takes a positive number of metres, not '" + std::string(value) + "'";
+  };
+  table.push_back(std::move(spacing));
+}
+
 }  // namespace
 
 std::optional<Columns> ParseColumnLetters(std::string_view letters) {
@@ -113,9 +149,9 @@ OptionTable CliOptionTable(CliOptions& o) {
                              "status: ok, below_minimum or undefined",
                              o.csvFile));
   table.push_back(FileOption("--stations", "MAP",
-                             "with --csv: a station column after point, holding the\n"
-                             "station's name for the point number from MAP, a CSV\n"
-                             "with the columns point and station (as\n"
+                             "with --csv or --gpkg: a station column after point,\n"
+                             "holding the station's name for the point number from\n"
+                             "MAP, a CSV with the columns point and station (as\n"
                              "tovrel-density-import writes it)",
                              o.stationsFile));
   table.push_back(ChoiceOption(
@@ -134,6 +170,8 @@ OptionTable CliOptionTable(CliOptions& o) {
       "there; 'skip' writes it with zeros like a point below its\n"
       "minimum, counts it in the summary and goes on",
       "stop", "skip", [&o](bool stop) { o.skipUndefined = !stop; }));
+
+  AddGisOptions(table, o.gis);
 
   Option quiet = FlagOption("--quiet", "no progress bar", o.quiet);
   quiet.aliases = {"-q"};
@@ -165,8 +203,12 @@ CliCommand ParseCommandLine(const std::vector<std::string_view>& arguments) {
     return BadUsage(paths.size() < 2 ? "POINT_FILE and RESULT_FILE are required"
                                      : "unexpected argument '" + std::string(paths[2]) + "'");
   }
-  if (!command.options.stationsFile.empty() && command.options.csvFile.empty()) {
-    return BadUsage("--stations names the stations of the CSV and needs --csv");
+  if (command.options.gis.gridSpacingM && command.options.gis.gridFile.empty()) {
+    return BadUsage("--grid-spacing sets the cells of --grid and needs it");
+  }
+  if (!command.options.stationsFile.empty() && command.options.csvFile.empty() &&
+      command.options.gis.gpkgFile.empty()) {
+    return BadUsage("--stations names the stations of the CSV and needs --csv or --gpkg");
   }
   command.options.pointFile = paths[0];
   command.options.resultFile = paths[1];

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/gis_export.h"
 #include "density/density_run.h"
 #include "options/option_table.h"
 #include "points/point_record.h"
@@ -26,6 +27,7 @@ struct CliOptions {
   DensityEngine engine = DensityEngine::kIndex;
   bool skipUndefined = false;  // --undefined skip: points whose estimate is undefined go on
   std::string stationsFile;    // the station map for the CSV's station column; empty for none
+  GisOptions gis;              // --crs, --gpkg, --grid, --grid-spacing
 };
 
 enum class CliAction { Run, Help, Version, BadUsage };

@@ -5,6 +5,7 @@
 
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
+#include "cli/gis_export.h"
 #include "cli/point_file_messages.h"
 #include "cli/run_summary.h"
 #include "cli/station_map.h"
@@ -44,6 +45,19 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
 
   CliHost host(command.options, err, errIsTerminal && !command.options.quiet);
   if (!host.CheckCsvFile()) return kExitRunError;
+  // The CRS and the GIS outputs are checked before the run, which a bad one would waste.
+  GisExport gis(command.options.gis, command.options.pointFile, command.options.resultFile,
+                command.options.csvFile);
+  if (const std::optional<int> status = gis.Prepare(err)) return *status;
+  std::optional<CsvMemory> csvMemory;
+  if (command.options.gis.WantsTable() && command.options.csvFile.empty()) {
+    try {
+      host.WriteCsvTo(csvMemory.emplace());
+    } catch (const std::exception& error) {
+      host.ReportError(error.what());
+      return kExitRunError;
+    }
+  }
   if (!command.options.stationsFile.empty()) {
     try {
       host.UseStations(ReadStationMap(command.options.stationsFile));
@@ -92,11 +106,14 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     }
   }
 
+  const int gisStatus =
+      gis.Finish(csvMemory ? &*csvMemory : nullptr, host.Interrupted(), err);
   const SurveySummary survey = host.SurveyFigures();
   const std::string summary =
       SummaryLine(command.options.resultFile, host.LinesWritten(), host.DOfPassed(),
                   host.Interrupted(), host.SeOfPassed(), host.UndefinedWritten(), &survey);
   std::fprintf(out, "%s\n", summary.c_str());
   std::fflush(out);
-  return host.Interrupted() ? kExitInterrupted : kExitDone;
+  if (host.Interrupted()) return kExitInterrupted;
+  return gisStatus;
 }

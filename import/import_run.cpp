@@ -15,6 +15,7 @@
 
 #include "import/coordinate_transform.h"
 #include "import/import_options.h"
+#include "import/point_file_crs.h"
 #include "import/station_import.h"
 #include "import/table_reader.h"
 
@@ -406,5 +407,6 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
     }
     Report(err, "wrote the station map " + stationMap);
   }
+  if (!WritePointFileCrs(err, options, outcome)) return kImportExitError;
   return kImportExitDone;
 }

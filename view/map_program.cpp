@@ -92,6 +92,12 @@ OptionTable MapOptionTable(MapCommand& command) {
     return {};
   };
   table.push_back(std::move(maxSe));
+  table.push_back(TextOption("--crs", "CRS",
+                             "the CRS of x and y (an EPSG code, a PROJ string or a file\n"
+                             "of WKT) for a graticule of latitude and longitude and\n"
+                             "the CRS's name on the map; default: RESULT_FILE's .prj\n"
+                             "(the companion writes one beside its CSV)",
+                             command.crs));
   return table;
 }
 
@@ -151,16 +157,27 @@ std::string MapHelpText() {
          "Options:\n" +
          OptionHelpText(MapOptionTable(command), kMapHelpNameWidth) +
          "\n"
-         "Exit status: 0 done, 1 the file could not be read or the picture not written,\n"
-         "2 bad usage.\n";
+         "Exit status: 0 done, 1 the file or its .prj could not be read or the picture not\n"
+         "written, 2 bad usage or an unknown --crs.\n";
 }
 
 int DrawMapFile(const MapCommand& command, std::FILE* err) {
+  std::optional<Crs> crs;
+  try {
+    crs = ResolveCrs(command.crs, command.resultFile);
+  } catch (const CrsOptionError& error) {
+    std::fprintf(err, "%s: %s\n", kMapProgramName, error.what());
+    return 2;
+  } catch (const CrsFileError& error) {
+    std::fprintf(err, "%s: %s\n", kMapProgramName, error.what());
+    return 1;
+  }
   try {
     const auto table = std::make_shared<const ResultTable>(ReadResultFile(command.resultFile));
-    const ResultPicture picture = PrepareResultPicture(
+    ResultPicture picture = PrepareResultPicture(
         table, QFileInfo(QString::fromStdString(command.resultFile)).fileName().toStdString(),
         command.options);
+    picture.crs = std::move(crs);
     const QString problem =
         SaveResultPicture(QString::fromStdString(command.imageFile), picture,
                           QSize(command.width, command.height), DefaultDataWindow(picture));

@@ -21,6 +21,7 @@ struct MapCommand {
   int width = 1600;
   int height = 1000;
   PictureOptions options;
+  std::string crs;  // --crs; empty: the result file's .prj sidecar, if any
   std::string problem;  // what is wrong with a bad command line
 };
 
@@ -36,5 +37,6 @@ std::string MapUsageText();
 std::string MapHelpText();
 
 // Reads the file and writes the picture, or prints why not to `err`. Needs a QGuiApplication.
-// Returns the exit status: 0 done, 1 the file could not be read or the image not written.
+// Returns the exit status: 0 done, 1 the file (or its .prj sidecar) could not be read or the image
+// not written, 2 an unknown --crs.
 int DrawMapFile(const MapCommand& command, std::FILE* err);

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "view/colour_scale.h"
+#include "view/graticule_painter.h"
 #include "view/map_transform.h"
 #include "view/picture_axes.h"
 #include "view/picture_layout.h"
@@ -390,6 +391,7 @@ void DrawResultPicture(QPainter& painter, const QRectF& area, const ResultPictur
   painter.setClipRect(layout.map);
   painter.drawImage(layout.map.topLeft(),
                     PointLayer(picture, transform, painter.device()->devicePixelRatioF()));
+  if (picture.crs) DrawGraticule(painter, transform, *picture.crs, f);
   DrawScaleBar(painter, transform, axes, f);
   painter.restore();
   painter.setPen(QPen(QColor(kFrameColour), 1));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crs/crs.h"
 #include "results/parasnis.h"
 #include "results/result_file_reader.h"
 #include "results/result_statistics.h"
@@ -90,6 +91,8 @@ struct ResultPicture {
   ColourBarTicks colourBar;  // empty without a colour range
   DSummary summary;
   Histogram histogram;
+  // The CRS of x and y when known: the map then draws the graticule and names the CRS.
+  std::optional<Crs> crs;
 };
 
 // The options ask for se(d) but the file has none.

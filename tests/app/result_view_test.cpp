@@ -234,6 +234,39 @@ class ResultViewTest : public QObject {
     QVERIFY(image.width() >= 1600);
   }
 
+  void ExportWritesTheCsvAndTheGeoPackage() {
+    ResultView view(std::make_shared<const ResultTable>(ReadResultFile(kCsvWithSe.toStdString())),
+                    kCsvWithSe);
+    QCOMPARE(view.btn_export->text(), QStringLiteral("E&xport…"));
+    QString chosen = dir_->filePath(QStringLiteral("shown.csv"));
+    QString suggested;
+    view.SetExportChooser([&](QWidget*, const QString& path) -> std::optional<QString> {
+      suggested = path;
+      return chosen;
+    });
+    view.btn_export->click();
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("result_csv_with_se.gpkg"));
+    // The CSV holds what the view shows, se(d) included.
+    const ResultTable shown = ReadResultFile(kCsvWithSe.toStdString());
+    const ResultTable exported = ReadResultFile(chosen.toStdString());
+    QVERIFY(exported.hasSe);
+    QCOMPARE(exported.records.size(), shown.records.size());
+    for (std::size_t i = 0; i < shown.records.size(); ++i) {
+      QCOMPARE(exported.records[i].se_d, shown.records[i].se_d);
+      QCOMPARE(exported.records[i].result.d, shown.records[i].result.d);
+    }
+    chosen = dir_->filePath(QStringLiteral("shown.gpkg"));
+    view.btn_export->click();
+    QVERIFY(errors_.isEmpty());
+    QVERIFY(QFileInfo(chosen).size() > 0);
+    // A folder that does not exist: the cause, in a message.
+    chosen = dir_->filePath(QStringLiteral("missing/shown.gpkg"));
+    view.btn_export->click();
+    QCOMPARE(errors_.size(), 1);
+    QVERIFY(errors_[0].startsWith(QStringLiteral("Error by writing file ") + chosen));
+  }
+
   void ZoomAndPanMoveTheMap() {
     ResultView view(std::make_shared<const ResultTable>(ReadResultFile(kCsvWithSe.toStdString())),
                     kCsvWithSe);

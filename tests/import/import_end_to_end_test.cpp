@@ -51,7 +51,11 @@ TEST_F(ImportProgramTest, NamedStationsGoThroughTheCompanion) {
                        In("points.txt") +
                        "\n"
                        "tovrel-density-import: wrote the station map " +
-                       In("points_stations.csv") + "\n");
+                       In("points_stations.csv") +
+                       "\n"
+                       "tovrel-density-import: wrote the CRS +proj=tmerc +lat_0=0 +lon_0=22 +k=1 "
+                       "+x_0=0 +y_0=0 +datum=WGS84 +units=m +no_defs to " +
+                       In("points.prj") + "\n");
   EXPECT_TRUE(ReadBytes(In("points.txt")).starts_with("x y point nte faa pom\n0 0 1 0 0 0\n"));
   EXPECT_TRUE(ReadBytes(In("points_stations.csv"))
                   .starts_with("point,station,Longitude,Latitude,same_xy_as,readings\r\n"));
@@ -93,7 +97,11 @@ TEST_F(ImportProgramTest, ReportsRowsLeftOutAndSharedCoordinates) {
                 "tovrel-density-import: the groups, with the spread of their faa:\n"
                 "  lines 9, 10, 11 at x 0, y 0: 2 mGal\n"
                 "tovrel-density-import: wrote 3 points to " +
-                In("points.txt") + "\n");
+                In("points.txt") +
+                "\n"
+                "tovrel-density-import: warning: the CRS of x and y is not known (no "
+                "--crs-from); no .prj written beside the point file\n");
+  EXPECT_FALSE(fs::exists(In("points.prj")));
   EXPECT_EQ(ReadBytes(In("points.txt")),
             "x y point nte faa pom\n"
             "0 0 1 0.041933978740116555 1 0\n"

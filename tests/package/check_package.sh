@@ -26,7 +26,7 @@ version=$(dpkg-deb -f "$deb" Version)
 depends=$(dpkg-deb -f "$deb" Depends)
 [ "$(dpkg-deb -f "$deb" Package)" = tovrel-density ] || fail "package name $(dpkg-deb -f "$deb" Package)"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
-for library in libqt6widgets6 libsqlite3-0 libproj25 libc6; do
+for library in libqt6widgets6 libsqlite3-0 libproj25 libgdal libc6; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
@@ -63,6 +63,11 @@ printf 'station,lon,lat,h,g\nGS1,22,-30,1000,979000\nGS2,22.01,-30.01,1010,97900
   2>"$work/import.log" || { cat "$work/import.log" >&2; fail "the import failed"; }
 [ "$(wc -l <"$work/stations.txt")" -eq 3 ] || fail "the import's point file is not 3 lines"
 [ -f "$work/stations_stations.csv" ] || fail "the import wrote no station map"
+[ -f "$work/stations.prj" ] || fail "the import wrote no .prj beside the point file"
+# The unpacked companion writes a GeoPackage through the system's GDAL, in the import's CRS.
+"$bin/tovrel-density-cli" --quiet "$source/examples/survey.txt" "$work/survey_gis.dat" --crs 32734 \
+  --gpkg "$work/survey.gpkg" 2>"$work/gis.log" >/dev/null || { cat "$work/gis.log" >&2; fail "--gpkg failed"; }
+[ -s "$work/survey.gpkg" ] || fail "the companion wrote no GeoPackage"
 
 desktop-file-validate "$root/usr/share/applications/tovrel-density.desktop"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >"$work/appstream.log" ||

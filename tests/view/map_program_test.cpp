@@ -133,4 +133,22 @@ TEST(MapOptionTable, DrivesTheHelpAndTheWalk) {
   EXPECT_EQ(walked.options.maxSe, 2.0);
 }
 
+TEST_F(MapProgramTest, TakesTheCrsFromTheOptionOrTheCsvsSidecar) {
+  const std::string csv = Path("survey.csv");
+  fs::copy_file(kData + "/result_csv_with_se.csv", csv);
+  EXPECT_EQ(Map({csv, Path("a.png"), "--crs", "EPSG:999999"}), 2);
+  EXPECT_EQ(Err().rfind("tovrel-density-map: --crs 'EPSG:999999': not a CRS that PROJ knows (", 0),
+            0u)
+      << Err();
+  std::ofstream(Path("survey.prj")) << "GEOGCS[";
+  EXPECT_EQ(Map({csv, Path("a.png")}), 1);
+  EXPECT_EQ(Err().rfind("tovrel-density-map: " + Path("survey.prj") + ": PROJ cannot read it", 0),
+            0u)
+      << Err();
+  EXPECT_FALSE(fs::exists(Path("a.png")));
+  // --crs before the sidecar.
+  EXPECT_EQ(Map({csv, Path("a.png"), "--crs", "32734"}), 0) << Err();
+  EXPECT_TRUE(fs::exists(Path("a.png")));
+}
+
 }  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "crs/crs.h"
+#include "gis/csv_memory.h"
+#include "gis/csv_table.h"
+
+// The companion's GIS outputs: the CRS of its outputs (--crs, or the point file's .prj sidecar),
+// the CSV's own sidecar, the GeoPackage (--gpkg) and the GeoTIFF grid (--grid, --grid-spacing),
+// all made from the CSV's rows after a run that ended as it should.
+struct GisOptions {
+  std::string crs;                     // --crs; empty: the point file's sidecar, if any
+  std::string gpkgFile;                // --gpkg; empty for none
+  std::string gridFile;                // --grid; empty for none
+  std::optional<double> gridSpacingM;  // --grid-spacing; nothing: from the station spacing
+
+  // Whether the run's CSV rows are needed beyond a --csv file.
+  bool WantsTable() const { return !gpkgFile.empty() || !gridFile.empty(); }
+};
+
+// The value of --grid-spacing: a number in metres with '.' as its decimal point, positive and
+// finite; nothing for any other text.
+std::optional<double> ParseGridSpacing(std::string_view text);
+
+class GisExport {
+ public:
+  // `pointFile`, `resultFile` and `csvFile` (empty for none) as the run has them.
+  GisExport(GisOptions options, std::string pointFile, std::string resultFile, std::string csvFile);
+
+  // Before the run, so that a bad CRS or output costs no run and leaves the result file as it
+  // was: finds the CRS and makes sure that each output can be created and names a file of its
+  // own. Prints why not on `err` and returns the exit status to end with: 2 for an unknown --crs
+  // or an output that names another file of the run, 1 for a sidecar that PROJ cannot read or an
+  // output that cannot be created; nothing to go on.
+  std::optional<int> Prepare(std::FILE* err);
+
+  // After a run that ended as it should, with the CSV's rows: the CSV's sidecar (when the run
+  // wrote a CSV and the CRS is known), the GeoPackage and the grid, each reported on `err`; a
+  // warning there when no CRS is known for them.
+  // Returns the exit status: 0, 1 when an output could not be written (its cause printed), 2 for
+  // a grid that would be too large.
+  int Write(const CsvTable& table, std::FILE* err) const;
+
+  // Write for the run's CSV: held in `memory` when the run wrote it there, otherwise read back
+  // from the --csv file (a table only when a GeoPackage or a grid needs one). For a run stopped by
+  // Ctrl+C it only says that no GIS output was made.
+  int Finish(CsvMemory* memory, bool interrupted, std::FILE* err) const;
+
+  const std::optional<Crs>& CrsKnown() const noexcept { return crs_; }
+
+ private:
+  GisOptions options_;
+  std::string pointFile_;
+  std::string resultFile_;
+  std::string csvFile_;
+  std::optional<Crs> crs_;
+};

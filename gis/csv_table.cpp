@@ -1,0 +1,73 @@
+#include "gis/csv_table.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "gis/csv_memory.h"
+#include "gis/gis_error.h"
+#include "results/csv_export.h"
+#include "results/result_file.h"
+#include "tables/csv.h"
+
+std::optional<std::size_t> CsvTable::Column(std::string_view name) const {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i] == name) return i;
+  }
+  return std::nullopt;
+}
+
+CsvTable ParseCsvTable(std::string_view text, const std::string& name) {
+  CsvTable table;
+  CsvReader reader(text, ',', /*trimBlanks=*/false);
+  CsvRecord record;
+  try {
+    while (reader.Next(record)) {
+      const auto fail = [&](const std::string& problem) {
+        throw GisError(name + ", line " + std::to_string(record.line) + ": " + problem);
+      };
+      if (!record.malformed.empty()) fail(record.malformed);
+      if (table.columns.empty()) {
+        table.columns = std::move(record.fields);
+      } else if (record.fields.size() != table.columns.size()) {
+        fail(std::to_string(record.fields.size()) + " fields where the header has " +
+             std::to_string(table.columns.size()));
+      } else {
+        table.rows.push_back(std::move(record.fields));
+      }
+    }
+  } catch (const CsvError& error) {
+    throw GisError(name + ", " + error.what());
+  }
+  return table;
+}
+
+CsvTable CsvTableOf(const std::vector<ResultRecord>& records) {
+  // The CSV's own writer makes the rows, so that the table holds its very texts.
+  CsvMemory csv;
+  WriteCsvHeader(csv.File());
+  for (const ResultRecord& record : records) {
+    DiskRingResult result = record.result;
+    result.passed = record.passed;
+    result.se_d = record.se_d;
+    WriteCsvRow(csv.File(), record.point, result);
+  }
+  return ParseCsvTable(csv.Text(), "the CSV in memory");
+}
+
+CsvTable ReadCsvTable(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                       &std::fclose);
+  if (!file) throw GisError("Error by opening file " + path + ": " + std::strerror(errno));
+  std::string text;
+  char chunk[1 << 16];
+  std::size_t count;
+  while ((count = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, count);
+  if (std::ferror(file.get()) != 0) {
+    throw GisError("Error by opening file " + path + ": " + std::strerror(errno));
+  }
+  return ParseCsvTable(text, path);
+}

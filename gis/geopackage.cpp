@@ -1,0 +1,132 @@
+#include "gis/geopackage.h"
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gis/gdal_handles.h"
+#include "gis/gis_columns.h"
+#include "gis/gis_error.h"
+#include "gis/gis_output.h"
+
+namespace {
+
+// The whole text as a number of type T, or nothing.
+template <typename T>
+std::optional<T> WholeNumber(const std::string& text) {
+  T value{};
+  const char* const end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+void WriteGeoPackage(const CsvTable& table, const std::string& path,
+                     const std::optional<Crs>& crs) {
+  GDALAllRegister();
+  const GdalProblems problems;
+  const auto fail = [&](const std::string& cause) {
+    throw GisError("Error by writing file " + path + ": " + cause);
+  };
+  const std::optional<std::size_t> xColumn = table.Column("x");
+  const std::optional<std::size_t> yColumn = table.Column("y");
+  if (!xColumn || !yColumn) fail("the table has no x and y columns");
+
+  const std::string part = GisPartPath(path);
+  DiscardGisOutput(path);
+  GDALDriverH const driver = GDALGetDriverByName("GPKG");
+  if (driver == nullptr) fail("GDAL has no GeoPackage driver");
+  try {
+    DatasetPtr dataset(GDALCreate(driver, part.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    if (!dataset) fail(problems.LastProblem());
+    // Without a CRS the layer is in the GeoPackage's undefined Cartesian system (srs_id -1), not
+    // OGR's default, the undefined geographic one: the coordinates are metres, not degrees.
+    const SrsPtr srs =
+        crs ? MakeSpatialReference(crs)
+            : SrsPtr(OSRNewSpatialReference("LOCAL_CS[\"Undefined cartesian SRS\"]"));
+    if (!srs) fail(crs ? "GDAL cannot read the CRS " + crs->Label() : problems.LastProblem());
+
+    char** layerOptions = nullptr;
+    layerOptions = CSLSetNameValue(layerOptions, "SPATIAL_INDEX", "YES");
+    layerOptions = CSLSetNameValue(layerOptions, "FID", "fid");
+    OGRLayerH const layer = GDALDatasetCreateLayer(
+        dataset.get(), std::string(kGpkgLayerName).c_str(), srs.get(), wkbPoint, layerOptions);
+    CSLDestroy(layerOptions);
+    if (layer == nullptr) fail(problems.LastProblem());
+
+    std::vector<GisFieldKind> kinds;
+    for (const std::string& column : table.columns) {
+      const GisFieldKind kind = CsvColumnKind(column);
+      kinds.push_back(kind);
+      const OGRFieldType type = kind == GisFieldKind::kInteger ? OFTInteger
+                                : kind == GisFieldKind::kReal  ? OFTReal
+                                                               : OFTString;
+      const FieldPtr field(OGR_Fld_Create(GpkgFieldName(column).c_str(), type));
+      if (column == "passed") OGR_Fld_SetSubType(field.get(), OFSTBoolean);
+      if (OGR_L_CreateField(layer, field.get(), FALSE) != OGRERR_NONE) {
+        fail(problems.LastProblem());
+      }
+    }
+
+    if (GDALDatasetStartTransaction(dataset.get(), FALSE) != OGRERR_NONE) {
+      fail(problems.LastProblem());
+    }
+    OGRFeatureDefnH const definition = OGR_L_GetLayerDefn(layer);
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+      const std::vector<std::string>& row = table.rows[r];
+      const auto badField = [&](std::size_t c) {
+        fail("row " + std::to_string(r + 1) + ": " + table.columns[c] + " '" + row[c] +
+             "' is not what the column holds");
+      };
+      const FeaturePtr feature(OGR_F_Create(definition));
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        const int index = static_cast<int>(c);
+        if (row[c].empty()) {
+          OGR_F_SetFieldNull(feature.get(), index);
+          continue;
+        }
+        switch (kinds[c]) {
+          case GisFieldKind::kInteger:
+            if (const auto value = WholeNumber<std::int32_t>(row[c])) {
+              OGR_F_SetFieldInteger(feature.get(), index, *value);
+            } else {
+              badField(c);
+            }
+            break;
+          case GisFieldKind::kReal:
+            if (const auto value = WholeNumber<double>(row[c])) {
+              OGR_F_SetFieldDouble(feature.get(), index, *value);
+            } else {
+              badField(c);
+            }
+            break;
+          case GisFieldKind::kText:
+            OGR_F_SetFieldString(feature.get(), index, row[c].c_str());
+            break;
+        }
+      }
+      const auto x = WholeNumber<double>(row[*xColumn]);
+      const auto y = WholeNumber<double>(row[*yColumn]);
+      if (!x) badField(*xColumn);
+      if (!y) badField(*yColumn);
+      OGRGeometryH const point = OGR_G_CreateGeometry(wkbPoint);
+      OGR_G_SetPoint_2D(point, 0, *x, *y);
+      OGR_F_SetGeometryDirectly(feature.get(), point);
+      if (OGR_L_CreateFeature(layer, feature.get()) != OGRERR_NONE) fail(problems.LastProblem());
+    }
+    if (GDALDatasetCommitTransaction(dataset.get()) != OGRERR_NONE) fail(problems.LastProblem());
+    CPLErrorReset();
+    dataset.reset();
+    // GDAL writes out and closes the file here; its errors surface only through its error state.
+    if (CPLGetLastErrorType() >= CE_Failure) fail(problems.LastProblem());
+  } catch (...) {
+    // The dataset is closed by now: nothing writes into the part file any more.
+    DiscardGisOutput(path);
+    throw;
+  }
+  FinishGisOutput(path);
+}

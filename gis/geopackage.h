@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "crs/crs.h"
+#include "gis/csv_table.h"
+
+// The companion's CSV as a GeoPackage (OGR's GPKG driver): one point layer named
+// kGpkgLayerName, one feature per row in the CSV's order (feature ids 1, 2, ...), its point at x
+// and y, and every column of the CSV as a field named and typed as gis/gis_columns.h says: an
+// integer as an integer, a real as the very double its text reads back to (but -0, which SQLite
+// stores as 0), station and status as text, an empty field as null. The layer carries the CRS
+// when one is known (the undefined Cartesian system, srs_id -1, otherwise) and an R-tree spatial
+// index; the features are written in one transaction. The file is written whole or not at all
+// (gis/gis_output.h).
+
+inline constexpr std::string_view kGpkgLayerName = "density";
+
+// Throws GisError "Error by writing file <path>: <cause>", also for a table without x and y or a
+// field that is not what its column holds.
+void WriteGeoPackage(const CsvTable& table, const std::string& path, const std::optional<Crs>& crs);
