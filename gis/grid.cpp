@@ -14,7 +14,7 @@
 #include "gis/gdal_handles.h"
 #include "gis/gis_error.h"
 #include "gis/gis_output.h"
-#include "gis/station_spacing.h"
+#include "points/station_spacing.h"
 #include "results/trust_rule.h"
 
 namespace {
@@ -75,7 +75,14 @@ double DefaultGridSpacing(double stationSpacingM) {
 GridPlan PlanGrid(const CsvTable& table, std::optional<double> spacingM) {
   const Coordinates coordinates = TableCoordinates(table);
   GridPlan plan;
-  plan.stationSpacingM = StationSpacing(coordinates.points);
+  std::vector<double> xs, ys;
+  xs.reserve(coordinates.points.size());
+  ys.reserve(coordinates.points.size());
+  for (const MapPoint& point : coordinates.points) {
+    xs.push_back(point.x);
+    ys.push_back(point.y);
+  }
+  plan.stationSpacingM = MedianNearestNeighbourDistance(xs, ys);
   if (spacingM) {
     if (!(*spacingM > 0) || !std::isfinite(*spacingM)) {
       throw GisUsageError("--grid-spacing '" + NumberText(*spacingM) +

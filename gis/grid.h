@@ -42,7 +42,7 @@ inline constexpr double kMaxGridCells = 268435456.0;
 
 struct GridPlan {
   double spacingM = 0;                    // the cell's side
-  std::optional<double> stationSpacingM;  // the survey's (gis/station_spacing.h)
+  std::optional<double> stationSpacingM;  // the survey's (points/station_spacing.h)
   double west = 0;                        // the raster's left edge
   double north = 0;                       // its top edge
   std::int64_t columns = 0;

@@ -67,4 +67,19 @@ TEST(MedianNearestNeighbourDistance, NeedsTwoDistinctPositions) {
   EXPECT_EQ(MedianNearestNeighbourDistance({0, 30}, {0, 40}), 50);
 }
 
+TEST(MedianNearestNeighbourDistance, AgreesWithEveryPairOnRoadsAndClusters) {
+  // Stations along two roads and a few scattered, as real surveys lie: far from a uniform spread.
+  std::mt19937_64 random(21);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<double> x, y;
+  const auto add = [&](double px, double py) {
+    x.push_back(px);
+    y.push_back(py);
+  };
+  for (int i = 0; i < 600; ++i) add(unit(random) * 1e5, 3 * unit(random));
+  for (int i = 0; i < 300; ++i) add(5e4 + unit(random) * 50, unit(random) * 8e4);
+  for (int i = 0; i < 100; ++i) add(unit(random) * 1e5, unit(random) * 1e5);
+  EXPECT_EQ(MedianNearestNeighbourDistance(x, y), BruteForceSpacing(x, y));
+}
+
 }  // namespace
