@@ -35,20 +35,6 @@ std::string ContextProblem(PJ_CONTEXT* context) {
   return text != nullptr ? text : "not a definition of a CRS";
 }
 
-// A bare number is an EPSG code; a PROJ string names a CRS only with "+type=crs", which a user
-// rarely writes.
-std::string ProjInput(std::string_view definition) {
-  const bool allDigits =
-      !definition.empty() && std::all_of(definition.begin(), definition.end(),
-                                         [](char c) { return c >= '0' && c <= '9'; });
-  if (allDigits) return "EPSG:" + std::string(definition);
-  std::string input(definition);
-  if (definition.starts_with('+') && definition.find("+type=crs") == std::string_view::npos) {
-    input += " +type=crs";
-  }
-  return input;
-}
-
 std::string TrimmedText(std::string text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!text.empty() && blank(text.back())) text.pop_back();
@@ -72,7 +58,7 @@ bool ReadFileText(const std::string& path, std::string& text) {
 
 std::optional<Crs> Crs::FromDefinition(std::string_view definition, std::string& problem) {
   const ContextPtr context = MakeContext();
-  const std::string input = ProjInput(TrimmedText(std::string(definition)));
+  const std::string input = CrsDefinition(TrimmedText(std::string(definition)));
   if (input.empty()) {
     problem = "empty";
     return std::nullopt;
@@ -191,4 +177,15 @@ std::optional<Crs> ResolveCrs(std::string_view option, const std::string& pointF
 std::string NoCrsWarning(const std::string& pointFile) {
   return "warning: no CRS is known (no --crs and no " + CrsSidecarPath(pointFile) +
          "); the outputs carry none";
+}
+
+std::string CrsDefinition(std::string_view name) {
+  const bool allDigits = !name.empty() && std::all_of(name.begin(), name.end(),
+                                                      [](char c) { return c >= '0' && c <= '9'; });
+  if (allDigits) return "EPSG:" + std::string(name);
+  std::string definition(name);
+  if (name.starts_with('+') && name.find("+type=crs") == std::string_view::npos) {
+    definition += " +type=crs";
+  }
+  return definition;
 }

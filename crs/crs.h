@@ -51,6 +51,11 @@ class Crs {
   bool geographic_ = false;
 };
 
+// The text PROJ is given for a CRS named by a user: "EPSG:n" for a bare number, and a PROJ string
+// without "+type=crs" gains it, so that "+proj=utm +zone=34 ..." names the CRS (a user rarely
+// writes it).
+std::string CrsDefinition(std::string_view name);
+
 // Whether PROJ takes the two for the same CRS (the order of a geographic CRS's axes aside).
 bool EquivalentCrs(const Crs& a, const Crs& b);
 

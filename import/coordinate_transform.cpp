@@ -7,6 +7,8 @@
 #include <numbers>
 #include <utility>
 
+#include "crs/crs.h"
+
 namespace {
 
 struct ContextDeleter {
@@ -121,17 +123,6 @@ std::optional<TransformedPoint> CoordinateTransform::Apply(double a, double b,
     return std::nullopt;
   }
   return TransformedPoint{out.xy.x, out.xy.y};
-}
-
-std::string CrsDefinition(std::string_view name) {
-  const bool allDigits = !name.empty() && std::all_of(name.begin(), name.end(),
-                                                      [](char c) { return c >= '0' && c <= '9'; });
-  if (allDigits) return "EPSG:" + std::string(name);
-  std::string definition(name);
-  if (name.starts_with('+') && name.find("+type=crs") == std::string_view::npos) {
-    definition += " +type=crs";
-  }
-  return definition;
 }
 
 CrsKind KindOfCrs(std::string_view name) {

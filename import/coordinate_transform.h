@@ -46,10 +46,6 @@ class CoordinateTransform {
   std::unique_ptr<Handles> handles_;
 };
 
-// The text PROJ is given for a CRS named on the command line: "EPSG:n" for a bare number, and a
-// PROJ string without "+type=crs" gains it, so that "+proj=utm +zone=34 ..." names the CRS.
-std::string CrsDefinition(std::string_view name);
-
 // What a CRS gives as its first two coordinates.
 enum class CrsKind {
   kGeographic,  // longitude and latitude, degrees
