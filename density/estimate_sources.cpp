@@ -1,6 +1,10 @@
 #include "density/estimate_sources.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
+#include <limits>
+#include <utility>
 
 #include "density/window_estimate.h"
 #include "results/result_file.h"
@@ -18,7 +22,7 @@ EstimateSource::Step QueryEstimates::Next(PointRecord& record, DiskRingResult& r
 
 EstimateSource::Step QueuedEstimates::Next(PointRecord& record, DiskRingResult& result,
                                            std::string& line) {
-  if (next_ == taken_ && !TakeDone()) {
+  if (next_ == taken_ && !(blockLines_ > 1 ? TakeBlock() : TakeDone())) {
     lines_.ThrowKeptError();
     return Step::kEnd;
   }
@@ -55,6 +59,62 @@ bool QueuedEstimates::TakeDone() {
   // The time the calling thread awaits the workers.
   const PhaseTimer timer(times_, RunPhase::kEstimates);
   taken_ = queue.PopDone(done_.data(), done_.size());
+  next_ = 0;
+  return true;
+}
+
+void SpatialOrder(const std::vector<PointRecord>& records, double stripHeightM,
+                  std::vector<std::uint32_t>& order) {
+  double yMin = std::numeric_limits<double>::infinity();
+  for (const PointRecord& record : records) yMin = std::min(yMin, record.y);
+  constexpr double kLast = std::numeric_limits<double>::infinity();
+  struct Key {
+    double strip;
+    double x;
+    std::uint32_t line;
+  };
+  std::vector<Key> keys(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const PointRecord& record = records[i];
+    double strip = std::floor((record.y - yMin) / stripHeightM);
+    if (std::isnan(strip)) strip = kLast;  // a y, a radius or a least y that is no number
+    keys[i] = {strip, std::isnan(record.x) ? kLast : record.x, static_cast<std::uint32_t>(i)};
+  }
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.strip != b.strip) return a.strip < b.strip;
+    if (a.x != b.x) return a.x < b.x;
+    return a.line < b.line;
+  });
+  order.resize(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].line;
+}
+
+bool QueuedEstimates::TakeBlock() {
+  EstimateQueue& queue = *engine_.Queue();
+  ahead_.clear();
+  PointRecord record;
+  while (ahead_.size() < blockLines_ && lines_.ReadAhead(record)) ahead_.push_back(record);
+  if (ahead_.empty()) return false;
+  SpatialOrder(ahead_, stripHeightM_, order_);
+  const std::size_t count = ahead_.size();
+  if (done_.size() < count) done_.resize(count);
+  // The time the calling thread orders the block and awaits the workers.
+  const PhaseTimer timer(times_, RunPhase::kEstimates);
+  std::vector<EstimateQueue::Done> popped(queue.Capacity());
+  std::size_t pushed = 0;
+  std::size_t taken = 0;
+  std::vector<PointRecord> batch;
+  while (taken < count) {
+    batch.clear();
+    for (std::size_t room = queue.Room(); batch.size() < room && pushed < count; ++pushed) {
+      batch.push_back(ahead_[order_[pushed]]);
+    }
+    queue.Push(batch.data(), batch.size());
+    // Estimates come back in the order pushed; each goes to its line's place.
+    const std::size_t got = queue.PopDone(popped.data(), popped.size());
+    for (std::size_t i = 0; i < got; ++i) std::swap(done_[order_[taken++]], popped[i]);
+  }
+  taken_ = count;
   next_ = 0;
   return true;
 }
