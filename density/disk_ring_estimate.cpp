@@ -265,13 +265,14 @@ void DiskRingEstimate::AddRows(std::span<const NeighbourRow* const> rows,
     const double dy = y_ - row->y;
     const double q = dx * dx + dy * dy;
     const Lanes qq = BothLanes(q);
-    const int inBand = Greater(qq, lower) & Less(qq, upper);
+    // Bit 0: within the inner limit, the disk; bit 1 alone: within the outer one only, the ring.
+    int within = LessOrEqual(qq, lower);
+    // Above the lower bound is not within it, but for a NaN q, which fails the range test anyway.
+    const int inBand = Less(qq, upper) & ~within;
     constexpr std::uint64_t kRangeStart = std::bit_cast<std::uint64_t>(kFastSquaredMin);
     constexpr std::uint64_t kRangeSize =
         std::bit_cast<std::uint64_t>(kFastSquaredMax) - kRangeStart;
     const bool outOfRange = std::bit_cast<std::uint64_t>(q) - kRangeStart > kRangeSize;
-    // Bit 0: within the inner limit, the disk; bit 1 alone: within the outer one only, the ring.
-    int within = LessOrEqual(qq, lower);
     if ((inBand != 0) | outOfRange) [[unlikely]] {
       const int zoneIndex = ReferenceZone(*row);
       within = zoneIndex == kDisk ? 1 : zoneIndex == kRing ? 2 : 0;
