@@ -63,26 +63,26 @@ bool QueuedEstimates::TakeDone() {
   return true;
 }
 
-void SpatialOrder(const std::vector<PointRecord>& records, double stripHeightM,
+void SpatialOrder(const std::vector<PointRecord>& records, double stripWidthM,
                   std::vector<std::uint32_t>& order) {
-  double yMin = std::numeric_limits<double>::infinity();
-  for (const PointRecord& record : records) yMin = std::min(yMin, record.y);
+  double xMin = std::numeric_limits<double>::infinity();
+  for (const PointRecord& record : records) xMin = std::min(xMin, record.x);
   constexpr double kLast = std::numeric_limits<double>::infinity();
   struct Key {
     double strip;
-    double x;
+    double y;
     std::uint32_t line;
   };
   std::vector<Key> keys(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
     const PointRecord& record = records[i];
-    double strip = std::floor((record.y - yMin) / stripHeightM);
-    if (std::isnan(strip)) strip = kLast;  // a y, a radius or a least y that is no number
-    keys[i] = {strip, std::isnan(record.x) ? kLast : record.x, static_cast<std::uint32_t>(i)};
+    double strip = std::floor((record.x - xMin) / stripWidthM);
+    if (std::isnan(strip)) strip = kLast;  // an x, a radius or a least x that is no number
+    keys[i] = {strip, std::isnan(record.y) ? kLast : record.y, static_cast<std::uint32_t>(i)};
   }
   std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
     if (a.strip != b.strip) return a.strip < b.strip;
-    if (a.x != b.x) return a.x < b.x;
+    if (a.y != b.y) return a.y < b.y;
     return a.line < b.line;
   });
   order.resize(keys.size());
@@ -95,7 +95,7 @@ bool QueuedEstimates::TakeBlock() {
   PointRecord record;
   while (ahead_.size() < blockLines_ && lines_.ReadAhead(record)) ahead_.push_back(record);
   if (ahead_.empty()) return false;
-  SpatialOrder(ahead_, stripHeightM_, order_);
+  SpatialOrder(ahead_, stripWidthM_, order_);
   const std::size_t count = ahead_.size();
   if (done_.size() < count) done_.resize(count);
   // The time the calling thread orders the block and awaits the workers.

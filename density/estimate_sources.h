@@ -29,10 +29,11 @@ class EstimateSource {
 };
 
 // One window select of the point table per line, on the calling thread.
-// The order in which the workers take the `records` of a block: by strips of y `stripHeightM`
-// high from the least y of the block, and by x within a strip, the first line first among equals;
+// The order in which the workers take the `records` of a block: by strips of x `stripWidthM`
+// wide from the least x of the block, and by y within a strip, the first line first among equals;
 // each index of `records` once, in `order`. A coordinate that is no number sorts last of its kind.
-void SpatialOrder(const std::vector<PointRecord>& records, double stripHeightM,
+// A survey narrower than a strip, such as a north-south traverse, keeps its order along y.
+void SpatialOrder(const std::vector<PointRecord>& records, double stripWidthM,
                   std::vector<std::uint32_t>& order);
 
 class QueryEstimates : public EstimateSource {
@@ -63,14 +64,14 @@ class QueryEstimates : public EstimateSource {
 class QueuedEstimates : public EstimateSource {
  public:
   // `blockLines` as RunOptions::spatialBlockLines; the strips of the spatial order are
-  // `stripHeightM` high.
+  // `stripWidthM` wide.
   QueuedEstimates(IndexEngine& engine, UsableLines& lines, RunPhaseTimes* times,
-                  std::size_t blockLines, double stripHeightM)
+                  std::size_t blockLines, double stripWidthM)
       : engine_(engine),
         lines_(lines),
         times_(times),
         blockLines_(blockLines),
-        stripHeightM_(stripHeightM),
+        stripWidthM_(stripWidthM),
         done_(engine.Queue()->Capacity()) {}
 
   Step Next(PointRecord& record, DiskRingResult& result, std::string& line) override;
@@ -87,7 +88,7 @@ class QueuedEstimates : public EstimateSource {
   UsableLines& lines_;
   RunPhaseTimes* times_;
   std::size_t blockLines_;
-  double stripHeightM_;
+  double stripWidthM_;
   std::vector<PointRecord> ahead_;
   std::vector<std::uint32_t> order_;  // the block's lines in the order pushed
   std::vector<EstimateQueue::Done> done_;  // taken from the queue, in line order

@@ -703,13 +703,13 @@ TEST_F(EngineEquivalenceTest, SpatialBlocksAtTheirEdges) {
   }
 }
 
-// The spatial order of a block: strips of y from the block's least y, x within a strip, the first
+// The spatial order of a block: strips of x from the block's least x, y within a strip, the first
 // line first among equals; a coordinate that is no number last.
-TEST(SpatialOrder, StripsThenXThenLine) {
+TEST(SpatialOrder, StripsThenYThenLine) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<PointRecord> records = {
-      {5, 25, 1, 0, 0, 0},  {1, 10, 2, 0, 0, 0},   {3, 19.9, 3, 0, 0, 0}, {1, 10, 4, 0, 0, 0},
-      {nan, 10, 5, 0, 0, 0}, {0, nan, 6, 0, 0, 0}, {-4, 20, 7, 0, 0, 0},
+      {25, 5, 1, 0, 0, 0},  {10, 1, 2, 0, 0, 0},   {19.9, 3, 3, 0, 0, 0}, {10, 1, 4, 0, 0, 0},
+      {10, nan, 5, 0, 0, 0}, {nan, 0, 6, 0, 0, 0}, {20, -4, 7, 0, 0, 0},
   };
   std::vector<std::uint32_t> order;
   SpatialOrder(records, 10, order);
