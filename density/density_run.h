@@ -43,7 +43,7 @@ struct RunOptions {
   // window's run does.
   bool skipUndefined = false;
   // The index engine's workers take the usable lines in blocks of this many lines in file order,
-  // each block in a spatial order (strips of x one outer radius wide, y within a strip), so that
+  // each block in a spatial order (strips one outer radius wide along its longer side), so that
   // neighbouring windows find their rows in the cache; the lines are still written in file order.
   // 0 or 1 for file order, line by line.
   std::size_t spatialBlockLines = kSpatialBlockLines;

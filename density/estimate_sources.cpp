@@ -66,24 +66,36 @@ bool QueuedEstimates::TakeDone() {
 void SpatialOrder(const std::vector<PointRecord>& records, double stripWidthM,
                   std::vector<std::uint32_t>& order) {
   double xMin = std::numeric_limits<double>::infinity();
-  for (const PointRecord& record : records) xMin = std::min(xMin, record.x);
+  double xMax = -xMin;
+  double yMin = xMin;
+  double yMax = -xMin;
+  for (const PointRecord& record : records) {
+    xMin = std::min(xMin, record.x);
+    xMax = std::max(xMax, record.x);
+    yMin = std::min(yMin, record.y);
+    yMax = std::max(yMax, record.y);
+  }
+  // The strips run along the longer side: a sweep along a strip then covers the most points.
+  const bool stripsOfX = yMax - yMin > xMax - xMin;
+  const double across = stripsOfX ? xMin : yMin;
   constexpr double kLast = std::numeric_limits<double>::infinity();
   struct Key {
     double strip;
-    double y;
+    double along;
     std::uint32_t line;
   };
   std::vector<Key> keys(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const PointRecord& record = records[i];
-    double strip = std::floor((record.x - xMin) / stripWidthM);
-    if (std::isnan(strip)) strip = kLast;  // an x, a radius or a least x that is no number
-    keys[i] = {strip, std::isnan(record.y) ? kLast : record.y, static_cast<std::uint32_t>(i)};
+    const double a = stripsOfX ? records[i].x : records[i].y;
+    const double b = stripsOfX ? records[i].y : records[i].x;
+    double strip = std::floor((a - across) / stripWidthM);
+    if (std::isnan(strip)) strip = kLast;  // a coordinate, a width or a least one that is no number
+    keys[i] = {strip, std::isnan(b) ? kLast : b, static_cast<std::uint32_t>(i)};
   }
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    if (a.strip != b.strip) return a.strip < b.strip;
-    if (a.y != b.y) return a.y < b.y;
-    return a.line < b.line;
+  std::sort(keys.begin(), keys.end(), [](const Key& first, const Key& second) {
+    if (first.strip != second.strip) return first.strip < second.strip;
+    if (first.along != second.along) return first.along < second.along;
+    return first.line < second.line;
   });
   order.resize(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].line;

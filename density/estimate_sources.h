@@ -29,10 +29,11 @@ class EstimateSource {
 };
 
 // One window select of the point table per line, on the calling thread.
-// The order in which the workers take the `records` of a block: by strips of x `stripWidthM`
-// wide from the least x of the block, and by y within a strip, the first line first among equals;
-// each index of `records` once, in `order`. A coordinate that is no number sorts last of its kind.
-// A survey narrower than a strip, such as a north-south traverse, keeps its order along y.
+// The order in which the workers take the `records` of a block: by strips `stripWidthM` wide
+// along the longer side of the block's extent, from its least coordinate across them, and along a
+// strip within it, the first line first among equals; each index of `records` once, in `order`.
+// A coordinate that is no number sorts last of its kind. A survey narrower than a strip, such as
+// a traverse, keeps its order along its road.
 void SpatialOrder(const std::vector<PointRecord>& records, double stripWidthM,
                   std::vector<std::uint32_t>& order);
 

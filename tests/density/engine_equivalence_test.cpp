@@ -703,17 +703,23 @@ TEST_F(EngineEquivalenceTest, SpatialBlocksAtTheirEdges) {
   }
 }
 
-// The spatial order of a block: strips of x from the block's least x, y within a strip, the first
-// line first among equals; a coordinate that is no number last.
-TEST(SpatialOrder, StripsThenYThenLine) {
+// The spatial order of a block: strips along its longer side (of x in a block taller than wide,
+// of y in one wider than tall), from its least coordinate across them, then along a strip, the
+// first line first among equals; a coordinate that is no number last.
+TEST(SpatialOrder, StripsAlongTheLongerSideThenLine) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const std::vector<PointRecord> records = {
+  // Taller than wide: x 10 to 25, y -4 to 35.
+  std::vector<PointRecord> records = {
       {25, 5, 1, 0, 0, 0},  {10, 1, 2, 0, 0, 0},   {19.9, 3, 3, 0, 0, 0}, {10, 1, 4, 0, 0, 0},
-      {10, nan, 5, 0, 0, 0}, {nan, 0, 6, 0, 0, 0}, {20, -4, 7, 0, 0, 0},
+      {10, nan, 5, 0, 0, 0}, {nan, 0, 6, 0, 0, 0}, {20, -4, 7, 0, 0, 0},   {12, 35, 8, 0, 0, 0},
   };
   std::vector<std::uint32_t> order;
   SpatialOrder(records, 10, order);
-  EXPECT_EQ(order, (std::vector<std::uint32_t>{1, 3, 2, 4, 6, 0, 5}));
+  EXPECT_EQ(order, (std::vector<std::uint32_t>{1, 3, 2, 7, 4, 6, 0, 5}));
+  // The same mirrored: wider than tall.
+  for (PointRecord& record : records) std::swap(record.x, record.y);
+  SpatialOrder(records, 10, order);
+  EXPECT_EQ(order, (std::vector<std::uint32_t>{1, 3, 2, 7, 4, 6, 0, 5}));
   SpatialOrder({records[0]}, 10, order);
   EXPECT_EQ(order, (std::vector<std::uint32_t>{0}));
 }
