@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,11 @@ class EstimateSource {
   };
 
   virtual ~EstimateSource() = default;
-  // On kLine, `line` holds the bytes of the line's result line (FormatResultLine).
-  virtual Step Next(PointRecord& record, DiskRingResult& result, std::string& line) = 0;
+  // On kLine, `record` and `lineNumber` are the line's and `line` holds the bytes of its result
+  // line (FormatResultLine). When the line's estimate throws, `record` and `lineNumber` are the
+  // line's too.
+  virtual Step Next(PointRecord& record, std::int64_t& lineNumber, DiskRingResult& result,
+                    std::string& line) = 0;
 };
 
 // One window select of the point table per line, on the calling thread.
@@ -43,7 +47,8 @@ class QueryEstimates : public EstimateSource {
                  RunPhaseTimes* times)
       : db_(db), settings_(settings), lines_(lines), times_(times) {}
 
-  Step Next(PointRecord& record, DiskRingResult& result, std::string& line) override;
+  Step Next(PointRecord& record, std::int64_t& lineNumber, DiskRingResult& result,
+            std::string& line) override;
 
  private:
   SqliteDb& db_;
@@ -75,7 +80,8 @@ class QueuedEstimates : public EstimateSource {
         stripWidthM_(stripWidthM),
         done_(engine.Queue()->Capacity()) {}
 
-  Step Next(PointRecord& record, DiskRingResult& result, std::string& line) override;
+  Step Next(PointRecord& record, std::int64_t& lineNumber, DiskRingResult& result,
+            std::string& line) override;
 
  private:
   // Fills the queue with the lines read ahead, then takes the estimates done in line order, at
@@ -91,7 +97,9 @@ class QueuedEstimates : public EstimateSource {
   std::size_t blockLines_;
   double stripWidthM_;
   std::vector<PointRecord> ahead_;
-  std::vector<std::uint32_t> order_;  // the block's lines in the order pushed
+  std::vector<std::int64_t> aheadLines_;   // the line numbers of ahead_
+  std::deque<std::int64_t> pushedLines_;   // of the lines pushed and not handed on, in order
+  std::vector<std::uint32_t> order_;       // the block's lines in the order pushed
   std::vector<EstimateQueue::Done> done_;  // taken from the queue, in line order
   std::size_t taken_ = 0;                  // of done_
   std::size_t next_ = 0;                   // the first of done_ not handed on

@@ -15,7 +15,7 @@
 // counts; se_d is empty whenever it is absent; status is ok, below_minimum or undefined (the
 // estimate raised an arithmetic error in a run that skipped such points). With a station map a
 // station column follows point: the station's name, quoted when it holds a comma, a quote, CR or
-// LF (a quote doubled inside); no other field can hold one.
+// LF (a quote doubled inside, by tables/csv.h's CsvField); no other field can hold one.
 //
 // The CSV is written through a ResultFile, opened with OpenResultFile and closed with
 // CloseResultFile: every write and the close are checked, and a failure throws
@@ -29,7 +29,3 @@ void WriteCsvHeader(ResultFile& file, bool withStation = false);
 // when the CSV has none.
 void WriteCsvRow(ResultFile& file, const PointRecord& point, const DiskRingResult& result,
                  const std::string* station = nullptr);
-
-// A field as RFC 4180 writes it: quoted, with each quote doubled, when it holds a comma, a quote,
-// CR or LF; as it is otherwise.
-std::string CsvField(std::string_view text);

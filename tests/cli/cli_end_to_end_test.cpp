@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,9 +26,8 @@
 #include "results/result_file.h"
 #include "results/result_file_reader.h"
 #include "store/sqlite_db.h"
+#include "tests/child_process.h"
 #include "tests/test_files.h"
-
-extern char** environ;
 
 namespace {
 
@@ -52,32 +50,60 @@ class CompanionTest : public testing::Test {
 
   // Starts the companion with its output and error going to files of the test folder.
   pid_t Start(const std::vector<std::string>& arguments) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir_ / "stdout").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir_ / "stderr").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> words{TOVREL_CLI_PATH};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, TOVREL_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    running_.push_back(pid);
+    const pid_t pid =
+        StartChild({TOVREL_CLI_PATH, arguments, dir_ / "stdout", dir_ / "stderr", {}});
+    EXPECT_GT(pid, 0) << "the companion did not start";
+    if (pid > 0) running_.push_back(pid);
     return pid;
   }
 
   int Wait(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    running_.erase(std::find(running_.begin(), running_.end(), pid));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const int status = WaitChild(pid);
+    if (status >= 0) running_.erase(std::find(running_.begin(), running_.end(), pid));
+    return status;
   }
 
   int Run(const std::vector<std::string>& arguments) { return Wait(Start(arguments)); }
+
+  // Opens the named pipe `pipe` for writing once the child `pid` has opened it for reading; -1
+  // when the child ends first or a minute passes.
+  int OpenPipeForWriting(const fs::path& pipe, pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int fd = -1;
+    while ((fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+      if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return -1;
+      if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        running_.clear();
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    fcntl(fd, F_SETFL, 0);
+    return fd;
+  }
+
+  // The exit status of the child, or -1 when it is still running after a minute (TearDown ends it).
+  int WaitAtMost(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        running_.erase(std::find(running_.begin(), running_.end(), pid));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+  }
+
+  // Waits until `path` exists, at most a minute; whether it does.
+  static bool AwaitFile(const fs::path& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(path) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return fs::exists(path);
+  }
 
   std::string Out() const { return ReadBytes(dir_ / "stdout"); }
   std::string Err() const { return ReadBytes(dir_ / "stderr"); }
@@ -139,7 +165,8 @@ TEST_F(CompanionTest, SaysWhichPointLinesWereNotUsable) {
   const std::string noUsable = kData + "/run_no_usable_line.txt";
   const std::string decimalPoints = kData + "/run_decimal_points_only.txt";
   const std::string many = (dir_ / "many.txt").string();
-  std::ofstream(many) << "x y point nte faa pom\nA\nB\nC\nD\nE\nF\n0 0 1 1 10 2\n";
+  // After the first point: lines before it without a number would be headings.
+  std::ofstream(many) << "x y point nte faa pom\n0 0 1 1 10 2\nA\nB\nC\nD\nE\nF\n";
   const std::string kProgram = "tovrel-density-cli: ";
   const struct {
     std::string points;
@@ -168,10 +195,14 @@ TEST_F(CompanionTest, SaysWhichPointLinesWereNotUsable) {
       {decimalPoints, ".", 0,
        kProgram + "1 line of the point file was not usable: line 3: no fields\n"},
       {many, ".", 0,
-       kProgram + "6 lines of the point file were not usable: line 2: only 1 field, six are "
-                  "needed; line 3: only 1 field, six are needed; line 4: only 1 field, six are "
-                  "needed; line 5: only 1 field, six are needed; line 6: only 1 field, six are "
+       kProgram + "6 lines of the point file were not usable: line 3: only 1 field, six are "
+                  "needed; line 4: only 1 field, six are needed; line 5: only 1 field, six are "
+                  "needed; line 6: only 1 field, six are needed; line 7: only 1 field, six are "
                   "needed; and 1 more\n"},
+      // A comment and a heading before the first point are no unusable lines.
+      {kData + "/run_comment_then_heading.txt", ".", 0,
+       kProgram + "2 lines of the point file were not usable: line 4: only 2 fields, six are "
+                  "needed; line 7: x '#' is not a number\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.points + " " + c.separator);
@@ -259,6 +290,37 @@ TEST_F(CompanionTest, UndefinedPointsStopOrAreSkipped) {
   }
 }
 
+// A flat patch (tests/data/run_flat_patch.txt): points 5 and 7 see nte 0.21 in every row of disk
+// and ring, so their d of -5.5e15 is a quotient of rounding. They keep d and status ok but get no
+// se(d) (it was 0), so the trust rule leaves them out and the summary follows the one point whose
+// d means something, where it said "weighted median -5524415542907776.000" and "se(d): median
+// 0.000".
+TEST_F(CompanionTest, AFlatPatchHasNoSeAndLeavesTheSummaryAlone) {
+  const std::string points = kData + "/run_flat_patch.txt";
+  for (const std::string engine : {"sqlite", "index"}) {
+    SCOPED_TRACE(engine);
+    const fs::path result = dir_ / (engine + "_tovrel.dat");
+    const fs::path csv = dir_ / (engine + ".csv");
+    ASSERT_EQ(Run({points, result.string(), "--inner", "1", "--outer", "2", "--min", "2",
+                   "--decimal-separator", ".", "--undefined", "skip", "--engine", engine, "--csv",
+                   csv.string()}),
+              0)
+        << Err();
+    EXPECT_EQ(Out(), "12 points written to " + result.string() +
+                         ", 3 passed their minimum, 1 undefined; d: median 17.525, quartiles "
+                         "17.525 and 17.525, MAD 0.000, weighted median 17.525 (from 1 point with "
+                         "se(d) at most 0.563, 2 x its median); se(d): median 0.282\n");
+    const std::string rows = ReadBytes(csv);
+    for (const char* row :
+         {"\r\n5,0,0,0.21,10,0,0.21,10.633333333333333,0,0.21000000000000002,10.48,0,"
+          "-5524415542907776,3,5,1,,ok\r\n",
+          "\r\n7,0,0.5,0.21,10.9,0,0.21,10.633333333333333,0,0.21000000000000002,10.48,0,"
+          "-5524415542907776,3,5,1,,ok\r\n"}) {
+      EXPECT_NE(rows.find(row), std::string::npos) << row << rows;
+    }
+  }
+}
+
 // --stations puts each point's station name after its number in the CSV, quoted where RFC 4180
 // asks and on one line; a point the map lacks has an empty name. A bad map ends the run before it
 // begins.
@@ -295,6 +357,12 @@ TEST_F(CompanionTest, StationsNameThePointsOfTheCsv) {
       {"point,station\nGS0117,a\n", map.string() + ", line 2: point 'GS0117' is not an integer"},
       {"point,station\n1.5,a\n", map.string() + ", line 2: point '1.5' is not an integer"},
       {"point,station\n1,\"a\n", map.string() + ", line 2: a quoted field is not closed"},
+      {"point,station\n+-5,a\n", map.string() + ", line 2: point '+-5' is not an integer"},
+      {"point,station\n 5,a\n", map.string() + ", line 2: point ' 5' is not an integer"},
+      {"point,station\n1,\"a\"b\n",
+       map.string() + ", line 2: text after the closing quote of field 2"},
+      {"point,station\n1,a\r2,b\r1,c\r", map.string() + ", line 4: point 1 comes twice (first on "
+                                                           "line 2)"},
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.map);
@@ -352,6 +420,9 @@ TEST_F(CompanionTest, AnswersUsageHelpAndVersion) {
             0u)
       << Err();
   EXPECT_EQ(Run({"a", "b", "--columns", "AB"}), 2);
+  EXPECT_EQ(Run({"a", "b", "--decimal-separator", "#"}), 2);
+  EXPECT_EQ(Err().rfind("tovrel-density-cli: --decimal-separator takes '.' or ',', not '#'", 0), 0u)
+      << Err();
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_NE(Out().find("--decimal-separator C"), std::string::npos);
   EXPECT_EQ(Run({"--version"}), 0);
@@ -507,23 +578,7 @@ TEST_F(CompanionTest, CtrlCStopsAfterTheLineBeingHandled) {
       Start({pipe.string(), result.string(), "--inner", "1", "--outer", "2", "--min", "1"});
   const std::string points = ReadBytes(kData + "/run_worked_example.txt");
 
-  // Opens the pipe for writing once the companion has opened it for reading.
-  const auto feed = [&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int fd = -1;
-    while ((fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
-      if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return -1;
-      if (waitpid(pid, nullptr, WNOHANG) == pid) {
-        running_.clear();
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    fcntl(fd, F_SETFL, 0);
-    return fd;
-  };
-
-  int fd = feed();
+  int fd = OpenPipeForWriting(pipe, pid);
   ASSERT_GE(fd, 0) << "pass 1 never opened the pipe";
   // The companion sits in pass 1, so its handler is in place.
   ASSERT_EQ(kill(pid, SIGINT), 0);
@@ -531,12 +586,8 @@ TEST_F(CompanionTest, CtrlCStopsAfterTheLineBeingHandled) {
   close(fd);
   // Pass 1 closes its reader before the result file is created; only then may pass 2 be fed,
   // or pass 1 would read the second copy too.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(result) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(fs::exists(result)) << "pass 1 never ended";
-  fd = feed();
+  ASSERT_TRUE(AwaitFile(result)) << "pass 1 never ended";
+  fd = OpenPipeForWriting(pipe, pid);
   ASSERT_GE(fd, 0) << "pass 2 never opened the pipe";
   ASSERT_EQ(write(fd, points.data(), points.size()), static_cast<ssize_t>(points.size()));
   close(fd);
@@ -552,6 +603,36 @@ TEST_F(CompanionTest, CtrlCStopsAfterTheLineBeingHandled) {
                        ", 1 passed their minimum; d: median 2.375, quartiles 2.375 and 2.375, "
                        "MAD 0.000, weighted median 2.375 (from 1 point with se(d) at most 0.198, "
                        "2 x its median); se(d): median 0.099\n");
+}
+
+// The point whose estimate ends the run is named from pass 2's own reading: the point file, fed
+// through a named pipe twice, is not read a third time.
+TEST_F(CompanionTest, NamesTheUndefinedPointWithoutReadingTheFileAgain) {
+  const fs::path pipe = dir_ / "points.fifo";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path result = dir_ / "out_tovrel.dat";
+  const pid_t pid = Start({pipe.string(), result.string(), "--inner", "1", "--outer", "2", "--min",
+                           "1", "--decimal-separator", ".", "--quiet"});
+  // Blank and comment lines before the points: the line is not the count of points before it.
+  const std::string points =
+      "x y point nte faa pom\n\n# a comment\n" +
+      ReadBytes(kData + "/run_equal_nte_after_five_points.txt").substr(22);
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(pass);
+    // Pass 1 closes its reader before the result file is created; only then may pass 2 be fed.
+    if (pass == 2) {
+      ASSERT_TRUE(AwaitFile(result)) << "pass 1 never ended";
+    }
+    const int fd = OpenPipeForWriting(pipe, pid);
+    ASSERT_GE(fd, 0) << "the companion never opened the pipe";
+    ASSERT_EQ(write(fd, points.data(), points.size()), static_cast<ssize_t>(points.size()));
+    close(fd);
+  }
+  // A third reading would wait on the pipe for a writer that never comes.
+  EXPECT_EQ(WaitAtMost(pid), 1) << "the companion waits for the point file";
+  EXPECT_EQ(Err(),
+            "tovrel-density-cli: point 30 (line 9): Floating point division by zero; --undefined "
+            "skip writes such points as undefined and goes on\n");
 }
 
 }  // namespace

@@ -1,19 +1,17 @@
 // The import as a user runs it: a child process of the built program, and the companion reading
 // what it wrote.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "import/import_options.h"
+#include "tests/child_process.h"
 #include "tests/test_files.h"
-
-extern char** environ;
 
 namespace {
 
@@ -26,24 +24,7 @@ class ImportProgramTest : public testing::Test {
  protected:
   // Runs `program` with its output and error going to files of the test folder; the exit status.
   int RunProgram(const char* program, const std::vector<std::string>& arguments) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir_ / "stdout").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir_ / "stderr").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> words{program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return RunChild({program, arguments, dir_ / "stdout", dir_ / "stderr", {}});
   }
 
   int Import(const std::vector<std::string>& arguments) {
@@ -72,8 +53,8 @@ TEST_F(ImportProgramTest, NamedStationsGoThroughTheCompanion) {
                        "tovrel-density-import: wrote the station map " +
                        In("points_stations.csv") + "\n");
   EXPECT_TRUE(ReadBytes(In("points.txt")).starts_with("x y point nte faa pom\n0 0 1 0 0 0\n"));
-  EXPECT_TRUE(
-      ReadBytes(In("points_stations.csv")).starts_with("point,station,Longitude,Latitude\r\n"));
+  EXPECT_TRUE(ReadBytes(In("points_stations.csv"))
+                  .starts_with("point,station,Longitude,Latitude,same_xy_as,readings\r\n"));
 
   // The header line is no point line to the companion; the five stations are.
   ASSERT_EQ(RunProgram(TOVREL_CLI_PATH, {"--quiet", "--decimal-separator", ".", In("points.txt"),
@@ -105,9 +86,12 @@ TEST_F(ImportProgramTest, ReportsRowsLeftOutAndSharedCoordinates) {
                 "  line 4: 'oops' in faa is not a number\n"
                 "  line 5: 'oops' in faa is not a number\n"
                 "  line 6: 'oops' in faa is not a number\n"
-                "tovrel-density-import: 2 stations share x and y with an earlier station; the "
-                "density run keeps only the first of each (x, y) in the disks and rings (each "
-                "still gets its result line)\n"
+                "tovrel-density-import: 2 stations share x and y with an earlier station (1 "
+                "group); the density run keeps only the first of each (x, y) in the disks and "
+                "rings (each still gets its result line); --repeats mean averages each group into "
+                "one point\n"
+                "tovrel-density-import: the groups, with the spread of their faa:\n"
+                "  lines 9, 10, 11 at x 0, y 0: 2 mGal\n"
                 "tovrel-density-import: wrote 3 points to " +
                 In("points.txt") + "\n");
   EXPECT_EQ(ReadBytes(In("points.txt")),
@@ -133,7 +117,7 @@ TEST_F(ImportProgramTest, AnswersWithTheExitStatusOfEachOutcome) {
   EXPECT_NE(Out().find("--crs-to CRS"), std::string::npos);
 
   EXPECT_EQ(Import(with({named, In("p.txt")})), 0);
-  EXPECT_NE(Err().find("UTM zone 34N (EPSG:32634), the zone of the survey's centre (22.2500, "
+  EXPECT_NE(Err().find("UTM zone 34N (EPSG:32634), the zone of the survey's centre (22.2000, "
                        "7.3750)"),
             std::string::npos)
       << Err();
@@ -180,6 +164,158 @@ TEST_F(ImportProgramTest, EndsWithStatusOneWhenNoRowIsUsable) {
                 "tovrel-density-import: no usable row in " +
                 kData + "/import_missing_and_text_values.csv; nothing written\n");
   EXPECT_FALSE(fs::exists(In("p.txt")));
+}
+
+// The real survey with --lon and --lat swapped: every |longitude| there is below 90, so the
+// swap passed unnoticed with exit 0 and a run whose figures looked ordinary. Now so many rows are
+// implausible that the table is refused as a whole: nothing is written.
+TEST_F(ImportProgramTest, RefusesATableWhoseAnomaliesAreNotEarthsAsWithSwappedLongitudeAndLatitude) {
+  const std::string survey = kData + "/../../examples/southern-africa-gravity.csv";
+  ASSERT_EQ(
+      Import({survey, In("swapped.txt"), "--lon", "latitude", "--lat", "longitude", "--height",
+              "height_sea_level_m", "--gravity", "gravity_mgal", "--crs-to", "utm"}),
+      1);
+  EXPECT_FALSE(fs::exists(In("swapped.txt")));
+  const std::string err = Err();
+  EXPECT_NE(err.find(" implausible"), std::string::npos) << err;
+  EXPECT_NE(err.find("more than 1000 mGal from 0 is not one that Earth has; the usual causes are "
+                     "longitude and latitude swapped"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("tovrel-density-import: 557 of 14359 rows (3.9%) are implausible: so many "
+                     "point at the table read wrongly as a whole, and the other rows likely share the fault; "
+                     "nothing written"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(Import({survey, In("kept.txt"), "--lon", "latitude", "--lat", "longitude", "--height",
+                    "height_sea_level_m", "--gravity", "gravity_mgal", "--crs-to", "utm",
+                    "--keep-implausible"}),
+            0);
+  EXPECT_NE(Err().find("(--keep-implausible): lines "), std::string::npos) << Err();
+}
+
+// The point file and the station map are both written or neither.
+TEST_F(ImportProgramTest, WritesNoPointFileWhenTheStationMapCannotBeWritten) {
+  const std::string named = kData + "/import_quoted_names.csv";
+  EXPECT_EQ(Import({named, In("p.txt"), "--lon", "longitude", "--lat", "latitude", "--height",
+                    "height_m", "--gravity", "gravity_mgal", "--crs-to", "utm", "--station",
+                    "station", "--stations-out", In("no/such/folder/map.csv")}),
+            1);
+  EXPECT_NE(Err().find("cannot write " + In("no/such/folder/map.csv") +
+                       ": No such file or directory; the point file is not written either"),
+            std::string::npos)
+      << Err();
+  EXPECT_FALSE(fs::exists(In("p.txt")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2)
+      << "only stdout and stderr, no temporary file left";
+}
+
+TEST_F(ImportProgramTest, RefusesOptionsAndCrssThatDoNotFit) {
+  const std::string table = In("t.csv");
+  std::ofstream(table, std::ios::binary) << "lon,lat,x,X,faa,h\n22,-30,500000,1,1,1\n";
+  const struct {
+    std::vector<std::string> options;
+    const char* message;
+  } cases[] = {
+      {{"--x", "lon", "--y", "lat", "--crs-from", "EPSG:4326", "--faa", "faa", "--height", "h"},
+       "--crs-from 'EPSG:4326' is a geographic CRS, so --x and --y would be degrees where the "
+       "point file needs metres; give --crs-to, the projected CRS of the point file, or take "
+       "--lon and --lat with --crs-to utm"},
+      {{"--lon", "lon", "--lat", "lat", "--crs-to", "EPSG:4326", "--faa", "faa", "--height", "h"},
+       "--crs-to 'EPSG:4326' is a geographic CRS, not a projected one: the point file needs x and "
+       "y in metres on a map (an EPSG code of a projected CRS, 'utm' or a PROJ string)"},
+      {{"--x", "x", "--y", "lat", "--faa", "faa", "--height", "h"},
+       "--x: 'x' is ambiguous: the table has the columns 3 'x' and 4 'X', whose names differ "
+       "only in case; name the column by its number"},
+      {{"--x", "3", "--y", "lat", "--faa", "faa", "--height", "h", "--decimal-separator", ";"},
+       "--decimal-separator takes '.' or ',', not ';'"},
+      {{"--x", "3", "--y", "lat", "--faa", "faa", "--height", "h", "--repeats", "median"},
+       "--repeats takes 'keep' or 'mean', not 'median'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> arguments{table, In("p.txt")};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    EXPECT_EQ(Import(arguments), 2);
+    EXPECT_EQ(Err().substr(0, Err().find('\n')),
+              std::string("tovrel-density-import: ") + c.message);
+    EXPECT_FALSE(fs::exists(In("p.txt")));
+  }
+}
+
+// --help's options are the option table's rows.
+TEST_F(ImportProgramTest, HelpListsTheOptionTable) {
+  ASSERT_EQ(Import({"--help"}), 0);
+  ImportOptions ignored;
+  EXPECT_NE(Out().find(OptionHelpText(ImportOptionTable(ignored))), std::string::npos) << Out();
+  for (const char* option : {"--missing LIST", "--decimal-separator C", "--keep-implausible",
+                             "--repeats HOW", "1000 mGal"}) {
+    EXPECT_NE(Out().find(option), std::string::npos) << option;
+  }
+}
+
+// A table with a decimal comma and its own placeholders: the placeholders are missing values
+// with their lines, never numbers.
+TEST_F(ImportProgramTest, ReadsADecimalCommaAndTheTablesPlaceholders) {
+  const std::string table = In("comma.csv");
+  std::ofstream(table, std::ios::binary)
+      << "x;y;faa;h\n1,5;2;-12,25;10\n3;4;NA;10\n5;6;-9999;10\n7;8;.;10\n";
+  ASSERT_EQ(Import({table, In("p.txt"), "--x", "x", "--y", "y", "--faa", "faa", "--height", "h",
+                    "--decimal-separator", ",", "--missing", "NA,-9999"}),
+            0)
+      << Err();
+  EXPECT_NE(Err().find("left out 3 rows (2 missing value, 1 not a number):\n"
+                       "  line 3: faa is missing ('NA')\n"
+                       "  line 4: faa is missing ('-9999')\n"
+                       "  line 5: '.' in faa is not a number\n"),
+            std::string::npos)
+      << Err();
+  EXPECT_EQ(ReadBytes(In("p.txt")),
+            "x y point nte faa pom\n1.5 2 1 0.41933978740116556 -12.25 0\n");
+}
+
+// The names of the table and of the point file could not be resolved (a symbolic link that
+// leads to itself): the check took two failed resolutions for one file and refused.
+TEST_F(ImportProgramTest, GoesOnWhenItCannotTellWhetherTwoNamesAreOneFile) {
+  fs::create_symlink(dir_ / "loop", dir_ / "loop");
+  const std::string named = kData + "/import_quoted_names.csv";
+  EXPECT_EQ(Import({named, In("loop/p.txt"), "--lon", "longitude", "--lat", "latitude", "--height",
+                    "height_m", "--gravity", "gravity_mgal", "--crs-to", "utm"}),
+            1);
+  EXPECT_NE(Err().find("tovrel-density-import: cannot tell whether " + In("loop/p.txt") + " is " +
+                       named + " ("),
+            std::string::npos)
+      << Err();
+  EXPECT_NE(Err().find("cannot write " + In("loop/p.txt") + ": Too many levels of symbolic links"),
+            std::string::npos)
+      << Err();
+}
+
+// The station map the importer writes, with its columns for repeated stations, is the map the
+// companion reads: its names reach the CSV of results.
+TEST_F(ImportProgramTest, TheCompanionReadsTheStationMapItWrites) {
+  const std::string table = In("repeats.csv");
+  std::ofstream(table, std::ios::binary)
+      << "name,x,y,faa,h\n\"Base, north\",0,0,10,100\nA,500,0,12,110\n\"Base, north\",0,0,10.4,100\n"
+         "B,0,500,11,90\nC,500,500,13,95\n";
+  ASSERT_EQ(Import({table, In("p.txt"), "--x", "x", "--y", "y", "--faa", "faa", "--height", "h",
+                    "--station", "name"}),
+            0)
+      << Err();
+  EXPECT_NE(Err().find("  lines 2, 4 at x 0, y 0: 0.4 mGal\n"), std::string::npos) << Err();
+  EXPECT_NE(ReadBytes(In("p_stations.csv")).find("\r\n3,\"Base, north\",0,0,1,1\r\n"),
+            std::string::npos)
+      << ReadBytes(In("p_stations.csv"));
+  ASSERT_EQ(RunProgram(TOVREL_CLI_PATH,
+                       {"--quiet", "--decimal-separator", ".", In("p.txt"), In("result.dat"),
+                        "--inner", "100", "--outer", "1000", "--min", "1", "--csv", In("out.csv"),
+                        "--stations", In("p_stations.csv")}),
+            0)
+      << Err();
+  const std::string csv = ReadBytes(In("out.csv"));
+  EXPECT_NE(csv.find("\r\n1,\"Base, north\",0,0,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n3,\"Base, north\",0,0,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n5,C,500,500,"), std::string::npos) << csv;
 }
 
 }  // namespace
