@@ -1,7 +1,7 @@
 // tovrel-estimate-bench: the cost per row of the disk-and-ring estimate alone, without the point
 // file, the point table or the result file.
 //
-//   build/bin/tovrel-estimate-bench [--rows 50000000] [--seed S] [--reference]
+//   build/bin/tovrel-estimate-bench [--rows 50000000] [--seed S] [--reference | --add-rows]
 //
 // Makes 1000 windows of 218 rows (the mean window of the example's point density at the default
 // radii: a square of 10 km around the point, inner radius 1000 m, outer radius 5000 m, minimum 5)
@@ -9,7 +9,8 @@
 // count of rows has been added. Reports nanoseconds per row (Add) and per point (Finish
 // included) in CPU time of the thread, the best of five rounds, so that other programs on a busy
 // machine disturb the figures less. --reference times ReferenceAdd, the extended arithmetic
-// that Add reproduces, instead of Add. Not a test: the figures depend on the machine.
+// that Add reproduces, instead of Add; --add-rows times AddRows, the index engine's Add of a
+// whole window. Not a test: the figures depend on the machine.
 
 #include <time.h>
 
@@ -61,20 +62,28 @@ int main(int argc, char** argv) {
   std::int64_t rows = 50000000;
   std::uint64_t seed = 1;
   bool reference = false;
+  bool addRows = false;
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--reference") == 0) {
       reference = true;
+    } else if (std::strcmp(argv[i], "--add-rows") == 0) {
+      addRows = true;
     } else if (hasValue && std::strcmp(argv[i], "--rows") == 0) {
       rows = std::strtoll(argv[++i], nullptr, 10);
     } else if (hasValue && std::strcmp(argv[i], "--seed") == 0) {
       seed = std::strtoull(argv[++i], nullptr, 10);
     } else {
-      std::fprintf(stderr, "usage: %s [--rows N] [--seed S] [--reference]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--rows N] [--seed S] [--reference | --add-rows]\n", argv[0]);
       return 2;
     }
   }
   const std::vector<Window> windows = MakeWindows(seed);
+  std::vector<std::vector<const NeighbourRow*>> pointers(windows.size());
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    for (const NeighbourRow& row : windows[w].rows) pointers[w].push_back(&row);
+  }
+  std::vector<const NeighbourRow*> scratch;
   const std::int64_t points = rows / kRowsPerWindow;
 
   double best = 1e300;
@@ -84,7 +93,9 @@ int main(int argc, char** argv) {
     for (std::int64_t p = 0; p < points; ++p) {
       const Window& window = windows[static_cast<std::size_t>(p % kWindows)];
       DiskRingEstimate estimate(window.x, window.y, 1000, 5000, 5);
-      if (reference) {
+      if (addRows) {
+        estimate.AddRows(pointers[static_cast<std::size_t>(p % kWindows)], scratch);
+      } else if (reference) {
         for (const NeighbourRow& row : window.rows) estimate.ReferenceAdd(row);
       } else {
         for (const NeighbourRow& row : window.rows) estimate.Add(row);
@@ -96,7 +107,7 @@ int main(int argc, char** argv) {
   }
   const double perPoint = best * 1e9 / static_cast<double>(points);
   std::printf("%s: %lld points of %d rows: %.2f ns per row, %.1f ns per point (checksum %.6g)\n",
-              reference ? "ReferenceAdd" : "Add", static_cast<long long>(points), kRowsPerWindow,
+              addRows ? "AddRows" : reference ? "ReferenceAdd" : "Add", static_cast<long long>(points), kRowsPerWindow,
               perPoint / kRowsPerWindow, perPoint, checksum);
   return 0;
 }

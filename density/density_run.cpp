@@ -117,7 +117,10 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
 
   QueryEstimates queried(db, settings, lines, options.phases);
   std::optional<QueuedEstimates> queued;
-  if (engine && engine->Queue() != nullptr) queued.emplace(*engine, lines, options.phases);
+  if (engine && engine->Queue() != nullptr) {
+    queued.emplace(*engine, lines, options.phases, options.spatialBlockLines,
+                   settings.outerRadiusM);
+  }
   EstimateSource* source = queued ? static_cast<EstimateSource*>(&*queued) : &queried;
 
   std::int64_t written = 0;

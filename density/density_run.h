@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -24,6 +25,10 @@ enum class LoadOrder {
   kFile,  // each line added as it is read
 };
 
+// Enough lines that a block's windows overlap at a million points (some 0.3 s of estimates on two
+// cores), few enough that the window's messages wait little between blocks.
+inline constexpr std::size_t kSpatialBlockLines = 16384;
+
 struct RunOptions {
   DensityEngine engine = DensityEngine::kIndex;
   int workers = 0;  // worker threads of the index engine; 0 for one per hardware thread
@@ -37,6 +42,11 @@ struct RunOptions {
   // DiskRingResult::undefined, and the run goes on; false ends the run with the error, as the
   // window's run does.
   bool skipUndefined = false;
+  // The index engine's workers take the usable lines in blocks of this many lines in file order,
+  // each block in a spatial order (strips one outer radius wide along its longer side), so that
+  // neighbouring windows find their rows in the cache; the lines are still written in file order.
+  // 0 or 1 for file order, line by line.
+  std::size_t spatialBlockLines = kSpatialBlockLines;
 };
 
 // The whole density run of the Calc button, on the caller's thread: the three checks of the file

@@ -123,6 +123,9 @@ inline Lanes LoadLane0(const double* p) { return {_mm_load_sd(p)}; }
 inline void StoreLanes(double* p, Lanes a) { _mm_storeu_pd(p, a.v); }
 inline void StoreLane0(double* p, Lanes a) { _mm_store_sd(p, a.v); }
 inline Lanes BothLanes(double value) { return {_mm_set1_pd(value)}; }
+inline Lanes TwoLanes(double lane0, double lane1) { return {_mm_set_pd(lane1, lane0)}; }
+// Lane 1 in lane 0 and lane 0 in lane 1.
+inline Lanes SwappedLanes(Lanes a) { return {_mm_shuffle_pd(a.v, a.v, 1)}; }
 inline Lanes operator+(Lanes a, Lanes b) { return {_mm_add_pd(a.v, b.v)}; }
 inline Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_pd(a.v, b.v)}; }
 inline Lanes operator*(Lanes a, Lanes b) { return {_mm_mul_pd(a.v, b.v)}; }
@@ -144,6 +147,8 @@ inline void StoreLanes(double* p, Lanes a) {
 }
 inline void StoreLane0(double* p, Lanes a) { p[0] = a.v[0]; }
 inline Lanes BothLanes(double value) { return {{value, value}}; }
+inline Lanes TwoLanes(double lane0, double lane1) { return {{lane0, lane1}}; }
+inline Lanes SwappedLanes(Lanes a) { return {{a.v[1], a.v[0]}}; }
 inline Lanes operator+(Lanes a, Lanes b) { return {{a.v[0] + b.v[0], a.v[1] + b.v[1]}}; }
 inline Lanes operator-(Lanes a, Lanes b) { return {{a.v[0] - b.v[0], a.v[1] - b.v[1]}}; }
 inline Lanes operator*(Lanes a, Lanes b) { return {{a.v[0] * b.v[0], a.v[1] * b.v[1]}}; }
@@ -229,6 +234,103 @@ void DiskRingEstimate::ReferenceAdd(const NeighbourRow& row) {
   const int zoneIndex = ReferenceZone(row);
   ReferenceSum(zoneIndex, row);
   AddSpread(spreads_[zoneIndex], row);
+}
+
+void DiskRingEstimate::AddRows(std::span<const NeighbourRow* const> rows,
+                               std::vector<const NeighbourRow*>& scratch) {
+  if (rows.empty()) return;
+  if (!shifted_) {
+    // AddSpread's shift: the first row of the estimate, whatever its zone.
+    shifted_ = true;
+    g0_ = rows[0]->faa - rows[0]->pom;
+    nte0_ = rows[0]->nte;
+  }
+  // The rows of the disk from the front of `scratch`, those of the ring from its middle. Each row
+  // is written to both places and counted in its own zone's, so no branch guesses the zone.
+  const std::size_t count = rows.size();
+  if (scratch.size() < 2 * count) scratch.resize(2 * count);
+  const NeighbourRow** const disk = scratch.data();
+  const NeighbourRow** const ring = disk + count;
+  std::size_t diskCount = 0;
+  std::size_t ringCount = 0;
+  const Lanes lower = LoadLanes(lowerBounds_);
+  const Lanes upper = LoadLanes(upperBounds_);
+  // The rows may lie anywhere in memory: asking for a row a few rows ahead hides most of the wait.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(rows[i + kAhead]);
+    const NeighbourRow* const row = rows[i];
+    // Add's zone test: see there.
+    const double dx = x_ - row->x;
+    const double dy = y_ - row->y;
+    const double q = dx * dx + dy * dy;
+    const Lanes qq = BothLanes(q);
+    // Bit 0: within the inner limit, the disk; bit 1 alone: within the outer one only, the ring.
+    int within = LessOrEqual(qq, lower);
+    // Above the lower bound is not within it, but for a NaN q, which fails the range test anyway.
+    const int inBand = Less(qq, upper) & ~within;
+    constexpr std::uint64_t kRangeStart = std::bit_cast<std::uint64_t>(kFastSquaredMin);
+    constexpr std::uint64_t kRangeSize =
+        std::bit_cast<std::uint64_t>(kFastSquaredMax) - kRangeStart;
+    const bool outOfRange = std::bit_cast<std::uint64_t>(q) - kRangeStart > kRangeSize;
+    if ((inBand != 0) | outOfRange) [[unlikely]] {
+      const int zoneIndex = ReferenceZone(*row);
+      within = zoneIndex == kDisk ? 1 : zoneIndex == kRing ? 2 : 0;
+    }
+    disk[diskCount] = row;
+    ring[ringCount] = row;
+    diskCount += static_cast<std::size_t>(within & 1);
+    ringCount += static_cast<std::size_t>((within >> 1) & ~within & 1);
+  }
+  SumZone(kDisk, disk, diskCount);
+  SumZone(kRing, ring, ringCount);
+}
+
+void DiskRingEstimate::SumZone(int zoneIndex, const NeighbourRow* const* rows, std::size_t count) {
+  Zone& zone = zones_[zoneIndex];
+  ZoneSpread& spread = spreads_[zoneIndex];
+  // Add's sums and AddSpread's, operation by operation: nte and faa as one pair, pom in lane 0;
+  // the spread's (g, nte) and their squares as pairs, and the product in lane 0.
+  static_assert(offsetof(ZoneSpread, nte) == offsetof(ZoneSpread, g) + sizeof(double));
+  static_assert(offsetof(ZoneSpread, nteNte) == offsetof(ZoneSpread, gg) + sizeof(double));
+  Lanes nteFaa = LoadLanes(&zone.nte);
+  Lanes pom = LoadLane0(&zone.pom);
+  Lanes spreadSums = LoadLanes(&spread.g);
+  Lanes spreadSquares = LoadLanes(&spread.gg);
+  Lanes spreadProduct = LoadLane0(&spread.gNte);
+  const Lanes shift = TwoLanes(g0_, nte0_);
+  for (std::size_t i = 0; i < count; ++i) {
+    const NeighbourRow& row = *rows[i];
+    int unsureNteFaa;
+    int unsurePom;
+    const Lanes nextNteFaa = DoubleSums(LoadLanes(&row.nte), nteFaa, unsureNteFaa);
+    const Lanes nextPom = DoubleSums(LoadLane0(&row.pom), pom, unsurePom);
+    if ((unsureNteFaa | unsurePom) == 0) [[likely]] {
+      nteFaa = nextNteFaa;
+      pom = nextPom;
+    } else {
+      // ReferenceSum's sums; the zone is the disk or the ring, where an overflow is an error.
+      double sums[3];
+      StoreLanes(sums, nteFaa);
+      StoreLane0(sums + 2, pom);
+      for (int q = 0; q < 3; ++q) {
+        sums[q] = Store(static_cast<long double>((&row.nte)[q]) + sums[q]);
+        if (std::isinf(sums[q])) ThrowOverflow();
+      }
+      nteFaa = LoadLanes(sums);
+      pom = LoadLane0(sums + 2);
+    }
+    const Lanes deltas = TwoLanes(row.faa - row.pom, row.nte) - shift;  // dg, dnte
+    spreadSums = spreadSums + deltas;
+    spreadSquares = spreadSquares + deltas * deltas;
+    spreadProduct = spreadProduct + deltas * SwappedLanes(deltas);
+  }
+  StoreLanes(&zone.nte, nteFaa);
+  StoreLane0(&zone.pom, pom);
+  zone.count += static_cast<std::uint32_t>(count);
+  StoreLanes(&spread.g, spreadSums);
+  StoreLanes(&spread.gg, spreadSquares);
+  StoreLane0(&spread.gNte, spreadProduct);
 }
 
 int DiskRingEstimate::ReferenceZone(const NeighbourRow& row) const {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "points/point_record.h"
 #include "results/disk_ring_result.h"
@@ -39,6 +41,16 @@ class DiskRingEstimate {
   // where the double results could differ from it, so that it gives the same doubles, zones and
   // errors as ReferenceAdd, bit for bit.
   void Add(const NeighbourRow& row);
+
+  // Add of every row of `rows` in their order, with the same zones, sums and spread bit for bit,
+  // in about half of Add's instructions per row: every row is zoned first, then each zone's rows
+  // are summed in their order with the sums held in registers, and rows beyond the outer radius
+  // are not looked at again. Throws FloatingPointError "Floating point overflow" when Add would
+  // throw for one of the rows, though not necessarily at the same row: the estimate is then of no
+  // further use, and a caller that needs the counts of the rows added starts again with Add and
+  // Count. `scratch` is working storage, reused from window to window.
+  void AddRows(std::span<const NeighbourRow* const> rows,
+               std::vector<const NeighbourRow*>& scratch);
 
   // Add in extended arithmetic throughout: every intermediate in long double, every sum and
   // squared distance stored as a double. Several times slower than Add; kept as the definition
@@ -86,6 +98,8 @@ class DiskRingEstimate {
     double gNte = 0;
   };
   int ReferenceZone(const NeighbourRow& row) const;
+  // AddRows' sums of one zone over its rows, in their order.
+  void SumZone(int zoneIndex, const NeighbourRow* const* rows, std::size_t count);
   void ReferenceSum(int zoneIndex, const NeighbourRow& row);
   void AddSpread(ZoneSpread& spread, const NeighbourRow& row);
   std::optional<double> StandardError(const DiskRingResult& result) const;

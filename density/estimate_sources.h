@@ -33,6 +33,14 @@ class EstimateSource {
 };
 
 // One window select of the point table per line, on the calling thread.
+// The order in which the workers take the `records` of a block: by strips `stripWidthM` wide
+// along the longer side of the block's extent, from its least coordinate across them, and along a
+// strip within it, the first line first among equals; each index of `records` once, in `order`.
+// A coordinate that is no number sorts last of its kind. A survey narrower than a strip, such as
+// a traverse, keeps its order along its road.
+void SpatialOrder(const std::vector<PointRecord>& records, double stripWidthM,
+                  std::vector<std::uint32_t>& order);
+
 class QueryEstimates : public EstimateSource {
  public:
   QueryEstimates(SqliteDb& db, const RunSettings& settings, UsableLines& lines,
@@ -52,10 +60,25 @@ class QueryEstimates : public EstimateSource {
 // The estimates of the index engine's workers, handed back in line order. Gives up when SQLite
 // reads a window bound otherwise than the index assumed (BoundMarginError): the workers end and
 // that line and every line pushed after it go back to the usable lines.
+//
+// With blocks of more than one line, the lines are read ahead a block at a time and pushed to the
+// workers in the block's spatial order (SpatialOrder); the block's estimates are all taken before
+// the first of its lines is handed back, in line order. An error or a Stop at a line of a block
+// then leaves the estimates of its later lines unused, as the workers' estimates ahead of a line
+// are; a BoundMarginError gives back its line and the block's later lines, and nothing else is in
+// the queue.
 class QueuedEstimates : public EstimateSource {
  public:
-  QueuedEstimates(IndexEngine& engine, UsableLines& lines, RunPhaseTimes* times)
-      : engine_(engine), lines_(lines), times_(times), done_(engine.Queue()->Capacity()) {}
+  // `blockLines` as RunOptions::spatialBlockLines; the strips of the spatial order are
+  // `stripWidthM` wide.
+  QueuedEstimates(IndexEngine& engine, UsableLines& lines, RunPhaseTimes* times,
+                  std::size_t blockLines, double stripWidthM)
+      : engine_(engine),
+        lines_(lines),
+        times_(times),
+        blockLines_(blockLines),
+        stripWidthM_(stripWidthM),
+        done_(engine.Queue()->Capacity()) {}
 
   Step Next(PointRecord& record, std::int64_t& lineNumber, DiskRingResult& result,
             std::string& line) override;
@@ -64,13 +87,19 @@ class QueuedEstimates : public EstimateSource {
   // Fills the queue with the lines read ahead, then takes the estimates done in line order, at
   // least one; false when no line is left to estimate.
   bool TakeDone();
+  // Reads the next block and takes all its estimates into done_, in line order; false when no
+  // line is left to estimate.
+  bool TakeBlock();
 
   IndexEngine& engine_;
   UsableLines& lines_;
   RunPhaseTimes* times_;
+  std::size_t blockLines_;
+  double stripWidthM_;
   std::vector<PointRecord> ahead_;
   std::vector<std::int64_t> aheadLines_;   // the line numbers of ahead_
   std::deque<std::int64_t> pushedLines_;   // of the lines pushed and not handed on, in order
+  std::vector<std::uint32_t> order_;       // the block's lines in the order pushed
   std::vector<EstimateQueue::Done> done_;  // taken from the queue, in line order
   std::size_t taken_ = 0;                  // of done_
   std::size_t next_ = 0;                   // the first of done_ not handed on

@@ -89,20 +89,21 @@ DiskRingResult IndexEstimator::Estimate(const PointRecord& point) {
                 BoundResolver::Make(bounds.yLow), BoundResolver::Make(bounds.yHigh), resolver_,
                 window_);
   const std::vector<const NeighbourRow*>& rows = window_.Rows();
-  // The rows lie in a few runs across the index; asking for a row's values a few rows ahead
-  // hides most of the wait for memory.
-  constexpr std::size_t kAhead = 8;
-  std::size_t i = 0;
   try {
-    for (; i < rows.size(); ++i) {
-      if (i + kAhead < rows.size()) __builtin_prefetch(rows[i + kAhead]);
-      estimate.Add(*rows[i]);
-    }
+    estimate.AddRows(rows, zoneRows_);
   } catch (const FloatingPointError&) {
     if (!settings_.skipUndefined) throw;
-    // The rest of the window is counted, for the point's n and N.
-    for (; i < rows.size(); ++i) estimate.Count(*rows[i]);
-    return estimate.UndefinedResult();
+    // The counts of an undefined point are those of the rows added before the error and of the
+    // rest counted after it: row by row, as the select's rows are taken.
+    DiskRingEstimate counted(point.x, point.y, settings_.innerRadiusM, settings_.outerRadiusM,
+                             settings_.minCount);
+    std::size_t i = 0;
+    try {
+      for (; i < rows.size(); ++i) counted.Add(*rows[i]);
+    } catch (const FloatingPointError&) {
+      for (; i < rows.size(); ++i) counted.Count(*rows[i]);
+    }
+    return counted.UndefinedResult();
   }
   return Finished(estimate, settings_);
 }

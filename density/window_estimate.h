@@ -34,4 +34,5 @@ class IndexEstimator : public PointEstimator {
   const RunSettings& settings_;
   BoundResolver resolver_;
   WindowRows window_;  // the window in hand, kept to reuse its storage
+  std::vector<const NeighbourRow*> zoneRows_;  // AddRows' storage, kept likewise
 };

@@ -235,8 +235,12 @@ void PointIndex::Window(const SqliteBound& xLow, const SqliteBound& xHigh, const
                         WindowRows& window) const {
   std::vector<WindowRows::Span>& spans = window.spans_;
   spans.clear();
-  window.rows_.clear();
-  if (xs_.empty()) return;
+  // rows_ keeps its size from window to window, so that the pointers below are written into room
+  // that needs no clearing; every way out sets it.
+  if (xs_.empty()) {
+    window.rows_.clear();
+    return;
+  }
 
   // SQLite's value of a bound lies within [low, high]: every row of the window lies in these
   // bands, and a row beyond both ends of a bound's margin is decided without SQLite.
@@ -258,7 +262,10 @@ void PointIndex::Window(const SqliteBound& xLow, const SqliteBound& xHigh, const
     leastRank = std::min(leastRank, ranks_[span.first]);
     greatestRank = std::max(greatestRank, ranks_[span.last - 1]);
   }
-  if (spans.empty()) return;
+  if (spans.empty()) {
+    window.rows_.clear();
+    return;
+  }
 
   // Whether a row of a span lies in the window's y range as SQLite compares.
   const auto withinY = [&](const WindowRows::Span& span, std::size_t i) {
@@ -287,26 +294,45 @@ void PointIndex::Window(const SqliteBound& xLow, const SqliteBound& xHigh, const
   found.assign((greatestRank - leastRank) / 64 + 1, 0);
   std::vector<std::uint32_t>& rowAt = window.rowAt_;
   if (rowAt.size() <= greatestRank - leastRank) rowAt.resize(greatestRank - leastRank + 1);
+  std::uint64_t* const bits = found.data();
+  std::uint32_t* const rowOfBit = rowAt.data();
+  const std::uint32_t* const ranks = ranks_.data();
   for (const WindowRows::Span& span : spans) {
+    // A band within the window's y range needs no test of y.
+    if (span.whole) {
+      for (std::size_t i = span.first; i != span.last; ++i) {
+        const std::uint32_t bit = ranks[i] - leastRank;
+        bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        rowOfBit[bit] = static_cast<std::uint32_t>(i);
+      }
+      continue;
+    }
     for (std::size_t i = span.first; i != span.last; ++i) {
       const bool within = withinY(span, i);
-      const std::uint32_t bit = ranks_[i] - leastRank;
-      found[bit / 64] |= static_cast<std::uint64_t>(within) << (bit % 64);
-      rowAt[bit] = static_cast<std::uint32_t>(i);
+      const std::uint32_t bit = ranks[i] - leastRank;
+      bits[bit / 64] |= static_cast<std::uint64_t>(within) << (bit % 64);
+      rowOfBit[bit] = static_cast<std::uint32_t>(i);
     }
   }
+  // At most one row per candidate; the pointers are written in place and the rest cut off.
+  std::vector<const NeighbourRow*>& rows = window.rows_;
+  if (rows.size() < candidates) rows.resize(candidates);
+  const NeighbourRow** out = rows.data();
+  const NeighbourRow* const values = values_.data();
   for (std::size_t word = 0; word < found.size(); ++word) {
-    for (std::uint64_t bits = found[word]; bits != 0; bits &= bits - 1) {
-      const std::size_t bit = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-      window.rows_.push_back(&values_[rowAt[bit]]);
+    for (std::uint64_t set = bits[word]; set != 0; set &= set - 1) {
+      const std::size_t bit = word * 64 + static_cast<std::size_t>(std::countr_zero(set));
+      *out++ = values + rowOfBit[bit];
     }
   }
+  rows.resize(static_cast<std::size_t>(out - rows.data()));
 }
 
 template <typename WithinY>
 void PointIndex::MergeSpans(const WithinY& withinY, WindowRows& window) const {
   std::vector<std::uint64_t>& ranked = window.rankedRows_;
   std::vector<std::size_t>& runEnds = window.runEnds_;
+  window.rows_.clear();
   ranked.clear();
   runEnds.clear();
   for (const WindowRows::Span& span : window.spans_) {

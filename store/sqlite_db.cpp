@@ -14,7 +14,11 @@ SqliteDb::~SqliteDb() {
 void SqliteDb::OpenDatabase(const char* path) {
   // Opening over a held connection would lose its only owner and leak it.
   CloseDatabase();
-  const int rc = sqlite3_open(path, &db_);
+  // sqlite3_open's flags, and no mutex: the connection is used by one thread at a time (see the
+  // class), so SQLite's lock around every call on it would only cost time.
+  const int rc =
+      sqlite3_open_v2(path, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr);
   if (rc != SQLITE_OK) {
     ThrowConnectionError(rc, db_);
   }

@@ -11,6 +11,11 @@ struct sqlite3_stmt;
 // OpenDatabase until a successful CloseDatabase. Statements and queries made here borrow the
 // handle, so they must be finalised before the connection can close. Never copied or moved.
 // Every failure is thrown as SqliteException.
+//
+// One thread at a time uses a connection and everything made on it: a connection is opened
+// without SQLite's mutex per call (its multi-thread mode), so two threads that share one must
+// order their uses themselves. Each connection of the density run is used by one thread only:
+// the point table's by the thread that hosts the run, each bound resolver's by its worker.
 class SqliteDb {
  public:
   SqliteDb() noexcept = default;

@@ -13,6 +13,7 @@
 #include <clocale>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,9 +24,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "density/density_run.h"
+#include "density/estimate_sources.h"
 #include "density/floating_point_error.h"
 #include "density/run_settings.h"
 #include "density/window_estimate.h"
@@ -57,6 +60,10 @@ const Engine kEngines[] = {
     {"index, 1 worker", {DensityEngine::kIndex, 1, {}}},
     {"index, 3 workers", {DensityEngine::kIndex, 3, {}}},
     {"index, default workers", {DensityEngine::kIndex, 0, {}}},
+    {"index, estimates in file order",
+     {DensityEngine::kIndex, 3, {}, LoadOrder::kKey, nullptr, false, 1}},
+    {"index, spatial blocks of 7 lines",
+     {DensityEngine::kIndex, 3, {}, LoadOrder::kKey, nullptr, false, 7}},
 };
 
 // What a run leaves: the host's calls, the result file and the error that ended it.
@@ -650,13 +657,63 @@ TEST_F(EngineEquivalenceTest, AMarginBrokenMidRunHandsTheRestToTheSelect) {
         Scenario{longFile, "20", "30", "1"}}) {
     const Outcome reference = Run(scenario, kEngines[0].options);
     for (const double breakingPoint : {1.0, 300.0, 4100.0}) {
-      for (const int workers : {1, 3}) {
-        SCOPED_TRACE(std::to_string(breakingPoint) + " " + std::to_string(workers));
+      for (const auto& [workers, blockLines] : {std::pair<int, std::size_t>{1, kSpatialBlockLines},
+                                               {3, kSpatialBlockLines}, {3, 1}, {3, 7}}) {
+        SCOPED_TRACE(std::to_string(breakingPoint) + " " + std::to_string(workers) + " " +
+                     std::to_string(blockLines));
         RunOptions options{DensityEngine::kIndex, workers, {}};
+        options.spatialBlockLines = blockLines;
         options.makeEstimator = [breakingPoint](const PointIndex& index,
                                                 const RunSettings& settings) {
           return std::make_unique<MarginBreakingEstimator>(index, settings, breakingPoint);
         };
+        const Outcome outcome = Run(scenario, options);
+        EXPECT_EQ(outcome.error, reference.error);
+        EXPECT_EQ(outcome.errorAt, reference.errorAt);
+        EXPECT_EQ(outcome.calls, reference.calls);
+        ExpectSameBytes(outcome.bytes, reference.bytes);
+      }
+    }
+  }
+}
+
+// The index engine's blocks at their edges: a last block of one line, a survey of one line, runs of
+// lines at one x and y (among them a run that a block boundary cuts, and a block of equal keys
+// alone), lines at one x or one y only, and Stop and an error in a block's middle. Blocks of a few
+// lines against the select.
+TEST_F(EngineEquivalenceTest, SpatialBlocksAtTheirEdges) {
+  std::vector<std::string> repeated;
+  for (int point = 1; point <= 40; ++point) {
+    // Runs of 9 lines at one x and y: blocks of 2, 3, 5 and 7 lines end inside them.
+    const int run = (point - 1) / 9;
+    const int x = 100 + 7 * (run % 3);
+    const int y = 200 - 5 * run;
+    repeated.push_back(std::to_string(point % 4 == 0 ? 103 : x) + " " +
+                       std::to_string(point % 5 == 0 ? 196 : y) + " " + std::to_string(point) +
+                       " " + std::to_string(point % 7) + ".25 " + std::to_string(point % 3) +
+                       " " + std::to_string(point % 2));
+  }
+  std::vector<std::string> fifteen(repeated.begin(), repeated.begin() + 15);
+  const std::string repeatedFile = WritePoints("repeated_runs.txt", repeated);
+  const std::vector<Scenario> scenarios = {
+      {repeatedFile, "5", "12", "1"},
+      {repeatedFile, "5", "12", "1", '.', 12},  // Stop after 11 lines, inside a block
+      {WritePoints("fifteen.txt", fifteen), "5", "12", "1"},
+      {WritePoints("one.txt", {"100 200 1 1 2 3"}), "5", "12", "0"},
+      // Equal means in the disk and ring: an error at the line in the middle of a block.
+      {WritePoints("undefined.txt", {"0 0 1 1 1 1", "1 0 2 2 2 2", "0 1 3 2 2 2", "5 5 4 1 1 1",
+                                     "5 5 5 9 9 9", "0 0 6 3 3 3", "2 2 7 4 4 4", "9 9 8 1 1 1"}),
+       "0.5", "2", "0"},
+  };
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.pointFile + " stop " + std::to_string(scenario.stopRound));
+    for (const bool skipUndefined : {false, true}) {
+      const Outcome reference = ExpectSameOutcomes(scenario, skipUndefined);
+      for (const std::size_t blockLines : {2, 3, 5}) {
+        SCOPED_TRACE(blockLines);
+        RunOptions options{DensityEngine::kIndex, 2, {}};
+        options.skipUndefined = skipUndefined;
+        options.spatialBlockLines = blockLines;
         const Outcome outcome = Run(scenario, options);
         EXPECT_EQ(outcome.error, reference.error);
         EXPECT_EQ(outcome.errorAt, reference.errorAt);
@@ -695,6 +752,27 @@ TEST_F(EngineEquivalenceTest, AnEstimateErrorNamesItsLine) {
       EXPECT_EQ(outcome.errorAt, at);
     }
   }
+}
+
+// The spatial order of a block: strips along its longer side (of x in a block taller than wide,
+// of y in one wider than tall), from its least coordinate across them, then along a strip, the
+// first line first among equals; a coordinate that is no number last.
+TEST(SpatialOrder, StripsAlongTheLongerSideThenLine) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // Taller than wide: x 10 to 25, y -4 to 35.
+  std::vector<PointRecord> records = {
+      {25, 5, 1, 0, 0, 0},  {10, 1, 2, 0, 0, 0},   {19.9, 3, 3, 0, 0, 0}, {10, 1, 4, 0, 0, 0},
+      {10, nan, 5, 0, 0, 0}, {nan, 0, 6, 0, 0, 0}, {20, -4, 7, 0, 0, 0},   {12, 35, 8, 0, 0, 0},
+  };
+  std::vector<std::uint32_t> order;
+  SpatialOrder(records, 10, order);
+  EXPECT_EQ(order, (std::vector<std::uint32_t>{1, 3, 2, 7, 4, 6, 0, 5}));
+  // The same mirrored: wider than tall.
+  for (PointRecord& record : records) std::swap(record.x, record.y);
+  SpatialOrder(records, 10, order);
+  EXPECT_EQ(order, (std::vector<std::uint32_t>{1, 3, 2, 7, 4, 6, 0, 5}));
+  SpatialOrder({records[0]}, 10, order);
+  EXPECT_EQ(order, (std::vector<std::uint32_t>{0}));
 }
 
 // Lines whose pairs are equal for SQLite however they are written keep the first line's row, in

@@ -2,7 +2,9 @@
 // the two could differ; ReferenceAdd works in extended arithmetic throughout.
 // Both engines call Add, so only these tests compare the two: after every row,
 // the whole result (the seven doubles bit for bit, n, N, passed and se(d)) or
-// the error and the row that raised it.
+// the error and the row that raised it. AddRows, the index engine's Add of a
+// whole window, is held to the same results after its last row, given the
+// rows at once or in two parts.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,10 +74,34 @@ Outcome Run(const Settings& s, const std::vector<NeighbourRow>& rows, bool refer
   return outcome;
 }
 
-// Add and ReferenceAdd agree after every row; returns the reference's outcome.
+// AddRows over the rows, given in two calls split at `split`: the result or the
+// error.
+std::string RunRows(const Settings& s, const std::vector<NeighbourRow>& rows, std::size_t split) {
+  DiskRingEstimate estimate(s.x, s.y, s.innerRadiusM, s.outerRadiusM, s.minCount);
+  std::vector<const NeighbourRow*> pointers;
+  for (const NeighbourRow& row : rows) pointers.push_back(&row);
+  std::vector<const NeighbourRow*> scratch;
+  const std::span<const NeighbourRow* const> all(pointers);
+  try {
+    estimate.AddRows(all.first(split), scratch);
+    estimate.AddRows(all.subspan(split), scratch);
+  } catch (const FloatingPointError& error) {
+    return error.what();
+  }
+  return Describe(estimate);
+}
+
+// Add and ReferenceAdd agree after every row, and AddRows after the last;
+// returns the reference's outcome.
 Outcome ExpectSame(const Settings& s, const std::vector<NeighbourRow>& rows) {
   const Outcome fast = Run(s, rows, false);
   const Outcome reference = Run(s, rows, true);
+  DiskRingEstimate empty(s.x, s.y, s.innerRadiusM, s.outerRadiusM, s.minCount);
+  const std::string last = !reference.addError.empty() ? reference.addError
+                           : reference.steps.empty()   ? Describe(empty)
+                                                       : reference.steps.back();
+  EXPECT_EQ(RunRows(s, rows, rows.size()), last) << "AddRows of the whole window";
+  EXPECT_EQ(RunRows(s, rows, rows.size() / 2), last) << "AddRows in two parts";
   EXPECT_EQ(fast.rowsAdded, reference.rowsAdded);
   EXPECT_EQ(fast.addError, reference.addError);
   EXPECT_EQ(fast.steps.size(), reference.steps.size());
