@@ -108,66 +108,7 @@ PointIndexBuild PointIndex::Make(SqliteDb& db, char decimalSeparator, double out
     for (std::size_t i = 1; i < xs.size(); ++i) {
       if (xs[i - 1] == xs[i] && ys[i - 1] == ys[i]) throw RefusedBuild{IndexRefusal::kKeyOrder};
     }
-    const std::size_t rows = xs.size();
-    index.ranks_.resize(rows);
-    for (std::size_t i = 0; i < rows; ++i) index.ranks_[i] = static_cast<std::uint32_t>(i);
-
-    // Bands a quarter of the outer radius high: a window meets nine, the seven inner ones whole,
-    // and looks at 1.125 times its own rows. Never more bands than rows. Any band layout gives
-    // the same windows: it only decides what is looked at.
-    const double rowCount = static_cast<double>(rows);
-    const double extent = yMax - yMin;
-    std::size_t bandCount = 1;
-    if (rows > 1 && std::isfinite(extent) && extent > 0) {
-      double height = outerRadiusM / 4;
-      const double minHeight = extent / rowCount;
-      if (!(height >= minHeight)) height = minHeight;
-      const double count = std::floor(extent / height) + 1;
-      if (std::isfinite(height) && height > 0 && count > 1 && count <= rowCount + 2) {
-        bandCount = static_cast<std::size_t>(count);
-        index.bandHeight_ = height;
-        index.yMin_ = yMin;
-      }
-    }
-    index.bandStart_.assign(bandCount + 1, 0);
-    if (bandCount == 1) {
-      index.bandStart_[1] = static_cast<std::uint32_t>(rows);
-    } else {
-      // Counting sort by band, stable so each band keeps the key order, applied in place.
-      std::vector<std::uint32_t> destination(rows);
-      for (std::size_t i = 0; i < rows; ++i) ++index.bandStart_[index.BandOf(ys[i]) + 1];
-      for (std::size_t b = 0; b < bandCount; ++b) {
-        index.bandStart_[b + 1] += index.bandStart_[b];
-      }
-      std::vector<std::uint32_t> next(index.bandStart_.begin(), index.bandStart_.end() - 1);
-      for (std::size_t i = 0; i < rows; ++i) destination[i] = next[index.BandOf(ys[i])]++;
-      for (std::size_t i = 0; i < rows; ++i) {
-        while (destination[i] != i) {
-          const std::uint32_t target = destination[i];
-          std::swap(xs[i], xs[target]);
-          std::swap(ys[i], ys[target]);
-          std::swap(index.ranks_[i], index.ranks_[target]);
-          std::swap(values[i], values[target]);
-          std::swap(destination[i], destination[target]);
-        }
-      }
-    }
-    index.bandSamples_.assign(bandCount + 1, 0);
-    for (std::size_t b = 0; b < bandCount; ++b) {
-      index.bandSamples_[b] = static_cast<std::uint32_t>(index.xSamples_.size());
-      for (std::uint32_t i = index.bandStart_[b]; i < index.bandStart_[b + 1]; i += kSampleStep) {
-        index.xSamples_.push_back(xs[i]);
-      }
-    }
-    index.bandSamples_[bandCount] = static_cast<std::uint32_t>(index.xSamples_.size());
-    index.bandMinY_.assign(bandCount, std::numeric_limits<double>::infinity());
-    index.bandMaxY_.assign(bandCount, -std::numeric_limits<double>::infinity());
-    for (std::size_t b = 0; b < bandCount; ++b) {
-      for (std::uint32_t i = index.bandStart_[b]; i != index.bandStart_[b + 1]; ++i) {
-        index.bandMinY_[b] = std::min(index.bandMinY_[b], ys[i]);
-        index.bandMaxY_[b] = std::max(index.bandMaxY_[b], ys[i]);
-      }
-    }
+    index.Arrange(yMin, yMax, outerRadiusM);
   } catch (const RefusedBuild& refused) {
     build.refusal = refused.refusal;
     return build;
@@ -177,6 +118,72 @@ PointIndexBuild PointIndex::Make(SqliteDb& db, char decimalSeparator, double out
   }
   build.index = std::move(index);
   return build;
+}
+
+void PointIndex::Arrange(double yMin, double yMax, double radiusM) {
+  std::vector<double>& xs = xs_;
+  std::vector<double>& ys = ys_;
+  std::vector<NeighbourRow>& values = values_;
+  const std::size_t rows = xs.size();
+  ranks_.resize(rows);
+  for (std::size_t i = 0; i < rows; ++i) ranks_[i] = static_cast<std::uint32_t>(i);
+
+  // Bands a quarter of the radius high: a window meets nine, the seven inner ones whole,
+  // and looks at 1.125 times its own rows. Never more bands than rows. Any band layout gives
+  // the same windows: it only decides what is looked at.
+  const double rowCount = static_cast<double>(rows);
+  const double extent = yMax - yMin;
+  std::size_t bandCount = 1;
+  if (rows > 1 && std::isfinite(extent) && extent > 0) {
+    double height = radiusM / 4;
+    const double minHeight = extent / rowCount;
+    if (!(height >= minHeight)) height = minHeight;
+    const double count = std::floor(extent / height) + 1;
+    if (std::isfinite(height) && height > 0 && count > 1 && count <= rowCount + 2) {
+      bandCount = static_cast<std::size_t>(count);
+      bandHeight_ = height;
+      yMin_ = yMin;
+    }
+  }
+  bandStart_.assign(bandCount + 1, 0);
+  if (bandCount == 1) {
+    bandStart_[1] = static_cast<std::uint32_t>(rows);
+  } else {
+    // Counting sort by band, stable so each band keeps the key order, applied in place.
+    std::vector<std::uint32_t> destination(rows);
+    for (std::size_t i = 0; i < rows; ++i) ++bandStart_[BandOf(ys[i]) + 1];
+    for (std::size_t b = 0; b < bandCount; ++b) {
+      bandStart_[b + 1] += bandStart_[b];
+    }
+    std::vector<std::uint32_t> next(bandStart_.begin(), bandStart_.end() - 1);
+    for (std::size_t i = 0; i < rows; ++i) destination[i] = next[BandOf(ys[i])]++;
+    for (std::size_t i = 0; i < rows; ++i) {
+      while (destination[i] != i) {
+        const std::uint32_t target = destination[i];
+        std::swap(xs[i], xs[target]);
+        std::swap(ys[i], ys[target]);
+        std::swap(ranks_[i], ranks_[target]);
+        std::swap(values[i], values[target]);
+        std::swap(destination[i], destination[target]);
+      }
+    }
+  }
+  bandSamples_.assign(bandCount + 1, 0);
+  for (std::size_t b = 0; b < bandCount; ++b) {
+    bandSamples_[b] = static_cast<std::uint32_t>(xSamples_.size());
+    for (std::uint32_t i = bandStart_[b]; i < bandStart_[b + 1]; i += kSampleStep) {
+      xSamples_.push_back(xs[i]);
+    }
+  }
+  bandSamples_[bandCount] = static_cast<std::uint32_t>(xSamples_.size());
+  bandMinY_.assign(bandCount, std::numeric_limits<double>::infinity());
+  bandMaxY_.assign(bandCount, -std::numeric_limits<double>::infinity());
+  for (std::size_t b = 0; b < bandCount; ++b) {
+    for (std::uint32_t i = bandStart_[b]; i != bandStart_[b + 1]; ++i) {
+      bandMinY_[b] = std::min(bandMinY_[b], ys[i]);
+      bandMaxY_[b] = std::max(bandMaxY_[b], ys[i]);
+    }
+  }
 }
 
 std::size_t PointIndex::BandOf(double y) const noexcept {
@@ -205,6 +212,64 @@ std::size_t PointIndex::LowerBound(std::size_t b, std::size_t from, double x) co
 void PointIndex::Window(const SqliteBound& xLow, const SqliteBound& xHigh, const SqliteBound& yLow,
                         const SqliteBound& yHigh, BoundResolver& resolver,
                         WindowRows& window) const {
+  Find(
+      xLow, xHigh, yLow, yHigh,
+      [&](double c, const SqliteBound& bound) { return AtLeast(c, bound, resolver); },
+      [&](double c, const SqliteBound& bound) { return AtMost(c, bound, resolver); }, window);
+}
+
+PointIndexBuild PointIndex::FromRows(std::vector<NeighbourRow> rows, double radiusM) {
+  PointIndexBuild build;
+  PointIndex index;
+  double yMin = std::numeric_limits<double>::infinity();
+  double yMax = -std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const NeighbourRow& row = rows[i];
+    if (!std::isfinite(row.x) || !std::isfinite(row.y)) {
+      build.refusal = IndexRefusal::kInexactKey;
+      return build;
+    }
+    if (i > 0 && !(rows[i - 1].x < row.x || (rows[i - 1].x == row.x && rows[i - 1].y < row.y))) {
+      build.refusal = IndexRefusal::kKeyOrder;
+      return build;
+    }
+    if (i == std::numeric_limits<std::uint32_t>::max()) {
+      build.refusal = IndexRefusal::kScanFailed;
+      return build;
+    }
+    yMin = std::min(yMin, row.y);
+    yMax = std::max(yMax, row.y);
+  }
+  index.xs_.reserve(rows.size());
+  index.ys_.reserve(rows.size());
+  for (const NeighbourRow& row : rows) {
+    index.xs_.push_back(row.x);
+    index.ys_.push_back(row.y);
+  }
+  index.values_ = std::move(rows);
+  index.Arrange(yMin, yMax, radiusM);
+  build.index = std::move(index);
+  return build;
+}
+
+void PointIndex::Rectangle(double xLow, double xHigh, double yLow, double yHigh,
+                           WindowRows& window) const {
+  // A bound whose margin is its value alone: every comparison is decided by the doubles.
+  const auto exact = [](double value) {
+    SqliteBound bound{};
+    bound.fast = bound.low = bound.high = value;
+    return bound;
+  };
+  Find(
+      exact(xLow), exact(xHigh), exact(yLow), exact(yHigh),
+      [](double c, const SqliteBound& bound) { return c >= bound.fast; },
+      [](double c, const SqliteBound& bound) { return c <= bound.fast; }, window);
+}
+
+template <typename AtLeastBound, typename AtMostBound>
+void PointIndex::Find(const SqliteBound& xLow, const SqliteBound& xHigh, const SqliteBound& yLow,
+                      const SqliteBound& yHigh, const AtLeastBound& atLeast,
+                      const AtMostBound& atMost, WindowRows& window) const {
   std::vector<WindowRows::Span>& spans = window.spans_;
   spans.clear();
   window.rows_.clear();
@@ -220,9 +285,9 @@ void PointIndex::Window(const SqliteBound& xLow, const SqliteBound& xHigh, const
     if (bandMaxY_[b] < yLow.low || bandMinY_[b] > yHigh.high) continue;
     const std::size_t bandEnd = bandStart_[b + 1];
     std::size_t begin = LowerBound(b, bandStart_[b], xLow.low);
-    while (begin != bandEnd && !AtLeast(xs_[begin], xLow, resolver)) ++begin;
+    while (begin != bandEnd && !atLeast(xs_[begin], xLow)) ++begin;
     std::size_t end = LowerBound(b, begin, xHigh.low);
-    while (end != bandEnd && AtMost(xs_[end], xHigh, resolver)) ++end;
+    while (end != bandEnd && atMost(xs_[end], xHigh)) ++end;
     if (begin == end) continue;
     const WindowRows::Span span{begin, end, bandMinY_[b] >= yLow.high && bandMaxY_[b] <= yHigh.low};
     spans.push_back(span);
@@ -239,7 +304,7 @@ void PointIndex::Window(const SqliteBound& xLow, const SqliteBound& xHigh, const
     const bool within = (y >= yLow.high) & (y <= yHigh.low);
     const bool beyond = (y < yLow.low) | (y > yHigh.high);
     if (!within && !beyond) [[unlikely]] {
-      return AtLeast(y, yLow, resolver) && AtMost(y, yHigh, resolver);
+      return atLeast(y, yLow) && atMost(y, yHigh);
     }
     return within;
   };

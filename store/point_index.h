@@ -79,10 +79,35 @@ class PointIndex {
   void Window(const SqliteBound& xLow, const SqliteBound& xHigh, const SqliteBound& yLow,
               const SqliteBound& yHigh, BoundResolver& resolver, WindowRows& window) const;
 
+  // An index of points held in memory instead of the point table, for searches among a survey's
+  // own stations (the density field) that no window select stands for. `rows` must be in strictly
+  // ascending (x, y) order of finite keys; a row's key rank is then its position in `rows`. The
+  // bands are made a quarter of `radiusM` high. Refuses rows out of that order (kKeyOrder) and a
+  // key that is no finite number (kInexactKey).
+  static PointIndexBuild FromRows(std::vector<NeighbourRow> rows, double radiusM);
+
+  // The rows whose x and y satisfy x >= xLow, x <= xHigh, y >= yLow and y <= yHigh as doubles
+  // compare, in ascending key order, into `window`. Asks SQLite nothing.
+  void Rectangle(double xLow, double xHigh, double yLow, double yHigh, WindowRows& window) const;
+
+  // The key rank (the position in ascending key order) of a row that a window of this index gave.
+  std::size_t KeyRank(const NeighbourRow* row) const noexcept {
+    return ranks_[static_cast<std::size_t>(row - values_.data())];
+  }
+
   std::size_t RowCount() const noexcept { return xs_.size(); }
 
  private:
   PointIndex() = default;
+  // Lays the rows, read into xs_, ys_ and values_ in key order, out in bands of a quarter of
+  // `radiusM` and samples their x. Throws std::bad_alloc.
+  void Arrange(double yMin, double yMax, double radiusM);
+  // The rows of a window whose bounds `atLeast(c, bound)` and `atMost(c, bound)` compare with a
+  // stored coordinate; a bound's [low, high] brackets its value.
+  template <typename AtLeastBound, typename AtMostBound>
+  void Find(const SqliteBound& xLow, const SqliteBound& xHigh, const SqliteBound& yLow,
+            const SqliteBound& yHigh, const AtLeastBound& atLeast, const AtMostBound& atMost,
+            WindowRows& window) const;
   std::size_t BandOf(double y) const noexcept;
   // Puts the rows of the window's spans that `withinY` accepts into its rows in key order by
   // merging the spans' runs of ranks.
