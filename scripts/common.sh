@@ -1,12 +1,13 @@
 # Shared by run.sh and test.sh: installs the Debian packages the build needs,
 # skipping apt entirely when every one of them is already there.
 # help2man makes the man pages at build time; dpkg-dev and file let CPack find the package's
-# dependencies; desktop-file-utils and appstream validate the desktop entry and the metainfo;
+# dependencies; desktop-file-utils and appstream validate the desktop entry and the metainfo, groff-base
+# the window's hand-written man page;
 # libproj-dev is PROJ for the import's coordinates, proj-data holds its database (proj.db);
 # clang-14 and libclang-rt-14-dev build the fuzz targets with libFuzzer and the engine's tests
 # under ThreadSanitizer with the locking annotations checked.
 TOVREL_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libsqlite3-dev libgtest-dev fonts-dejavu-core locales
-  help2man dpkg-dev file desktop-file-utils appstream libproj-dev proj-data clang-14 libclang-rt-14-dev)
+  help2man dpkg-dev file desktop-file-utils appstream groff-base libproj-dev proj-data clang-14 libclang-rt-14-dev)
 
 tovrel_install_missing() {
   local missing=()

@@ -74,7 +74,7 @@ TEST(OptionHelpText, IsMadeFromTheTable) {
             "  --quiet       no progress bar\n"
             "  --help        show this help and exit\n"
             "  --version     show the version and exit\n");
-  EXPECT_EQ(OptionHelpText(TableFor(s), 10).substr(0, 42),
+  EXPECT_EQ(OptionHelpText(TableFor(s), 10).substr(0, 45),
             "  --inner R\n          inner radius in metres\n");
   EXPECT_EQ(OptionSynopsis(TableFor(s)), "[--inner R] [--csv FILE] [--quiet]");
 }

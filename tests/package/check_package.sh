@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package of a build folder, unpacks it into a temporary root and checks what a
 # user gets: programs that run from there, a valid desktop entry and metainfo, the icon and a man
-# page for every command-line program.
+# page for every program.
 # Usage: check_package.sh BUILD_FOLDER SOURCE_FOLDER
 set -euo pipefail
 build=$(realpath "$1")
@@ -83,13 +83,18 @@ for stanza in 'Files: \*' 'Files: view/viridis.cpp' 'License: MIT' 'License: CC0
   grep -q "^$stanza\$" "$copyright" || fail "the copyright file lacks \"$stanza\""
 done
 
-# Every program but the window is a command-line program with a man page from help2man.
+# Every program has a man page: the window's written by hand, which renders without a warning, and
+# the command-line programs' from help2man, with their options.
 for program in "$bin"/*; do
   name=$(basename "$program")
-  [ "$name" = tovrel-density ] && continue
   page=$root/usr/share/man/man1/$name.1.gz
   [ -f "$page" ] || fail "no man page for $name"
   zcat "$page" | grep -q "^\.TH \"\?${name^^}\"\? \"\?1" || fail "$page is not a man page of $name"
+  if [ "$name" = tovrel-density ]; then
+    warnings=$(zcat "$page" | groff -man -ww -z 2>&1) || fail "$page does not render"
+    [ -z "$warnings" ] || fail "$page renders with warnings: $warnings"
+    continue
+  fi
   zcat "$page" | grep -qF -- '\-\-version' || fail "the man page of $name lacks its options"
 done
 echo "$(basename "$deb") checked"

@@ -1,0 +1,41 @@
+#include "density/index_engine.h"
+
+#include <exception>
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "density/window_estimate.h"
+
+IndexEngine::IndexEngine(SqliteDb& db, const RunSettings& settings, const RunOptions& options) {
+  const PhaseTimer timer(options.phases, RunPhase::kIndexBuild);
+  PointIndexBuild build = PointIndex::Make(db, settings.decimalSeparator, settings.outerRadiusM);
+  if (!build.index) return;
+  index_ = std::move(build.index);
+  const int count = WorkerCount(options.workers);
+  try {
+    std::vector<std::unique_ptr<PointEstimator>> estimators;
+    for (int i = 0; i < count; ++i) {
+      estimators.push_back(options.makeEstimator
+                               ? options.makeEstimator(*index_, settings)
+                               : std::make_unique<IndexEstimator>(*index_, settings));
+    }
+    queue_.emplace(std::move(estimators), static_cast<std::size_t>(count) * kSlotsPerWorker);
+  } catch (const std::exception&) {
+    // A resolver that cannot open its connection or whose margin check fails (BoundMarginError),
+    // or a thread that cannot start.
+    queue_.reset();
+  }
+}
+
+std::vector<PointRecord> IndexEngine::Abandon() {
+  std::vector<PointRecord> records = queue_->Abandon();
+  queue_.reset();
+  return records;
+}
+
+int IndexEngine::WorkerCount(int workers) {
+  if (workers > 0) return workers;
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware > 0 ? static_cast<int>(hardware) : 1;
+}

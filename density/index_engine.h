@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "density/density_run.h"
+#include "density/estimate_queue.h"
+#include "density/run_settings.h"
+#include "points/point_record.h"
+#include "store/point_index.h"
+#include "store/sqlite_db.h"
+
+// The index engine's estimates: the point index and the workers that read it. Empty when the
+// table refuses an index, the workers cannot start or the linked SQLite fails the margin check of
+// the first bound resolver; the run then asks the table for every window.
+class IndexEngine {
+ public:
+  IndexEngine(SqliteDb& db, const RunSettings& settings, const RunOptions& options);
+
+  EstimateQueue* Queue() { return queue_ ? &*queue_ : nullptr; }
+
+  // Ends the workers; returns the lines pushed and not yet written, oldest first.
+  std::vector<PointRecord> Abandon();
+
+ private:
+  // Enough estimates ahead to keep the workers busy while the host thread writes and processes
+  // messages; few enough that a Stop wastes little.
+  static constexpr std::size_t kSlotsPerWorker = 128;
+
+  static int WorkerCount(int workers);
+
+  std::optional<PointIndex> index_;
+  std::optional<EstimateQueue> queue_;  // after the index: its workers read it
+};
