@@ -8,6 +8,7 @@
 #include "cli/interrupt.h"
 #include "density/same_file.h"
 #include "points/decimal_separator.h"
+#include "points/parse_locale_number.h"
 #include "results/csv_export.h"
 #include "results/disk_ring_result.h"
 
@@ -61,7 +62,7 @@ void CliHost::ResultLinesBegin() {
     throw std::runtime_error("Error by opening file " + options_.csvFile + ": " +
                              std::strerror(errno));
   }
-  WriteCsvHeader(*csv_, stations_.has_value());
+  WriteCsvHeader(*csv_, stations_.has_value(), fieldSettings_.has_value());
 }
 
 void CliHost::SetProgressMax(int max) {
@@ -104,14 +105,36 @@ void CliHost::ResultLineWritten(const PointRecord& point, const DiskRingResult& 
     dOfPassed_.push_back(result.d);
     seOfPassed_.push_back(result.se_d);
   }
-  if (!csv_) return;
+  if (fieldSettings_) {
+    // The field's columns need every estimate: the rows wait for FinishField.
+    fieldPoints_.push_back(point);
+    fieldResults_.push_back(result);
+    return;
+  }
+  if (csv_) WriteCsvRowOf(point, result, nullptr);
+}
+
+void CliHost::WriteCsvRowOf(const PointRecord& point, const DiskRingResult& result,
+                            const FieldColumns* field) {
   if (!stations_) {
-    WriteCsvRow(*csv_, point, result);
+    WriteCsvRow(*csv_, point, result, nullptr, field);
     return;
   }
   static const std::string kNoStation;
   const std::string* station = stations_->Find(point.point);
-  WriteCsvRow(*csv_, point, result, station != nullptr ? station : &kNoStation);
+  WriteCsvRow(*csv_, point, result, station != nullptr ? station : &kNoStation, field);
+}
+
+void CliHost::FinishField() {
+  if (!fieldSettings_) return;
+  ResultFieldSettings settings = *fieldSettings_;
+  // The run has read the outer radius already: it converts.
+  settings.outerRadiusM = ParseLocaleNumber(options_.outerRadius, decimalSeparator_).value_or(0);
+  field_ = ComputeResultField(fieldPoints_, fieldResults_, settings);
+  if (!csv_) return;
+  for (std::size_t i = 0; i < fieldPoints_.size(); ++i) {
+    WriteCsvRowOf(fieldPoints_[i], fieldResults_[i], &field_->columns[i]);
+  }
 }
 
 bool CliHost::CheckCsvFile() {

@@ -11,6 +11,7 @@
 #include "cli/progress_bar.h"
 #include "cli/station_map.h"
 #include "density/point_file_report.h"
+#include "density/result_field.h"
 #include "density/run_host.h"
 #include "results/result_file.h"
 
@@ -54,6 +55,15 @@ class CliHost : public RunHost {
 
   // Before the run: the station map of --stations for the CSV's station column.
   void UseStations(StationMap stations) { stations_ = std::move(stations); }
+  // Before the run: the density field to compute after it (--field-radius). The host then keeps
+  // every line written, and the CSV gets the field's columns, its rows written by FinishField once
+  // every estimate is known.
+  void UseField(const ResultFieldSettings& settings) { fieldSettings_ = settings; }
+  // After a run that ended without an error (stopped or not): the field over the lines written,
+  // then the CSV's rows. Throws ResultFileWriteError, and what ComputeResultField throws.
+  void FinishField();
+  // The field FinishField computed; absent before it or without --field-radius.
+  const std::optional<ResultField>& DensityField() const noexcept { return field_; }
 
   // Before the run: false, with the message shown, when --csv names the point file or the result
   // file (the same text or one existing file). A result file that the run has yet to create can
@@ -80,6 +90,10 @@ class CliHost : public RunHost {
   const std::vector<std::optional<double>>& SeOfPassed() const noexcept { return seOfPassed_; }
 
  private:
+  // One row of the open CSV, with the station's name when there is a station map.
+  void WriteCsvRowOf(const PointRecord& point, const DiskRingResult& result,
+                     const FieldColumns* field);
+
   CliOptions options_;
   char decimalSeparator_;
   std::FILE* messages_;
@@ -96,4 +110,8 @@ class CliHost : public RunHost {
   std::vector<std::optional<double>> seOfPassed_;  // se_d of the passed points, as dOfPassed_
   std::optional<PointFileReport> pointFileReport_;
   std::optional<ResultFile> csv_;  // open from the start of pass 2 when --csv is given
+  std::optional<ResultFieldSettings> fieldSettings_;  // with --field-radius
+  std::vector<PointRecord> fieldPoints_;              // every line written, with a field
+  std::vector<DiskRingResult> fieldResults_;
+  std::optional<ResultField> field_;
 };

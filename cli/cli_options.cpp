@@ -7,7 +7,19 @@ namespace {
 // An option that takes a value: its name and where the value goes.
 struct ValueOption {
   std::string_view name;
-  enum Kind { Inner, Outer, Min, Columns, Separator, Csv, Engine, Undefined, Stations } kind;
+  enum Kind {
+    Inner,
+    Outer,
+    Min,
+    Columns,
+    Separator,
+    Csv,
+    Engine,
+    Undefined,
+    Stations,
+    FieldRadius,
+    ReferenceDensity
+  } kind;
 };
 
 constexpr ValueOption kValueOptions[] = {
@@ -20,6 +32,8 @@ constexpr ValueOption kValueOptions[] = {
     {"--engine", ValueOption::Engine},
     {"--undefined", ValueOption::Undefined},
     {"--stations", ValueOption::Stations},
+    {"--field-radius", ValueOption::FieldRadius},
+    {"--reference-density", ValueOption::ReferenceDensity},
 };
 
 // A decimal separator is one printable ASCII character that cannot be part of a number otherwise.
@@ -76,6 +90,13 @@ std::string ApplyValue(ValueOption::Kind kind, std::string_view value, CliOption
     case ValueOption::Stations:
       if (value.empty()) return "--stations needs a file name";
       options.stationsFile = value;
+      return {};
+    case ValueOption::FieldRadius:
+      // Checked with the run's decimal separator once the whole line is read.
+      options.fieldRadius = value;
+      return {};
+    case ValueOption::ReferenceDensity:
+      options.referenceDensity = value;
       return {};
   }
   return {};
@@ -174,7 +195,7 @@ std::string UsageText() {
   return std::string("Usage: ") + kCliProgramName +
          " POINT_FILE RESULT_FILE [--inner R] [--outer R] [--min N] [--columns LETTERS]"
          " [--decimal-separator C] [--csv FILE] [--stations MAP] [--engine E]"
-         " [--undefined stop|skip] [--quiet]\n"
+         " [--undefined stop|skip] [--field-radius R [--reference-density RHO]] [--quiet]\n"
          "Try '" +
          kCliProgramName + " --help' for more information.\n";
 }
@@ -213,6 +234,15 @@ std::string HelpText() {
          "                          have the same mean nte): 'stop' (default) ends the run\n"
          "                          there; 'skip' writes it with zeros like a point below its\n"
          "                          minimum, counts it in the summary and goes on\n"
+         "  --field-radius R        a density field: every station's local density, the\n"
+         "                          weighted median of the trusted d within R metres (those\n"
+         "                          of lopsided windows, near the survey's edges, left\n"
+         "                          out), and the Bouguer anomaly faa - pom - rho * nte with\n"
+         "                          it and with the reference density; with --csv the\n"
+         "                          columns rho_field, rho_field_se, rho_field_n,\n"
+         "                          bouguer_reference and bouguer_field follow status\n"
+         "  --reference-density RHO the reference density of bouguer_reference in g/cm3\n"
+         "                          (default: the trusted points' weighted median)\n"
          "  --quiet                 no progress bar\n"
          "  --phase-times           after the run, the wall time of each of its phases\n"
          "                          on standard error\n"

@@ -46,3 +46,24 @@ std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritte
   if (rule.medianSe) line += "; se(d): median " + Figure(*rule.medianSe);
   return line;
 }
+
+std::string FieldSummary(const ResultField& field, double radiusM) {
+  std::string text;
+  if (field.trusted == 0) {
+    text = "; no density field: no point passed its minimum, so no estimate of d is trusted";
+  } else {
+    text = "; density field within " + Shortest(radiusM) +
+           " m: " + std::to_string(field.withValue) + " of " +
+           std::to_string(field.columns.size()) + " stations have a value, from " +
+           std::to_string(field.trusted - field.lopsidedLeftOut) + " of " +
+           std::to_string(field.trusted) + " trusted estimates";
+    if (field.lopsidedLeftOut > 0) {
+      text += " (" + std::to_string(field.lopsidedLeftOut) + " left out for a lopsided window)";
+    }
+  }
+  if (field.referenceDensity) {
+    text += "; Bouguer reference density " + Figure(*field.referenceDensity) +
+            (field.referenceGiven ? " (given)" : " (weighted median of the trusted d)");
+  }
+  return text;
+}

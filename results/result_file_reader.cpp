@@ -204,7 +204,7 @@ bool ParseFieldColumns(const std::string_view* fields, FieldColumns& field) {
     return false;
   }
   const bool has = field.rho.has_value();
-  return field.rhoSe.has_value() == has && field.bouguerField.has_value() == has &&
+  return field.rhoSe.has_value() == has && (has || !field.bouguerField) &&
          (field.n > 0) == has && field.n >= 0 && !(field.rhoSe && *field.rhoSe < 0);
 }
 
