@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "density/density_run.h"
+#include "options/option_table.h"
 #include "points/point_record.h"
 
 // The command line of tovrel-density-cli, as the run's fields and columns. The texts go to the run
@@ -39,9 +40,18 @@ struct CliCommand {
   std::string problem;  // what is wrong with a bad command line
 };
 
-// `arguments` without the program name. Options may come before, between or after the two paths,
-// as "--inner R" or "--inner=R"; a later option overrides an earlier one; "--" ends the options.
+// The companion's options, each row writing into `options`, which must outlive the table. The
+// command line's walk and the option section of --help both come from it.
+OptionTable CliOptionTable(CliOptions& options);
+
+// `arguments` without the program name, walked as WalkCommandLine walks them over CliOptionTable;
+// the two paths are the operands.
 CliCommand ParseCommandLine(const std::vector<std::string_view>& arguments);
+
+// What is wrong with the value of --decimal-separator, or an empty text for '.' and ','. The run
+// reads the values of its point table back as text with '.' (ReadNeighbour), which only '.' and
+// ',' can take: under any other separator every fractional value would fail.
+std::string DecimalSeparatorProblem(std::string_view value);
 
 // Six letters A to Z (or a to z) for x, y, point, nte, faa and pom; nothing for any other text.
 std::optional<Columns> ParseColumnLetters(std::string_view letters);

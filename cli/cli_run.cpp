@@ -17,21 +17,11 @@
 namespace {
 
 // The message of an estimate that ended the run, with the point and the line it stands on:
-// "point 2900 (line 2902): Floating point division by zero ...". The point is the usable line
-// after the `written` ones, found by reading the point file again with the run's parse.
-std::string UndefinedPointMessage(const CliHost& host, std::int64_t written,
-                                  const std::string& what) {
-  std::string text = what;
-  Columns columns{};
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    columns[i] = host.ColumnIndex(static_cast<Quantity>(i));
-  }
-  if (const std::optional<UsableLine> line = FindUsableLine(
-          host.FieldText(Field::PointFile), host.DecimalSeparator(), columns, written)) {
-    text = "point " + PointNumberText(line->record.point) + " (line " + std::to_string(line->line) +
-           "): " + what;
-  }
-  return text + "; --undefined skip writes such points as undefined and goes on";
+// "point 2900 (line 2902): Floating point division by zero; --undefined skip ...".
+std::string UndefinedPointMessage(const PointEstimateError& error) {
+  return "point " + PointNumberText(error.Record().point) + " (line " +
+         std::to_string(error.LineNumber()) + "): " + error.what() +
+         "; --undefined skip writes such points as undefined and goes on";
 }
 
 }  // namespace
@@ -88,9 +78,8 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     RunDensity(host, db, options);
     if (!host.MessageShown()) host.FinishField();
     host.CloseCsv();
-  } catch (const FloatingPointError& error) {
-    // The estimate of the point after the last one written: name it and its line.
-    host.ReportError(UndefinedPointMessage(host, host.LinesWritten(), error.what()));
+  } catch (const PointEstimateError& error) {
+    host.ReportError(UndefinedPointMessage(error));
     return kExitRunError;
   } catch (const std::exception& error) {
     host.ReportError(error.what());

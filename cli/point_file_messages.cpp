@@ -2,10 +2,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <exception>
-
-#include "points/point_line.h"
-#include "points/point_line_reader.h"
 
 namespace {
 
@@ -38,29 +34,6 @@ std::string NoUsableLineMessage(const PointFileReport& report, const std::string
             "' as the decimal separator (--decimal-separator " + separator + ")";
   }
   return text;
-}
-
-std::optional<UsableLine> FindUsableLine(const std::string& pointFile, char decimalSeparator,
-                                         const Columns& columns, std::int64_t skipped) {
-  try {
-    PointLineReader reader;
-    reader.Open(pointFile);
-    UsableLine found;
-    std::int64_t usable = 0;
-    while (!reader.EndOfStream()) {
-      const std::string line = reader.ReadLine();
-      ++found.line;
-      if (!ParsePointLine(line, decimalSeparator, columns, found.record)) continue;
-      if (usable++ == skipped) {
-        reader.Close();
-        return found;
-      }
-    }
-    reader.Close();
-  } catch (const std::exception&) {
-    // The run's own error has been said; without the line the message names no point.
-  }
-  return std::nullopt;
 }
 
 std::string PointNumberText(double point) {

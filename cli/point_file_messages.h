@@ -1,11 +1,9 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "density/point_file_report.h"
-#include "points/point_record.h"
 
 // The line that says how many lines of the point file were not usable and why, e.g.
 // "3 lines of the point file were not usable: line 1: x 'x' is not a number; line 12: point
@@ -15,17 +13,6 @@ std::optional<std::string> UnusableLinesMessage(const PointFileReport& report);
 // The message of a run that used no line of `pointFile`: "no usable point line in FILE", with a
 // hint when lines would have been points under the other decimal separator.
 std::string NoUsableLineMessage(const PointFileReport& report, const std::string& pointFile);
-
-// A usable line of the point file and its line number, counted from 1 over every line.
-struct UsableLine {
-  std::int64_t line = 0;
-  PointRecord record;
-};
-
-// The usable line after the first `skipped` ones, read with the run's parse; nothing when the file
-// has no such line or cannot be read.
-std::optional<UsableLine> FindUsableLine(const std::string& pointFile, char decimalSeparator,
-                                         const Columns& columns, std::int64_t skipped);
 
 // A point number as the CSV writes it: the shortest text that reads back to it.
 std::string PointNumberText(double point);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "density/estimate_sources.h"
+#include "density/floating_point_error.h"
 #include "density/index_engine.h"
 #include "density/point_file_blocks.h"
 #include "density/point_file_report.h"
@@ -121,10 +122,17 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
 
   std::int64_t written = 0;
   PointRecord record;
+  std::int64_t lineNumber = 0;
   DiskRingResult result;
   std::string line;
   for (;;) {
-    const EstimateSource::Step step = source->Next(record, result, line);
+    EstimateSource::Step step;
+    try {
+      step = source->Next(record, lineNumber, result, line);
+    } catch (const FloatingPointError& error) {
+      // The line's estimate: its number and record go with the message.
+      throw PointEstimateError(error.what(), lineNumber, record);
+    }
     if (step == EstimateSource::Step::kEnd) break;
     if (step == EstimateSource::Step::kGivenUp) {
       // The lines given back and every later one ask the table.

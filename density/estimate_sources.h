@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -23,8 +25,11 @@ class EstimateSource {
   };
 
   virtual ~EstimateSource() = default;
-  // On kLine, `line` holds the bytes of the line's result line (FormatResultLine).
-  virtual Step Next(PointRecord& record, DiskRingResult& result, std::string& line) = 0;
+  // On kLine, `record` and `lineNumber` are the line's and `line` holds the bytes of its result
+  // line (FormatResultLine). When the line's estimate throws, `record` and `lineNumber` are the
+  // line's too.
+  virtual Step Next(PointRecord& record, std::int64_t& lineNumber, DiskRingResult& result,
+                    std::string& line) = 0;
 };
 
 // One window select of the point table per line, on the calling thread.
@@ -34,7 +39,8 @@ class QueryEstimates : public EstimateSource {
                  RunPhaseTimes* times)
       : db_(db), settings_(settings), lines_(lines), times_(times) {}
 
-  Step Next(PointRecord& record, DiskRingResult& result, std::string& line) override;
+  Step Next(PointRecord& record, std::int64_t& lineNumber, DiskRingResult& result,
+            std::string& line) override;
 
  private:
   SqliteDb& db_;
@@ -51,7 +57,8 @@ class QueuedEstimates : public EstimateSource {
   QueuedEstimates(IndexEngine& engine, UsableLines& lines, RunPhaseTimes* times)
       : engine_(engine), lines_(lines), times_(times), done_(engine.Queue()->Capacity()) {}
 
-  Step Next(PointRecord& record, DiskRingResult& result, std::string& line) override;
+  Step Next(PointRecord& record, std::int64_t& lineNumber, DiskRingResult& result,
+            std::string& line) override;
 
  private:
   // Fills the queue with the lines read ahead, then takes the estimates done in line order, at
@@ -62,6 +69,8 @@ class QueuedEstimates : public EstimateSource {
   UsableLines& lines_;
   RunPhaseTimes* times_;
   std::vector<PointRecord> ahead_;
+  std::vector<std::int64_t> aheadLines_;   // the line numbers of ahead_
+  std::deque<std::int64_t> pushedLines_;   // of the lines pushed and not handed on, in order
   std::vector<EstimateQueue::Done> done_;  // taken from the queue, in line order
   std::size_t taken_ = 0;                  // of done_
   std::size_t next_ = 0;                   // the first of done_ not handed on

@@ -1,5 +1,6 @@
 #include "density/point_file_blocks.h"
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -28,52 +29,80 @@ PointFileBlocks::~PointFileBlocks() {
   }
 }
 
-bool PointFileBlocks::ReadBlock(std::vector<PointRecord>& block) {
+bool PointFileBlocks::ReadBlock(std::vector<PointRecord>& records,
+                                std::vector<std::int64_t>& lines) {
   const PhaseTimer timer(times_, phase_);
   PointRecord record;
-  while (block.size() < kBlockRecords && !reader_.EndOfStream()) {
+  while (records.size() < kBlockRecords && !reader_.EndOfStream()) {
     const std::string line = reader_.ReadLine();
     ++lineNumber_;
     const PointLineFault fault =
         ParsePointLineOrFault(line, settings_.decimalSeparator, settings_.columns, record);
     if (fault.kind == PointLineFault::Kind::kNone) {
-      block.push_back(record);
+      records.push_back(record);
+      lines.push_back(lineNumber_);
+      if (!pointSeen_) {
+        pointSeen_ = true;
+        report_.headingLines += keptBack_.unusableLines;
+        keptBack_ = PointFileReport();
+      }
     } else {
       NoteUnusable(line, fault);
     }
   }
-  return !block.empty();
+  if (records.empty()) EndReport();
+  return !records.empty();
 }
 
 void PointFileBlocks::NoteUnusable(const std::string& line, const PointLineFault& fault) {
-  if (lineNumber_ == 1 && IsHeadingLine(line, settings_.decimalSeparator, settings_.columns)) {
-    report_.heading = true;
+  const char separator = settings_.decimalSeparator;
+  if (lineNumber_ == 1 && IsHeadingLine(line, separator, settings_.columns)) {
+    report_.headingLines = 1;
     return;
   }
-  ++report_.unusableLines;
-  if (report_.firstUnusable.size() < PointFileReport::kReasonsKept) {
-    report_.firstUnusable.push_back({lineNumber_, DescribePointLineFault(fault)});
-  }
   PointRecord other;
-  if (ParsePointLine(line, report_.otherSeparator, settings_.columns, other)) {
-    ++report_.usableUnderOtherSeparator;
+  const bool usableUnderOther =
+      ParsePointLine(line, report_.otherSeparator, settings_.columns, other);
+  // A line that the other separator would make a point is no heading: it belongs to the hint.
+  PointFileReport& report =
+      !pointSeen_ && !usableUnderOther && HoldsNoChosenNumber(line, separator, settings_.columns)
+          ? keptBack_
+          : report_;
+  ++report.unusableLines;
+  if (report.firstUnusable.size() < PointFileReport::kReasonsKept) {
+    report.firstUnusable.push_back({lineNumber_, DescribePointLineFault(fault)});
   }
+  if (usableUnderOther) ++report.usableUnderOtherSeparator;
+}
+
+void PointFileBlocks::EndReport() {
+  if (pointSeen_ || keptBack_.unusableLines == 0) return;
+  // No usable line: every line kept back is reported, in file order with the others.
+  report_.unusableLines += keptBack_.unusableLines;
+  std::vector<PointFileReport::UnusableLine>& first = report_.firstUnusable;
+  first.insert(first.end(), keptBack_.firstUnusable.begin(), keptBack_.firstUnusable.end());
+  std::sort(first.begin(), first.end(),
+            [](const auto& a, const auto& b) { return a.line < b.line; });
+  if (first.size() > PointFileReport::kReasonsKept) first.resize(PointFileReport::kReasonsKept);
+  keptBack_ = PointFileReport();
 }
 
 void PointFileBlocks::ReadAhead() {
   std::exception_ptr error;
-  std::vector<PointRecord> block;
+  Block block;
   try {
-    block.reserve(kBlockRecords);
-    while (ReadBlock(block)) {
+    block.records.reserve(kBlockRecords);
+    block.lines.reserve(kBlockRecords);
+    while (ReadBlock(block.records, block.lines)) {
       MutexLock lock(mutex_);
       while (!stopping_ && blocks_.size() >= kBlocksAhead) lock.Wait(roomReady_);
       if (stopping_) return;
       blocks_.push_back(std::move(block));
       lock.Unlock();
       blockReady_.notify_one();
-      block = std::vector<PointRecord>();
-      block.reserve(kBlockRecords);
+      block = Block();
+      block.records.reserve(kBlockRecords);
+      block.lines.reserve(kBlockRecords);
     }
   } catch (...) {
     error = std::current_exception();
@@ -82,24 +111,27 @@ void PointFileBlocks::ReadAhead() {
   {
     const MutexLock lock(mutex_);
     // The lines read before an error come before it.
-    if (!block.empty()) blocks_.push_back(std::move(block));
+    if (!block.records.empty()) blocks_.push_back(std::move(block));
     ended_ = true;
     error_ = error;
   }
   blockReady_.notify_one();
 }
 
-bool PointFileBlocks::Next(std::vector<PointRecord>& block) {
+bool PointFileBlocks::Next(std::vector<PointRecord>& block, std::vector<std::int64_t>* lines) {
   if (!thread_) {
+    std::vector<std::int64_t>& blockLines = lines != nullptr ? *lines : unusedLines_;
     block.clear();
-    if (ReadBlock(block)) return true;
+    blockLines.clear();
+    if (ReadBlock(block, blockLines)) return true;
     reader_.Close();
     return false;
   }
   MutexLock lock(mutex_);
   while (blocks_.empty() && !ended_) lock.Wait(blockReady_);
   if (!blocks_.empty()) {
-    block = std::move(blocks_.front());
+    block = std::move(blocks_.front().records);
+    if (lines != nullptr) *lines = std::move(blocks_.front().lines);
     blocks_.pop_front();
     lock.Unlock();
     roomReady_.notify_one();

@@ -16,8 +16,10 @@ struct PointFileReport {
   };
 
   std::int64_t usableLines = 0;
-  // Line 1 was a heading (IsHeadingLine); it is not counted among the unusable lines.
-  bool heading = false;
+  // Headings, not counted among the unusable lines: line 1 when IsHeadingLine takes it, and when a
+  // usable line follows, the lines before it that hold no number in a chosen column
+  // (HoldsNoChosenNumber) and would be no point under the other separator either.
+  std::int64_t headingLines = 0;
   std::int64_t unusableLines = 0;
   std::vector<UnusableLine> firstUnusable;  // at most kReasonsKept, in file order
   // The other of '.' and ',' ('.' for any separator but '.'), and how many of the unusable lines

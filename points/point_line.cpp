@@ -206,6 +206,16 @@ bool IsHeadingLine(std::string_view rawLine, char decimalSeparator, const Column
   return true;
 }
 
+bool HoldsNoChosenNumber(std::string_view rawLine, char decimalSeparator, const Columns& columns) {
+  const std::vector<std::string> fields =
+      SplitPointFields(NormalizePointLine(rawLine, decimalSeparator));
+  for (const int column : columns) {
+    if (column < 0 || static_cast<std::size_t>(column) >= fields.size()) continue;
+    if (ParseLocaleNumber(fields[static_cast<std::size_t>(column)], decimalSeparator)) return false;
+  }
+  return true;
+}
+
 std::string DescribePointLineFault(const PointLineFault& fault) {
   static const char* const kQuantities[] = {"x", "y", "point", "nte", "faa", "pom"};
   using Kind = PointLineFault::Kind;

@@ -51,6 +51,10 @@ inline bool ParsePointLine(std::string_view rawLine, char decimalSeparator, cons
 // apart from them.
 bool IsHeadingLine(std::string_view rawLine, char decimalSeparator, const Columns& columns);
 
+// True when none of the chosen fields that the line has is a number: a heading, a comment or a
+// blank line, whatever its count of fields, such as "# survey of the quarry" or "".
+bool HoldsNoChosenNumber(std::string_view rawLine, char decimalSeparator, const Columns& columns);
+
 // The fault as a user reads it, e.g. "point 'GS0117' is not a number", "only 3 fields, six are
 // needed", "no column H for pom in 7 fields".
 std::string DescribePointLineFault(const PointLineFault& fault);

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kMinSide = 200;
 constexpr int kMaxSide = 20000;
+// The column of the option names in --help.
+constexpr std::size_t kMapHelpNameWidth = 19;
 
 MapCommand BadUsage(std::string problem) {
   MapCommand command;
@@ -31,40 +33,6 @@ bool ParseSide(std::string_view text, int& side) {
          side <= kMaxSide;
 }
 
-// Sets the option's value; returns the problem with it, or an empty text.
-std::string ApplyValue(std::string_view name, std::string_view value, MapCommand& command) {
-  if (name == "--size") {
-    const std::size_t x = value.find_first_of("xX");
-    if (x == std::string_view::npos || !ParseSide(value.substr(0, x), command.width) ||
-        !ParseSide(value.substr(x + 1), command.height)) {
-      return "--size takes WIDTHxHEIGHT in pixels, each " + std::to_string(kMinSide) + " to " +
-             std::to_string(kMaxSide) + ", not '" + std::string(value) + "'";
-    }
-    return {};
-  }
-  if (name == "--colour" || name == "--color") {
-    if (value == "d") {
-      command.options.colourBy = ColourBy::D;
-    } else if (value == "se") {
-      command.options.colourBy = ColourBy::SeD;
-    } else {
-      return "--colour takes d or se, not '" + std::string(value) + "'";
-    }
-    return {};
-  }
-  // --max-se
-  double limit = 0;
-  const char* const end = value.data() + value.size();
-  const auto [last, error] = std::from_chars(value.data(), end, limit);
-  if (value.empty() || error != std::errc() || last != end || !std::isfinite(limit) || limit < 0) {
-    return "--max-se takes a number of 0 or more with '.' as its decimal "
-           "point, not '" +
-           std::string(value) + "'";
-  }
-  command.options.maxSe = limit;
-  return {};
-}
-
 // Whether the name of an image file ends in ".png" or ".svg", in either case.
 bool IsImageName(std::string_view path) {
   const std::size_t slash = path.rfind('/');
@@ -77,44 +45,72 @@ bool IsImageName(std::string_view path) {
 
 }  // namespace
 
+OptionTable MapOptionTable(MapCommand& command) {
+  OptionTable table;
+  Option size{"--size", {}, "WxH", "size of the picture in pixels (default 1600x1000)", nullptr};
+  size.apply = [&command](std::string_view value) -> std::string {
+    const std::size_t x = value.find_first_of("xX");
+    if (x == std::string_view::npos || !ParseSide(value.substr(0, x), command.width) ||
+        !ParseSide(value.substr(x + 1), command.height)) {
+      return "--size takes WIDTHxHEIGHT in pixels, each " + std::to_string(kMinSide) + " to " +
+             std::to_string(kMaxSide) + ", not '" + std::string(value) + "'";
+    }
+    return {};
+  };
+  table.push_back(std::move(size));
+
+  Option colour{"--colour", {"--color"}, "d|se",
+                "colour the points by d (default) or by its standard error se(d);\n"
+                "se needs the CSV",
+                nullptr};
+  colour.apply = [&command](std::string_view value) -> std::string {
+    if (value == "d") {
+      command.options.colourBy = ColourBy::D;
+    } else if (value == "se") {
+      command.options.colourBy = ColourBy::SeD;
+    } else {
+      return "--colour takes d or se, not '" + std::string(value) + "'";
+    }
+    return {};
+  };
+  table.push_back(std::move(colour));
+
+  Option maxSe{"--max-se", {}, "X",
+               "leave out the points whose se(d) is above X (with '.' as the\n"
+               "decimal point) and trust the others; needs the CSV",
+               nullptr};
+  maxSe.apply = [&command](std::string_view value) -> std::string {
+    double limit = 0;
+    const char* const end = value.data() + value.size();
+    const auto [last, error] = std::from_chars(value.data(), end, limit);
+    if (value.empty() || error != std::errc() || last != end || !std::isfinite(limit) ||
+        limit < 0) {
+      return "--max-se takes a number of 0 or more with '.' as its decimal point, not '" +
+             std::string(value) + "'";
+    }
+    command.options.maxSe = limit;
+    return {};
+  };
+  table.push_back(std::move(maxSe));
+  return table;
+}
+
 MapCommand ParseMapCommandLine(const std::vector<std::string_view>& arguments) {
   MapCommand command;
-  std::vector<std::string_view> paths;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      paths.push_back(argument);
-      continue;
-    }
-    if (argument == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (argument == "--help" || argument == "-h") {
+  const WalkedCommandLine walked = WalkCommandLine(MapOptionTable(command), arguments);
+  switch (walked.action) {
+    case WalkedCommandLine::Action::Help:
       command.action = MapCommand::Action::Help;
       return command;
-    }
-    if (argument == "--version") {
+    case WalkedCommandLine::Action::Version:
       command.action = MapCommand::Action::Version;
       return command;
-    }
-    const std::size_t equals = argument.find('=');
-    const std::string_view name = argument.substr(0, equals);
-    if (name != "--size" && name != "--colour" && name != "--color" && name != "--max-se") {
-      return BadUsage("unknown option '" + std::string(argument) + "'");
-    }
-    std::string_view value;
-    if (equals != std::string_view::npos) {
-      value = argument.substr(equals + 1);
-    } else if (i + 1 < arguments.size()) {
-      value = arguments[++i];
-    } else {
-      return BadUsage(std::string(name) + " needs a value");
-    }
-    std::string problem = ApplyValue(name, value, command);
-    if (!problem.empty()) return BadUsage(std::move(problem));
+    case WalkedCommandLine::Action::BadUsage:
+      return BadUsage(walked.problem);
+    case WalkedCommandLine::Action::Run:
+      break;
   }
+  const std::vector<std::string_view>& paths = walked.operands;
   if (paths.size() != 2) {
     return BadUsage(paths.size() < 2 ? "RESULT_FILE and IMAGE_FILE are required"
                                      : "unexpected argument '" + std::string(paths[2]) + "'");
@@ -130,13 +126,14 @@ MapCommand ParseMapCommandLine(const std::vector<std::string_view>& arguments) {
 }
 
 std::string MapUsageText() {
-  return std::string("Usage: ") + kMapProgramName +
-         " RESULT_FILE IMAGE_FILE [--size WxH] [--colour d|se] [--max-se X]\n"
-         "Try '" +
-         kMapProgramName + " --help' for more information.\n";
+  MapCommand command;
+  return std::string("Usage: ") + kMapProgramName + " RESULT_FILE IMAGE_FILE " +
+         OptionSynopsis(MapOptionTable(command)) + "\nTry '" + kMapProgramName +
+         " --help' for more information.\n";
 }
 
 std::string MapHelpText() {
+  MapCommand command;
   return std::string("Usage: ") + kMapProgramName +
          " RESULT_FILE IMAGE_FILE [options]\n"
          "\n"
@@ -151,20 +148,10 @@ std::string MapHelpText() {
          "of tovrel-density-cli --csv. IMAGE_FILE ending in .png gets PNG, ending in .svg\n"
          "SVG. No display is needed.\n"
          "\n"
-         "Options:\n"
-         "  --size WxH       size of the picture in pixels (default "
-         "1600x1000)\n"
-         "  --colour d|se    colour the points by d (default) or by its "
-         "standard error se(d);\n"
-         "                   se needs the CSV\n"
-         "  --max-se X       leave out the points whose se(d) is above X (with "
-         "'.' as the\n"
-         "                   decimal point) and trust the others; needs the CSV\n"
-         "  --help           show this help and exit\n"
-         "  --version        show the version and exit\n"
+         "Options:\n" +
+         OptionHelpText(MapOptionTable(command), kMapHelpNameWidth) +
          "\n"
-         "Exit status: 0 done, 1 the file could not be read or the picture not "
-         "written,\n"
+         "Exit status: 0 done, 1 the file could not be read or the picture not written,\n"
          "2 bad usage.\n";
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "options/option_table.h"
 #include "view/result_picture.h"
 
 // tovrel-density-map: the picture of a result file (or of the companion's CSV) written to an image
@@ -23,9 +24,12 @@ struct MapCommand {
   std::string problem;  // what is wrong with a bad command line
 };
 
-// `arguments` without the program name. Options may come before, between or after the two paths, as
-// "--size WxH" or "--size=WxH"; "--" ends the options. An image name not ending in ".png" or ".svg"
-// is bad usage.
+// The map program's options, each row writing into `command`, which must outlive the table. The
+// command line's walk and the option section of --help both come from it.
+OptionTable MapOptionTable(MapCommand& command);
+
+// `arguments` without the program name, walked as WalkCommandLine walks them over MapOptionTable;
+// the two paths are the operands. An image name not ending in ".png" or ".svg" is bad usage.
 MapCommand ParseMapCommandLine(const std::vector<std::string_view>& arguments);
 
 std::string MapUsageText();

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,9 +26,8 @@
 #include "results/result_file.h"
 #include "results/result_file_reader.h"
 #include "store/sqlite_db.h"
+#include "tests/child_process.h"
 #include "tests/test_files.h"
-
-extern char** environ;
 
 namespace {
 
@@ -52,29 +50,17 @@ class CompanionTest : public testing::Test {
 
   // Starts the companion with its output and error going to files of the test folder.
   pid_t Start(const std::vector<std::string>& arguments) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir_ / "stdout").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir_ / "stderr").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> words{TOVREL_CLI_PATH};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, TOVREL_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    running_.push_back(pid);
+    const pid_t pid =
+        StartChild({TOVREL_CLI_PATH, arguments, dir_ / "stdout", dir_ / "stderr", {}});
+    EXPECT_GT(pid, 0) << "the companion did not start";
+    if (pid > 0) running_.push_back(pid);
     return pid;
   }
 
   int Wait(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    running_.erase(std::find(running_.begin(), running_.end(), pid));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const int status = WaitChild(pid);
+    if (status >= 0) running_.erase(std::find(running_.begin(), running_.end(), pid));
+    return status;
   }
 
   int Run(const std::vector<std::string>& arguments) { return Wait(Start(arguments)); }
@@ -139,7 +125,8 @@ TEST_F(CompanionTest, SaysWhichPointLinesWereNotUsable) {
   const std::string noUsable = kData + "/run_no_usable_line.txt";
   const std::string decimalPoints = kData + "/run_decimal_points_only.txt";
   const std::string many = (dir_ / "many.txt").string();
-  std::ofstream(many) << "x y point nte faa pom\nA\nB\nC\nD\nE\nF\n0 0 1 1 10 2\n";
+  // After the first point: lines before it without a number would be headings.
+  std::ofstream(many) << "x y point nte faa pom\n0 0 1 1 10 2\nA\nB\nC\nD\nE\nF\n";
   const std::string kProgram = "tovrel-density-cli: ";
   const struct {
     std::string points;
@@ -168,10 +155,14 @@ TEST_F(CompanionTest, SaysWhichPointLinesWereNotUsable) {
       {decimalPoints, ".", 0,
        kProgram + "1 line of the point file was not usable: line 3: no fields\n"},
       {many, ".", 0,
-       kProgram + "6 lines of the point file were not usable: line 2: only 1 field, six are "
-                  "needed; line 3: only 1 field, six are needed; line 4: only 1 field, six are "
-                  "needed; line 5: only 1 field, six are needed; line 6: only 1 field, six are "
+       kProgram + "6 lines of the point file were not usable: line 3: only 1 field, six are "
+                  "needed; line 4: only 1 field, six are needed; line 5: only 1 field, six are "
+                  "needed; line 6: only 1 field, six are needed; line 7: only 1 field, six are "
                   "needed; and 1 more\n"},
+      // A comment and a heading before the first point are no unusable lines.
+      {kData + "/run_comment_then_heading.txt", ".", 0,
+       kProgram + "2 lines of the point file were not usable: line 4: only 2 fields, six are "
+                  "needed; line 7: x '#' is not a number\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.points + " " + c.separator);
@@ -352,6 +343,9 @@ TEST_F(CompanionTest, AnswersUsageHelpAndVersion) {
             0u)
       << Err();
   EXPECT_EQ(Run({"a", "b", "--columns", "AB"}), 2);
+  EXPECT_EQ(Run({"a", "b", "--decimal-separator", "#"}), 2);
+  EXPECT_EQ(Err().rfind("tovrel-density-cli: --decimal-separator takes '.' or ',', not '#'", 0), 0u)
+      << Err();
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_NE(Out().find("--decimal-separator C"), std::string::npos);
   EXPECT_EQ(Run({"--version"}), 0);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/option_help.h"
+
 namespace {
 
 std::vector<std::string_view> Words(std::initializer_list<std::string_view> words) {
@@ -78,6 +80,7 @@ TEST(ParseCommandLine, RejectsBadUsage) {
       {"a", "b", "--decimal-separator", ""},
       {"a", "b", "--decimal-separator", ".,"},
       {"a", "b", "--decimal-separator", "5"},
+      {"a", "b", "--decimal-separator", "#"},
       {"a", "b", "--quiet=yes"},
       {"a", "b", "--csv="},
       {"a", "b", "--csv"},
@@ -97,6 +100,37 @@ TEST(ParseCommandLine, RejectsBadUsage) {
     EXPECT_EQ(command.action, CliAction::BadUsage);
     EXPECT_FALSE(command.problem.empty());
   }
+}
+
+// The run reads its values back as text with '.', which only '.' and ',' can take; under '#' every
+// fractional value used to fail at run time.
+TEST(ParseCommandLine, TakesOnlyTheDecimalSeparatorsTheRunCanReadBack) {
+  const struct {
+    std::string_view value;
+    const char* problem;  // empty when taken
+  } cases[] = {
+      {".", ""},
+      {",", ""},
+      {"#", "--decimal-separator takes '.' or ',', not '#': the run reads its values back as text "
+            "with '.', which only '.' and ',' can take"},
+      {";", "--decimal-separator takes '.' or ',', not ';': the run reads its values back as text "
+            "with '.', which only '.' and ',' can take"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const CliCommand command = ParseCommandLine(Words({"a", "b", "--decimal-separator", c.value}));
+    EXPECT_EQ(command.problem, c.problem);
+    if (*c.problem == 0) {
+      EXPECT_EQ(command.options.decimalSeparator, c.value[0]);
+    }
+  }
+}
+
+// Each option of the table has one entry in --help and a place in the usage line; --help holds no
+// entry that the table lacks.
+TEST(HelpText, IsDrivenByTheOptionTable) {
+  CliOptions options;
+  ExpectHelpFromTable(CliOptionTable(options), HelpText(), UsageText());
 }
 
 }  // namespace

@@ -273,6 +273,7 @@ TEST_F(DensityRunTest, PassOneReportsTheUnusableLines) {
     Lines first;
     char other;
     std::int64_t usableUnderOther;
+    std::int64_t headings = 1;
   } cases[] = {
       {"run_no_usable_line.txt", '.', 0, 1, Lines{{2, "x '#' is not a number"}}, ',', 0},
       {"run_decimal_points_only.txt", '.', 3, 1, Lines{{3, "no fields"}}, ',', 0},
@@ -290,7 +291,15 @@ TEST_F(DensityRunTest, PassOneReportsTheUnusableLines) {
        '.', 4},
       {"run_twenty_five_points.txt", '.', 25, 0, Lines{}, ',', 0},
       // A first line with a number among its chosen fields is no heading but an unusable line.
-      {"run_heading_with_a_number.txt", '.', 1, 1, Lines{{1, "x 'x' is not a number"}}, ',', 0},
+      {"run_heading_with_a_number.txt", '.', 1, 1, Lines{{1, "x 'x' is not a number"}}, ',', 0, 0},
+      // Before the first point, a short comment, a heading and a blank line are headings; a line
+      // with a number is not, nor is anything after the first point.
+      {"run_comment_then_heading.txt", '.', 3, 2,
+       Lines{{4, "only 2 fields, six are needed"}, {7, "x '#' is not a number"}}, ',', 0, 3},
+      // Under the comma, a line of decimal points before the first point holds no number but
+      // would be a point under the full stop: no heading, it makes the hint.
+      {"run_decimal_points_before_integers.txt", ',', 1, 1, Lines{{2, "x '0.5' is not a number"}},
+       '.', 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.separator);
@@ -310,8 +319,7 @@ TEST_F(DensityRunTest, PassOneReportsTheUnusableLines) {
     const PointFileReport& report = host.reports[0];
     EXPECT_EQ(report.usableLines, c.usable);
     EXPECT_EQ(report.unusableLines, c.unusable);
-    // Every file here but the last begins with a heading.
-    EXPECT_EQ(report.heading, std::string(c.file) != "run_heading_with_a_number.txt");
+    EXPECT_EQ(report.headingLines, c.headings);
     Lines first;
     for (const auto& line : report.firstUnusable) first.emplace_back(line.line, line.reason);
     EXPECT_EQ(first, c.first);

@@ -64,6 +64,8 @@ struct Outcome {
   std::vector<std::string> calls;
   std::string bytes;
   std::string error;  // empty when the run ended normally
+  // "line 302, point 900" for an error of a point's estimate (PointEstimateError)
+  std::string errorAt;
 };
 
 struct Scenario {
@@ -93,6 +95,10 @@ class EngineEquivalenceTest : public testing::Test {
     Outcome outcome;
     try {
       RunDensity(host, db, options);
+    } catch (const PointEstimateError& error) {
+      outcome.error = error.what();
+      outcome.errorAt = "line " + std::to_string(error.LineNumber()) + ", point " +
+                        std::to_string(error.Record().point);
     } catch (const std::exception& error) {
       outcome.error = error.what();
     }
@@ -113,6 +119,7 @@ class EngineEquivalenceTest : public testing::Test {
       SCOPED_TRACE(kEngines[i].name);
       const Outcome outcome = Run(scenario, options(kEngines[i].options));
       EXPECT_EQ(outcome.error, reference.error);
+      EXPECT_EQ(outcome.errorAt, reference.errorAt);
       EXPECT_EQ(outcome.calls, reference.calls);
       ExpectSameBytes(outcome.bytes, reference.bytes);
     }
@@ -323,8 +330,14 @@ TEST_F(EngineEquivalenceTest, ErrorsOfPassTwo) {
     const char* outer;
     const char* minCount;
     const char* message;
+    const char* at = nullptr;  // where the error arises, when it is the extra line's
   } cases[] = {
-      {"an empty ring", {"1e7 1e7 900 1 1 1"}, "1000", "0", "Invalid floating point operation"},
+      {"an empty ring",
+       {"1e7 1e7 900 1 1 1"},
+       "1000",
+       "0",
+       "Invalid floating point operation",
+       "line 302, point 900.000000"},
       {"a sum beyond a double",
        {"515345.70 5414345.80 900 1 1.7e308 1", "515345.71 5414345.80 901 1 1.7e308 1"},
        "1000",
@@ -339,12 +352,14 @@ TEST_F(EngineEquivalenceTest, ErrorsOfPassTwo) {
        {"1.5e308 5414345.89 900 1 1 1"},
        "1e308",
        "1",
-       "Floating point overflow"},
+       "Floating point overflow",
+       "line 302, point 900.000000"},
       {"y - R beyond a double",
        {"515345.67 -1.5e308 900 1 1 1"},
        "1e308",
        "1",
-       "Floating point overflow"},
+       "Floating point overflow",
+       "line 302, point 900.000000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,6 +368,10 @@ TEST_F(EngineEquivalenceTest, ErrorsOfPassTwo) {
     const Outcome outcome =
         ExpectSameOutcomes({WritePoints("error.txt", lines), "500", c.outer, c.minCount});
     EXPECT_EQ(outcome.error, c.message);
+    EXPECT_FALSE(outcome.errorAt.empty());
+    if (c.at != nullptr) {
+      EXPECT_EQ(outcome.errorAt, c.at);
+    }
   }
 }
 
@@ -640,9 +659,40 @@ TEST_F(EngineEquivalenceTest, AMarginBrokenMidRunHandsTheRestToTheSelect) {
         };
         const Outcome outcome = Run(scenario, options);
         EXPECT_EQ(outcome.error, reference.error);
+        EXPECT_EQ(outcome.errorAt, reference.errorAt);
         EXPECT_EQ(outcome.calls, reference.calls);
         ExpectSameBytes(outcome.bytes, reference.bytes);
       }
+    }
+  }
+}
+
+// The error of a point's estimate names the point's own line, counted over every line of the file
+// (unusable ones between), whichever engine raises it: the select, the workers, or the select
+// again after the workers have given their lines back.
+TEST_F(EngineEquivalenceTest, AnEstimateErrorNamesItsLine) {
+  std::vector<std::string> lines;
+  for (const std::string& line : GridLines(512345.67, 5412345.89, 250, 20)) {
+    lines.push_back(line);
+    if (lines.size() % 7 == 0) lines.push_back(lines.size() % 2 == 0 ? "" : "# a comment");
+    if (lines.size() == 330) lines.push_back("1e7 1e7 900 1 1 1");  // an empty ring
+  }
+  const auto extra = std::find(lines.begin(), lines.end(), "1e7 1e7 900 1 1 1");
+  // After the heading, counted from 1.
+  const std::string at = "line " + std::to_string(extra - lines.begin() + 2) + ", point 900.000000";
+  const Scenario scenario{WritePoints("error.txt", lines), "500", "1000", "0"};
+  EXPECT_EQ(ExpectSameOutcomes(scenario).errorAt, at);
+  for (const double breakingPoint : {1.0, 250.0}) {
+    for (const int workers : {1, 3}) {
+      SCOPED_TRACE(std::to_string(breakingPoint) + " " + std::to_string(workers));
+      RunOptions options{DensityEngine::kIndex, workers, {}};
+      options.makeEstimator = [breakingPoint](const PointIndex& index,
+                                              const RunSettings& settings) {
+        return std::make_unique<MarginBreakingEstimator>(index, settings, breakingPoint);
+      };
+      const Outcome outcome = Run(scenario, options);
+      EXPECT_EQ(outcome.error, "Invalid floating point operation");
+      EXPECT_EQ(outcome.errorAt, at);
     }
   }
 }

@@ -145,23 +145,33 @@ TEST(ParsePointLineOrFault, NamesWhyALineIsNoPoint) {
 }
 
 TEST(IsHeadingLine, TakesOnlyLinesWithoutAnyChosenNumber) {
+  // HoldsNoChosenNumber asks the same of every line, whatever its count of fields.
   const struct {
     const char* line;
     char separator;
     bool heading;
+    bool noNumber;
   } cases[] = {
-      {"x y point nte faa pom", '.', true},
-      {"\"x\";\"y\";point;nte;faa;pom;remark", ',', true},
-      {"x y 7 nte faa pom", '.', false},  // one chosen field is a number
-      {"x y point nte faa", '.', false},  // five fields are no line of points at all
-      {"1 2 3 4 5 6", '.', false},        // a point line
-      {"# comment of six words here", '.', true},
+      {"x y point nte faa pom", '.', true, true},
+      {"\"x\";\"y\";point;nte;faa;pom;remark", ',', true, true},
+      {"x y 7 nte faa pom", '.', false, false},  // one chosen field is a number
+      {"x y point nte faa", '.', false, true},   // five fields are no line of points at all
+      {"1 2 3 4 5 6", '.', false, false},        // a point line
+      {"# comment of six words here", '.', true, true},
+      {"# a comment", '.', false, true},
+      {"", '.', false, true},
+      {"5 points", '.', false, false},
+      {"0.5 x", ',', false, true},  // no number under the comma
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(IsHeadingLine(c.line, c.separator, kColumnsAToF), c.heading);
+    EXPECT_EQ(HoldsNoChosenNumber(c.line, c.separator, kColumnsAToF), c.noNumber);
   }
   EXPECT_FALSE(IsHeadingLine("x y point nte faa pom", '.', {0, 1, 2, 3, 4, 6}));
+  // Only the chosen columns count.
+  EXPECT_TRUE(HoldsNoChosenNumber("x y point nte faa pom 7", '.', {0, 1, 2, 3, 4, 5}));
+  EXPECT_FALSE(HoldsNoChosenNumber("x y point nte faa pom 7", '.', {0, 1, 2, 3, 4, 6}));
 }
 
 TEST(NormalizePointLine, ReducesSeparatorsToSingleSpaces) {

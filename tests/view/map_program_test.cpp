@@ -1,11 +1,7 @@
 // tovrel-density-map as a user runs it: a child process, without a display.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QImage>
 #include <filesystem>
@@ -14,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/child_process.h"
+#include "tests/option_help.h"
 #include "tests/test_files.h"
-
-extern char** environ;
+#include "view/map_program.h"
 
 namespace {
 
@@ -29,36 +26,12 @@ class MapProgramTest : public testing::Test {
   // Runs `program` with no display and no platform chosen, in the C locale; its output and error go
   // to files of the test folder. Returns the exit status.
   int Run(const char* program, const std::vector<std::string>& arguments) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir_ / "stdout").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir_ / "stderr").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> words{program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> variables;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string variable = *e;
-      const std::string name = variable.substr(0, variable.find('='));
-      if (name != "QT_QPA_PLATFORM" && name != "DISPLAY" && name != "WAYLAND_DISPLAY" &&
-          name != "LC_ALL") {
-        variables.push_back(variable);
-      }
-    }
-    variables.emplace_back("LC_ALL=C");
-    std::vector<char*> envp;
-    for (std::string& variable : variables) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const std::vector<std::string> environment = EnvironmentWithout(
+        {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "LC_ALL"}, {"LC_ALL=C"});
+    const int status =
+        RunChild({program, arguments, dir_ / "stdout", dir_ / "stderr", environment});
+    EXPECT_NE(status, -1) << program << " did not start";
+    return status;
   }
   int Map(const std::vector<std::string>& arguments) { return Run(TOVREL_MAP_PATH, arguments); }
 
@@ -147,6 +120,17 @@ TEST_F(MapProgramTest, AnswersUsageHelpAndVersion) {
   EXPECT_NE(Out().find("--max-se X"), std::string::npos);
   EXPECT_EQ(Map({"--version"}), 0);
   EXPECT_EQ(Out(), "tovrel-density-map " TOVREL_VERSION "\n");
+}
+
+// Each option of the table has one entry in --help and a place in the usage line; --help holds no
+// entry that the table lacks. An alias is taken but not described.
+TEST(MapOptionTable, DrivesTheHelpAndTheWalk) {
+  MapCommand command;
+  ExpectHelpFromTable(MapOptionTable(command), MapHelpText(), MapUsageText());
+  const MapCommand walked = ParseMapCommandLine({"--color=se", "a.csv", "b.png", "--max-se", "2"});
+  ASSERT_EQ(walked.action, MapCommand::Action::Draw) << walked.problem;
+  EXPECT_EQ(walked.options.colourBy, ColourBy::SeD);
+  EXPECT_EQ(walked.options.maxSe, 2.0);
 }
 
 }  // namespace
