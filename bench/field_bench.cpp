@@ -2,7 +2,7 @@
 // known density, and its cost.
 //
 //   build/bin/tovrel-field-bench [--radii 2500,5000,7500] [--methods all|median] [--seed S]
-//                                [--offsets 0,0.2]
+//                                [--offsets 0,0.2] [--real CSV OUTER_M RADIUS_M]
 //                                [--million] [--dir DIR]
 //
 // It writes two synthetic surveys with the example generator, 20,000 stations on 50 km x 50 km
@@ -18,9 +18,13 @@
 //   - the Bouguer anomaly's error against the true anomaly, (true - field) * nte, as RMS over the
 //     stations with a field value, and the same for the reference density (the trusted weighted
 //     median, one density for the whole survey).
-// With --million it also writes a survey of 1,000,000 stations (2.2 per km²), runs the companion
-// on it and times the field at 5000 m over all its stations, the median method, best of three.
-// Not a test: the figures depend on the machine.
+// With --million it also writes a survey of 1,000,000 stations (2.2 per km²), times the field at
+// 5000 m over all its stations (ComputeDensityField alone, best of three), and times the
+// companion's whole run with --csv without and with --field-radius 5000 (best of two each).
+// With --real it reads a companion's CSV of a real survey (run at outer radius OUTER_M) and
+// reports, for each offset of --offsets, how many stations get a field value within RADIUS_M and
+// how the values spread: the truth is unknown there. Not a test: the figures depend on the
+// machine.
 
 #include <algorithm>
 #include <chrono>
@@ -165,6 +169,47 @@ void Measure(const Survey& survey, FieldMethod method, double radiusM, double ma
       std::sqrt(referenceSquared / n));
 }
 
+// A real survey's CSV, whose truth is unknown: how many stations get a value and how the values
+// spread, with each largest window offset (0 for none left out).
+int MeasureReal(const std::string& csv, double outerM, double radiusM,
+                const std::vector<double>& offsets) {
+  Survey survey;
+  survey.table = ReadResultFile(csv);
+  std::vector<std::optional<double>> seOfPassed;
+  for (const ResultRecord& r : survey.table.records) {
+    survey.stations.push_back({r.point.x, r.point.y});
+    if (r.passed) seOfPassed.push_back(r.se_d);
+  }
+  const TrustRule rule = MakeTrustRule(seOfPassed);
+  for (const ResultRecord& r : survey.table.records) {
+    if (r.passed && rule.Trusts(r.se_d)) {
+      survey.trusted.push_back({r.point.x, r.point.y, r.result.d, r.se_d});
+    }
+  }
+  std::printf(
+      "| largest window offset | estimates used | stations with a value | quartiles of the "
+      "field | share within 1.5-3.4 g/cm³ |\n|---|---|---|---|---|\n");
+  for (const double offset : offsets) {
+    FieldSettings settings;
+    settings.radiusM = radiusM;
+    settings.windowRadiusM = offset > 0 ? outerM : 0;
+    settings.maxWindowOffset = offset;
+    const DensityField field = ComputeDensityField(survey.trusted, survey.stations, settings);
+    std::vector<double> values;
+    std::size_t within = 0;
+    for (const FieldValue& v : field.values) {
+      if (!v.rho) continue;
+      values.push_back(*v.rho);
+      within += *v.rho >= 1.5 && *v.rho <= 3.4;
+    }
+    std::printf("| %.2f | %zu of %zu | %zu of %zu | %.2f, %.2f, %.2f | %.0f %% |\n", offset,
+                field.estimatesUsed, survey.trusted.size(), values.size(), field.values.size(),
+                Quantile(values, 0.25), Quantile(values, 0.5), Quantile(values, 0.75),
+                100.0 * static_cast<double>(within) / static_cast<double>(values.size()));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,6 +219,9 @@ int main(int argc, char** argv) {
   bool million = false;
   std::string dir = "/tmp";
   std::uint64_t seed = 1;
+  std::string realCsv;
+  double realOuterM = 0;
+  double realRadiusM = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--radii" && i + 1 < argc) {
@@ -184,6 +232,10 @@ int main(int argc, char** argv) {
       allMethods = std::string(argv[++i]) == "all";
     } else if (argument == "--seed" && i + 1 < argc) {
       seed = std::strtoull(argv[++i], nullptr, 10);
+    } else if (argument == "--real" && i + 3 < argc) {
+      realCsv = argv[++i];
+      realOuterM = std::atof(argv[++i]);
+      realRadiusM = std::atof(argv[++i]);
     } else if (argument == "--million") {
       million = true;
     } else if (argument == "--dir" && i + 1 < argc) {
@@ -196,6 +248,7 @@ int main(int argc, char** argv) {
     }
   }
   const std::string cli = TOVREL_DENSITY_CLI;
+  if (!realCsv.empty()) return MeasureReal(realCsv, realOuterM, realRadiusM, offsets);
 
   Survey contact;
   contact.name = "contact";
@@ -240,10 +293,7 @@ int main(int argc, char** argv) {
     Survey big;
     big.name = "million";
     big.plan.points = 1000000;
-    const auto runStart = std::chrono::steady_clock::now();
     if (!MakeAndRun(big, dir, cli)) return 1;
-    const double runSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
     double best = INFINITY;
     for (int round = 0; round < 3; ++round) {
       const auto start = std::chrono::steady_clock::now();
@@ -254,10 +304,29 @@ int main(int argc, char** argv) {
       best = std::min(
           best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    // The companion's whole run with --csv, without and with the field, best of two each.
+    const std::string points = dir + "/million.txt";
+    const auto timeRun = [&](const std::string& extra) -> double {
+      double fastest = INFINITY;
+      for (int round = 0; round < 2; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string command = cli + " '" + points + "' '" + dir +
+                                    "/million_timed.dat' --quiet --undefined skip --csv '" + dir +
+                                    "/million_timed.csv'" + extra + " > /dev/null";
+        if (std::system(command.c_str()) != 0) return NAN;
+        fastest = std::min(
+            fastest,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      }
+      return fastest;
+    };
+    const double plain = timeRun("");
+    const double withField = timeRun(" --field-radius 5000");
     std::printf(
-        "\nmillion: %zu stations, %zu trusted; survey written, companion run with --csv and CSV "
-        "read back in %.1f s; field at 5000 m: %.2f s (best of 3)\n",
-        big.stations.size(), big.trusted.size(), runSeconds, best);
+        "\nmillion: %zu stations (2.2 per km²), %zu trusted estimates; ComputeDensityField at "
+        "5000 m: %.2f s (best of 3); the companion with --csv: %.2f s, with --field-radius 5000 "
+        "too: %.2f s (best of 2 each)\n",
+        big.stations.size(), big.trusted.size(), best, plain, withField);
   }
   return 0;
 }

@@ -19,6 +19,14 @@ std::string Shortest(double value) {
   return error == std::errc() ? std::string(text, end) : "?";
 }
 
+// A distance in metres in positional notation, as short as it reads back: "100000", "2500.5".
+std::string Metres(double value) {
+  char text[400];
+  const auto [end, error] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  return error == std::errc() ? std::string(text, end) : "?";
+}
+
 }  // namespace
 
 std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritten,
@@ -52,7 +60,7 @@ std::string FieldSummary(const ResultField& field, double radiusM) {
   if (field.trusted == 0) {
     text = "; no density field: no point passed its minimum, so no estimate of d is trusted";
   } else {
-    text = "; density field within " + Shortest(radiusM) +
+    text = "; density field within " + Metres(radiusM) +
            " m: " + std::to_string(field.withValue) + " of " +
            std::to_string(field.columns.size()) + " stations have a value, from " +
            std::to_string(field.trusted - field.lopsidedLeftOut) + " of " +
