@@ -5,11 +5,13 @@
 #include <string>
 #include <unordered_map>
 
-// The station map that tovrel-density-import writes beside a point file: a CSV (RFC 4180, comma,
-// LF or CR LF, a header row) with at least the columns point and station, in any order and any
-// case; other columns are ignored. point is the whole number of the point file's point column,
-// station the station's own name, which may hold any text; a line end inside a quoted name
-// becomes a space, so that the CSV of results keeps one row per line.
+// The station map that tovrel-density-import writes beside a point file, laid out in
+// tables/station_map_format.h: a CSV (tables/csv.h: RFC 4180, comma, records ended by LF, CR LF
+// or CR, a header row) with at least the columns point and station, in any order and any case;
+// other columns are ignored. point is a whole number as tables/strict_number.h reads one (the
+// whole field, an optional sign, digits, at most 2^53), station the station's own name, which may
+// hold any text; a line end inside a quoted name becomes a space, so that the CSV of results
+// keeps one row per line.
 class StationMap {
  public:
   // The station's name for a point number; nullptr when the map has none (or the number is not
@@ -31,8 +33,9 @@ class StationMapError : public std::runtime_error {
 };
 
 // Reads the map at `path`. Throws StationMapError: the file cannot be read, the header lacks
-// point or station, a row lacks one of them or has an unclosed quote, a point is not an integer,
-// or a point number comes twice.
+// point or station, a row lacks one of them, has an unclosed quote or is malformed (text after a
+// closing quote, a quote inside an unquoted field), a point is not an integer, or a point number
+// comes twice.
 StationMap ReadStationMap(const std::string& path);
 // The same for the bytes of a map; `path` names it in the errors.
 StationMap ReadStationMapText(const std::string& text, const std::string& path);

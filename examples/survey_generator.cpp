@@ -5,6 +5,8 @@
 #include <numbers>
 #include <vector>
 
+#include "points/point_file_format.h"
+
 namespace {
 
 constexpr double kCentreX = 500000;
@@ -113,7 +115,10 @@ bool WriteSurvey(const SurveyPlan& plan, std::FILE* out) {
   const double south = std::round(kCentreY - heightM / 2);
   const double stationSpacingM = 1000 / plan.stationsPerKm;
 
-  if (std::fputs("x y point nte faa pom\n", out) < 0) return false;
+  if (std::fprintf(out, "%.*s\n", static_cast<int>(kPointFileHeading.size()),
+                   kPointFileHeading.data()) < 0) {
+    return false;
+  }
   for (std::int64_t i = 0; i < plan.points; ++i) {
     // Centimetres, as a surveyor's coordinates are given.
     const double x = std::round((west + random.Uniform() * widthM) * 100) / 100;

@@ -7,7 +7,7 @@
 #     fuzz/corpus/TARGET/ and the inputs earlier runs found in build-fuzz/corpus/TARGET/, where
 #     new ones go. An input that breaks a rule lands in build-fuzz/ as crash-*, leak-* or timeout-*.
 #     Targets: number_fuzzer point_line_fuzzer result_reader_fuzzer cfg_record_fuzzer
-#     density_engines_fuzzer.
+#     density_engines_fuzzer import_table_fuzzer.
 #
 #   fuzz/run_fuzz.sh --runs N BINARY KEPT_CORPUS WORK_FOLDER
 #     what the tests run: N inputs with a fixed seed, new inputs into an emptied WORK_FOLDER, so the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 namespace {
@@ -108,7 +109,9 @@ std::optional<TransformedPoint> CoordinateTransform::Apply(double a, double b,
                                                            std::string& problem) const {
   PJ* const pj = handles_->transform.get();
   proj_errno_reset(pj);
-  const PJ_COORD out = proj_trans(pj, PJ_FWD, proj_coord(a, b, 0, 0));
+  // HUGE_VAL is PROJ's "no time": a time of 0 would be the year 0 to a time-dependent datum
+  // operation.
+  const PJ_COORD out = proj_trans(pj, PJ_FWD, proj_coord(a, b, 0, HUGE_VAL));
   const int error = proj_errno(pj);
   if (error != 0 || !std::isfinite(out.xy.x) || !std::isfinite(out.xy.y)) {
     const char* const text =
@@ -131,12 +134,63 @@ std::string CrsDefinition(std::string_view name) {
   return definition;
 }
 
-bool IsGeographicCrs(std::string_view name) {
+CrsKind KindOfCrs(std::string_view name) {
   const ContextPtr context = MakeContext();
-  const PjPtr crs = MakeCrs(context.get(), name);
-  const PJ_TYPE type = proj_get_type(crs.get());
-  return type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS ||
-         type == PJ_TYPE_GEOGRAPHIC_CRS;
+  PjPtr crs = MakeCrs(context.get(), name);
+  // A bound CRS is its source CRS with a way to WGS 84; a compound one leads with its horizontal
+  // part. Either may wrap the other.
+  for (int depth = 0; depth < 4; ++depth) {
+    const PJ_TYPE type = proj_get_type(crs.get());
+    PjPtr inner;
+    if (type == PJ_TYPE_BOUND_CRS) {
+      inner.reset(proj_get_source_crs(context.get(), crs.get()));
+    } else if (type == PJ_TYPE_COMPOUND_CRS) {
+      inner.reset(proj_crs_get_sub_crs(context.get(), crs.get(), 0));
+    } else {
+      break;
+    }
+    if (!inner) break;
+    crs = std::move(inner);
+  }
+  switch (proj_get_type(crs.get())) {
+    case PJ_TYPE_GEOGRAPHIC_2D_CRS:
+    case PJ_TYPE_GEOGRAPHIC_3D_CRS:
+    case PJ_TYPE_GEOGRAPHIC_CRS:
+      return CrsKind::kGeographic;
+    case PJ_TYPE_PROJECTED_CRS:
+      return CrsKind::kProjected;
+    case PJ_TYPE_GEOCENTRIC_CRS:
+      return CrsKind::kGeocentric;
+    default:
+      return CrsKind::kOther;
+  }
+}
+
+const char* DescribeCrsKind(CrsKind kind) {
+  switch (kind) {
+    case CrsKind::kGeographic:
+      return "a geographic CRS";
+    case CrsKind::kProjected:
+      return "a projected CRS";
+    case CrsKind::kGeocentric:
+      return "a geocentric CRS";
+    case CrsKind::kOther:
+      break;
+  }
+  return "neither a geographic nor a projected CRS";
+}
+
+double CircularMeanLongitude(const std::vector<double>& longitudesDeg) {
+  constexpr double kRadPerDeg = std::numbers::pi / 180.0;
+  double sumSin = 0;
+  double sumCos = 0;
+  for (const double lon : longitudesDeg) {
+    sumSin += std::sin(lon * kRadPerDeg);
+    sumCos += std::cos(lon * kRadPerDeg);
+  }
+  // Longitudes spread evenly round the whole circle have no centre.
+  if (std::hypot(sumSin, sumCos) <= 1e-9 * static_cast<double>(longitudesDeg.size())) return 0;
+  return std::atan2(sumSin, sumCos) / kRadPerDeg;
 }
 
 std::string UtmCrsFor(double longitudeDeg, double latitudeDeg) {

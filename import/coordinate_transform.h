@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Coordinates between two coordinate reference systems, by PROJ. A CRS is named as PROJ knows it:
 // "EPSG:32734" (a bare "32734" is read as that), a PROJ string such as
@@ -49,9 +50,27 @@ class CoordinateTransform {
 // PROJ string without "+type=crs" gains it, so that "+proj=utm +zone=34 ..." names the CRS.
 std::string CrsDefinition(std::string_view name);
 
-// Whether `name` is a geographic CRS (degrees of longitude and latitude). Throws CrsError.
-bool IsGeographicCrs(std::string_view name);
+// What a CRS gives as its first two coordinates.
+enum class CrsKind {
+  kGeographic,  // longitude and latitude, degrees
+  kProjected,   // easting and northing on a map projection
+  kGeocentric,  // X, Y and Z from the Earth's centre
+  kOther,       // vertical, engineering, temporal and the like
+};
+
+// The kind of the CRS `name`. A bound CRS (a PROJ string with +towgs84, say) is of the kind of
+// the CRS it binds, a compound one of the kind of its horizontal part. Throws CrsError.
+CrsKind KindOfCrs(std::string_view name);
+
+// "a geographic CRS", "a projected CRS", "a geocentric CRS" or "neither a geographic nor a
+// projected CRS".
+const char* DescribeCrsKind(CrsKind kind);
 
 // "EPSG:326zz" or "EPSG:327zz": the WGS 84 UTM zone (1 to 60, north or south) that holds the
 // longitude and latitude, in degrees.
 std::string UtmCrsFor(double longitudeDeg, double latitudeDeg);
+
+// The centre of the longitudes, in degrees from -180 to 180: the direction of the mean of their
+// unit vectors on the circle, so that a survey across the antimeridian (179 and -179) is centred
+// at 180, not at 0. 0 when there are none or they cancel out.
+double CircularMeanLongitude(const std::vector<double>& longitudesDeg);

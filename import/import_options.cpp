@@ -1,31 +1,10 @@
 #include "import/import_options.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 
 namespace {
-
-struct ValueOption {
-  std::string_view name;
-  std::string ImportOptions::*member;
-};
-
-constexpr ValueOption kValueOptions[] = {
-    {"--x", &ImportOptions::x},
-    {"--y", &ImportOptions::y},
-    {"--lon", &ImportOptions::lon},
-    {"--lat", &ImportOptions::lat},
-    {"--crs-from", &ImportOptions::crsFrom},
-    {"--crs-to", &ImportOptions::crsTo},
-    {"--height", &ImportOptions::height},
-    {"--gravity", &ImportOptions::gravity},
-    {"--faa", &ImportOptions::faa},
-    {"--nte", &ImportOptions::nte},
-    {"--pom", &ImportOptions::pom},
-    {"--station", &ImportOptions::station},
-    {"--point", &ImportOptions::point},
-    {"--stations-out", &ImportOptions::stationsOut},
-};
 
 ImportCommand BadUsage(std::string problem) {
   ImportCommand command;
@@ -67,51 +46,163 @@ std::string CombinationProblem(const ImportOptions& o) {
   return {};
 }
 
+// The help of an option fits beside the name column of OptionHelpText (26 characters) on a line
+// of 79; the prose of --help fits on one of 79.
+constexpr std::size_t kOptionHelpWidth = 53;
+constexpr std::size_t kHelpWidth = 79;
+
+// `text` with its spaces turned into line ends where a line would grow beyond `width`.
+std::string Wrapped(std::string_view text, std::size_t width) {
+  std::string wrapped;
+  std::size_t lineStart = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t space = text.find(' ', at);
+    const std::string_view word = text.substr(at, space == std::string_view::npos ? text.npos
+                                                                                  : space - at);
+    if (wrapped.size() > lineStart && wrapped.size() - lineStart + 1 + word.size() > width) {
+      wrapped += '\n';
+      lineStart = wrapped.size();
+    } else if (wrapped.size() > lineStart) {
+      wrapped += ' ';
+    }
+    wrapped += word;
+    if (space == std::string_view::npos) break;
+    at = space + 1;
+  }
+  return wrapped;
+}
+
+Option ColumnOption(std::string name, std::string help, std::string& target) {
+  return TextOption(std::move(name), "COL", std::move(help), target);
+}
+
 }  // namespace
+
+OptionTable ImportOptionTable(ImportOptions& o) {
+  char bound[32];
+  std::snprintf(bound, sizeof bound, "%g", kPlausibleFaaMgal);
+  OptionTable table{
+      ColumnOption("--x", "projected x (easting) in metres, written as it is", o.x),
+      ColumnOption("--y", "projected y (northing) in metres, written as it is", o.y),
+      ColumnOption("--lon",
+                   "longitude in degrees (-180 to 180), projected with PROJ into the CRS of "
+                   "--crs-to",
+                   o.lon),
+      ColumnOption("--lat",
+                   "latitude in degrees (-90 to 90); with --x and --y only the latitude of "
+                   "--gravity",
+                   o.lat),
+      TextOption("--crs-to", "CRS",
+                 "the projected CRS of the point file: an EPSG code (EPSG:32734 or 32734), 'utm' "
+                 "for the WGS 84 UTM zone of the survey's centre (the zone chosen is reported), "
+                 "or a PROJ string such as \"+proj=tmerc +lon_0=22 +datum=WGS84 +units=m\"; a "
+                 "geographic or geocentric CRS is refused",
+                 o.crsTo),
+      TextOption("--crs-from", "CRS",
+                 "the CRS of the coordinate columns, geographic or projected (default EPSG:4326, "
+                 "WGS 84 longitude and latitude); with --x and --y it also gives the latitude of "
+                 "a station for --gravity; --x and --y in a geographic CRS need --crs-to",
+                 o.crsFrom),
+      ColumnOption("--faa", "the free-air anomaly, mGal", o.faa),
+      ColumnOption("--gravity",
+                   "observed gravity, mGal; with --height the free-air anomaly is g - gamma + "
+                   "0.3086 h, gamma the GRS80 normal gravity by Somigliana's formula at the "
+                   "station's latitude",
+                   o.gravity),
+      ColumnOption("--height", "height above sea level, metres", o.height),
+      ColumnOption("--nte",
+                   "the terrain effect of unit density, mGal per g/cm3; without it nte is the "
+                   "Bouguer slab of the height, 2 pi G h with G = 6.674e-11 m3/(kg s2): 0.041934 "
+                   "h mGal per g/cm3",
+                   o.nte),
+      ColumnOption("--pom", "pom, mGal (default 0 for every station)", o.pom),
+      ColumnOption("--station",
+                   "station names (any text): the points are numbered 1 to N in the order of the "
+                   "table, and a station map is written",
+                   o.station),
+      TextOption("--stations-out", "FILE",
+                 "the station map (default: POINT_FILE with its extension replaced by "
+                 "_stations.csv); CSV after RFC 4180 with CR LF line ends and the columns point, "
+                 "station, the coordinate columns of TABLE as they were written there, "
+                 "same_xy_as (the point number of the first station with the same x and y, for "
+                 "each later one) and readings (how many rows --repeats mean averaged into the "
+                 "point)",
+                 o.stationsOut),
+      ColumnOption("--point",
+                   "integer point numbers (an optional sign and digits, at most 2^53); without "
+                   "--station and --point the points are numbered 1 to N",
+                   o.point),
+      {"--decimal-separator",
+       {},
+       "C",
+       "the decimal mark of the table's numbers, '.' (the default) or ','",
+       [&o](std::string_view value) -> std::string {
+         if (value != "." && value != ",") {
+           return "--decimal-separator takes '.' or ',', not '" + std::string(value) + "'";
+         }
+         o.decimalSeparator = value[0];
+         return {};
+       }},
+      {"--missing",
+       {},
+       "LIST",
+       "comma-separated texts that stand for a missing value in the table, such as NA,-,-9999,* "
+       "(an empty field is always missing); a row with one in a chosen column is left out and "
+       "reported as missing",
+       [&o](std::string_view value) -> std::string {
+         o.missing.clear();
+         while (!value.empty()) {
+           const std::size_t comma = value.find(',');
+           const std::string_view item = value.substr(0, comma);
+           if (!item.empty()) o.missing.emplace_back(item);
+           value.remove_prefix(comma == std::string_view::npos ? value.size() : comma + 1);
+         }
+         if (o.missing.empty()) return "--missing needs at least one text";
+         return {};
+       }},
+      FlagOption("--keep-implausible",
+                 std::string("keep the rows whose free-air anomaly lies more than ") + bound +
+                     " mGal from zero (left out and reported otherwise)",
+                 o.keepImplausible),
+      {"--repeats",
+       {},
+       "HOW",
+       "stations that share x and y: 'keep' (the default) writes each reading as a point, 'mean' "
+       "writes one point per group with the mean of its nte, faa and pom and reports the spread "
+       "of faa",
+       [&o](std::string_view value) -> std::string {
+         if (value == "keep") {
+           o.repeats = RepeatedStations::kKeep;
+         } else if (value == "mean") {
+           o.repeats = RepeatedStations::kMean;
+         } else {
+           return "--repeats takes 'keep' or 'mean', not '" + std::string(value) + "'";
+         }
+         return {};
+       }},
+  };
+  for (Option& option : table) option.help = Wrapped(option.help, kOptionHelpWidth);
+  return table;
+}
 
 ImportCommand ParseImportCommandLine(const std::vector<std::string_view>& arguments) {
   ImportCommand command;
-  std::vector<std::string_view> paths;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      paths.push_back(argument);
-      continue;
-    }
-    if (argument == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (argument == "--help" || argument == "-h") {
+  const OptionTable table = ImportOptionTable(command.options);
+  const WalkedCommandLine walked = WalkCommandLine(table, arguments);
+  switch (walked.action) {
+    case WalkedCommandLine::Action::Help:
       command.action = ImportAction::Help;
       return command;
-    }
-    if (argument == "--version") {
+    case WalkedCommandLine::Action::Version:
       command.action = ImportAction::Version;
       return command;
-    }
-
-    const std::size_t equals = argument.find('=');
-    const std::string_view name = argument.substr(0, equals);
-    const ValueOption* option = nullptr;
-    for (const ValueOption& candidate : kValueOptions) {
-      if (candidate.name == name) option = &candidate;
-    }
-    if (option == nullptr) return BadUsage("unknown option '" + std::string(argument) + "'");
-
-    std::string_view value;
-    if (equals != std::string_view::npos) {
-      value = argument.substr(equals + 1);
-    } else if (i + 1 < arguments.size()) {
-      value = arguments[++i];
-    } else {
-      return BadUsage(std::string(name) + " needs a value");
-    }
-    if (value.empty()) return BadUsage(std::string(name) + " needs a value");
-    command.options.*(option->member) = value;
+    case WalkedCommandLine::Action::BadUsage:
+      return BadUsage(walked.problem);
+    case WalkedCommandLine::Action::Run:
+      break;
   }
-
+  const std::vector<std::string_view>& paths = walked.operands;
   if (paths.size() != 2) {
     return BadUsage(paths.size() < 2 ? "TABLE and POINT_FILE are required"
                                      : "unexpected argument '" + std::string(paths[2]) + "'");
@@ -140,60 +231,49 @@ std::string ImportUsageText() {
 }
 
 std::string ImportHelpText() {
-  return std::string("Usage: ") + kImportProgramName +
-         " TABLE POINT_FILE [options]\n"
-         "\n"
-         "Turns a table of gravity stations into the point file of tovrel-density and\n"
-         "tovrel-density-cli: a header line 'x y point nte faa pom', then one line per station\n"
-         "with x and y in metres, the point number, nte, faa and pom, blank-separated with '.'\n"
-         "decimals and as many digits as each number needs to be read back exactly.\n"
-         "\n"
-         "TABLE is CSV (comma, semicolon or tab, as its header line shows; RFC 4180 quoting; a\n"
-         "UTF-8 byte order mark is allowed) or a table of blank-separated columns, with a header\n"
-         "row. COL is a column's name in the header (any case) or its number, counting from 1.\n"
-         "\n"
-         "Coordinates:\n"
-         "  --x COL, --y COL        projected coordinates in metres, written as they are\n"
-         "  --lon COL, --lat COL    longitude and latitude in degrees, projected with PROJ\n"
-         "                          into the CRS of --crs-to\n"
-         "  --crs-to CRS            the CRS of the point file: an EPSG code (EPSG:32734 or\n"
-         "                          32734), 'utm' for the WGS 84 UTM zone of the survey's centre\n"
-         "                          (the zone chosen is reported), or a PROJ string such as\n"
-         "                          \"+proj=tmerc +lon_0=22 +datum=WGS84 +units=m\"\n"
-         "  --crs-from CRS          the CRS of the coordinate columns (default EPSG:4326, WGS 84\n"
-         "                          longitude and latitude); with --x and --y it also gives the\n"
-         "                          latitude of a station for --gravity\n"
-         "\n"
-         "Gravity (mGal) and heights (metres above sea level):\n"
-         "  --faa COL               the free-air anomaly, mGal\n"
-         "  --gravity COL           observed gravity, mGal; with --height the free-air anomaly\n"
-         "                          is g - gamma + 0.3086 h, gamma the GRS80 normal gravity by\n"
-         "                          Somigliana's formula at the station's latitude\n"
-         "  --height COL            height above sea level, metres\n"
-         "  --nte COL               the terrain effect of unit density, mGal per g/cm3; without\n"
-         "                          it nte is the Bouguer slab of the height, 2 pi G h with\n"
-         "                          G = 6.674e-11 m3/(kg s2): 0.041934 h mGal per g/cm3\n"
-         "  --pom COL               pom, mGal (default 0 for every station)\n"
-         "\n"
-         "Point numbers:\n"
-         "  --station COL           station names (any text): the points are numbered 1 to N in\n"
-         "                          the order of the table, and a station map is written\n"
-         "  --stations-out FILE     the station map (default: POINT_FILE with its extension\n"
-         "                          replaced by _stations.csv); CSV after RFC 4180 with CR LF\n"
-         "                          line ends and the columns point, station and the\n"
-         "                          coordinate columns of TABLE as they were written there\n"
-         "  --point COL             integer point numbers; without --station and --point the\n"
-         "                          points are numbered 1 to N\n"
-         "\n"
-         "  --help                  show this help and exit\n"
-         "  --version               show the version and exit\n"
-         "\n"
-         "A row with a missing value, a field that is not a number or a position outside the\n"
-         "projection is left out. Standard error reports the rows read, the points written,\n"
-         "the rows left out with the first reasons and their line numbers, and how many\n"
-         "stations share x and y with an earlier one (the density run keeps only the first\n"
-         "of each x and y in the disks and rings; each still gets its result line).\n"
-         "Exit status: 0 done, 1 an error (unreadable table, no usable row, a file that\n"
-         "cannot be written), 2 bad usage (an unknown option or column, a CRS that PROJ does\n"
-         "not know).\n";
+  ImportOptions ignored;
+  char bound[32];
+  std::snprintf(bound, sizeof bound, "%g", kPlausibleFaaMgal);
+  const auto paragraph = [](std::string_view text) { return Wrapped(text, kHelpWidth) + "\n"; };
+  return std::string("Usage: ") + kImportProgramName + " TABLE POINT_FILE [options]\n\n" +
+         paragraph(
+             "Turns a table of gravity stations into the point file of tovrel-density and "
+             "tovrel-density-cli: a header line 'x y point nte faa pom', then one line per "
+             "station with x and y in metres, the point number, nte, faa and pom, "
+             "blank-separated with '.' decimals and as many digits as each number needs to be "
+             "read back exactly.") +
+         "\n" +
+         paragraph(
+             "TABLE is CSV (comma, semicolon or tab, as its header line shows; RFC 4180 quoting; "
+             "a UTF-8 byte order mark is allowed) or a table of blank-separated columns, with a "
+             "header row. COL is a column's name in the header (any case; two columns whose "
+             "names differ only in case are refused as ambiguous) or its number, counting from "
+             "1. A number in the table is read strictly: an optional sign, digits with at most "
+             "one decimal mark, an optional exponent with digits, and nothing else in the field "
+             "('.', '-.', '1e', 'inf', 'nan', '1 000' are not numbers).") +
+         "\nOptions:\n" + OptionHelpText(ImportOptionTable(ignored)) + "\n" +
+         paragraph(
+             "A row is left out, and reported with its line, when a chosen field is missing "
+             "(empty or one of --missing), is not a number, is not an integer (--point), has a "
+             "longitude outside -180 to 180 or a latitude outside -90 to 90, lies outside the "
+             "projection, is malformed (text after a closing quote, a quote inside an unquoted "
+             "field), or has a free-air anomaly more than " +
+             std::string(bound) +
+             " mGal from zero: Earth's free-air anomalies stay within a few hundred mGal, so "
+             "such a value comes from longitude and latitude swapped, heights in feet, gravity "
+             "in another unit than mGal, or a placeholder such as -9999 read as a value (unless "
+             "--keep-implausible).") +
+         "\n" +
+         paragraph(
+             "Standard error reports the rows read, the points written, the rows left out with "
+             "the first reasons, and the stations that share x and y, the first groups with "
+             "their lines (the density run keeps only the first of each x and y in the disks and "
+             "rings; each still gets its result line; the station map lists them all). The "
+             "point file and the station map are both written or neither.") +
+         "\n" +
+         paragraph(
+             "Exit status: 0 done, 1 an error (unreadable table, no usable row, a file that "
+             "cannot be written), 2 bad usage (an unknown option or column, an ambiguous column, "
+             "a CRS that PROJ does not know or that does not fit, the table's own file as "
+             "POINT_FILE).");
 }

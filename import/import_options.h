@@ -4,8 +4,17 @@
 #include <string_view>
 #include <vector>
 
+#include "options/option_table.h"
+
 // The command line of tovrel-density-import. A column is named by its header (any case) or by
 // its 1-based number; an empty text means the option was not given.
+
+// What to do with stations that share x and y.
+enum class RepeatedStations {
+  kKeep,  // every reading stays a point of its own; the report lists them
+  kMean,  // the readings of each group become one point, their mean
+};
+
 struct ImportOptions {
   std::string table;
   std::string pointFile;
@@ -21,10 +30,20 @@ struct ImportOptions {
   std::string station;   // names of the stations, any text
   std::string point;     // integer point numbers
   std::string stationsOut;
+  char decimalSeparator = '.';       // of the table's numbers: '.' or ','
+  std::vector<std::string> missing;  // texts that stand for a missing value, besides the empty one
+  bool keepImplausible = false;
+  RepeatedStations repeats = RepeatedStations::kKeep;
 };
 
 inline constexpr char kDefaultCrsFrom[] = "EPSG:4326";
 inline constexpr char kUtmCrsTo[] = "utm";
+
+// A free-air anomaly is plausible within this many mGal of zero. Earth's free-air anomalies stay
+// within a few hundred mGal (the largest, over the highest mountains and the deepest trenches,
+// reach about 400 to 500 mGal); one beyond this bound comes from a fault in the table or in how it
+// is read.
+inline constexpr double kPlausibleFaaMgal = 1000;
 
 enum class ImportAction { Run, Help, Version, BadUsage };
 
@@ -34,9 +53,11 @@ struct ImportCommand {
   std::string problem;  // what is wrong with a bad command line
 };
 
-// `arguments` without the program name. Options may come before, between or after the two paths,
-// as "--x COL" or "--x=COL"; a later option overrides an earlier one; "--" ends the options. Checks
-// which options go together; the columns themselves are checked against the table's header.
+// The importer's options, one row each, writing into `options`.
+OptionTable ImportOptionTable(ImportOptions& options);
+
+// `arguments` without the program name, walked by options/option_table.h. Checks which options
+// go together; the columns themselves are checked against the table's header.
 ImportCommand ParseImportCommandLine(const std::vector<std::string_view>& arguments);
 
 // The station map's name when --stations-out is not given: the point file's name with its

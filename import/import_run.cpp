@@ -1,10 +1,17 @@
 #include "import/import_run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "import/coordinate_transform.h"
 #include "import/import_options.h"
@@ -13,8 +20,13 @@
 
 namespace {
 
-// How many reasons for rows left out the report shows.
+// How many reasons for rows left out, groups of stations that share x and y, and lines of one
+// such group the report shows.
 constexpr std::size_t kShownReasons = 5;
+constexpr std::size_t kShownGroups = 5;
+constexpr std::size_t kShownLinesOfAGroup = 10;
+// More implausible rows than one in this many is reported as a fault of the whole table.
+constexpr std::size_t kImplausibleShareOfTable = 100;
 
 struct FileCloser {
   void operator()(std::FILE* file) const noexcept { std::fclose(file); }
@@ -41,28 +53,101 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& pro
   return true;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& problem) {
-  std::FILE* const file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    problem = std::strerror(errno);
+// A file written under a temporary name beside its final one and given that name only by
+// Commit(): until then the final name keeps what it had. Removed unless committed.
+class PendingFile {
+ public:
+  explicit PendingFile(std::string path) : path_(std::move(path)) {}
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  ~PendingFile() {
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  }
+
+  // Writes `bytes` to the temporary file; false with the cause in `problem`.
+  bool Write(const std::string& bytes, std::string& problem) {
+    std::string pattern = path_ + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+      problem = std::strerror(errno);
+      return false;
+    }
+    temporary_ = pattern;
+    // mkstemp makes the file readable by its owner only; a point file is as readable as any
+    // file the user makes.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    std::FILE* const file = ::fdopen(fd, "wb");
+    if (file == nullptr) {
+      problem = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int writeError = errno;
+    const bool flushed = std::fflush(file) == 0;
+    const int flushError = errno;
+    const bool closed = std::fclose(file) == 0;
+    const int closeError = errno;
+    if (written && flushed && closed) return true;
+    problem = std::strerror(!written ? writeError : !flushed ? flushError : closeError);
     return false;
   }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const int writeError = errno;
-  const bool flushed = std::fflush(file) == 0;
-  const int flushError = errno;
-  const bool closed = std::fclose(file) == 0;
-  const int closeError = errno;
-  if (written && flushed && closed) return true;
-  problem = std::strerror(!written ? writeError : !flushed ? flushError : closeError);
-  return false;
-}
 
-// Whether two names lead to one file (either may not exist yet).
-bool SameFile(const std::string& a, const std::string& b) {
+  // Gives the written file its final name; false with the cause in `problem`.
+  bool Commit(std::string& problem) {
+    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+      problem = std::strerror(errno);
+      return false;
+    }
+    temporary_.clear();
+    return true;
+  }
+
+ private:
+  std::string path_;
+  std::string temporary_;
+};
+
+enum class Sameness { kSame, kDifferent, kUnknown };
+
+// Whether the names `a` and `b` lead to one file. A name that leads to no file yet is a different
+// file from one that exists; two such names are the same when they resolve to the same path.
+// `cause` says why it cannot be told.
+Sameness SameFile(const std::string& a, const std::string& b, std::string& cause) {
+  namespace fs = std::filesystem;
   std::error_code error;
-  if (std::filesystem::equivalent(a, b, error)) return true;
-  return std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error);
+  const bool aExists = fs::exists(a, error);
+  if (error) {
+    cause = error.message();
+    return Sameness::kUnknown;
+  }
+  const bool bExists = fs::exists(b, error);
+  if (error) {
+    cause = error.message();
+    return Sameness::kUnknown;
+  }
+  if (aExists != bExists) return Sameness::kDifferent;
+  if (aExists) {
+    const bool same = fs::equivalent(a, b, error);
+    if (error) {
+      cause = error.message();
+      return Sameness::kUnknown;
+    }
+    return same ? Sameness::kSame : Sameness::kDifferent;
+  }
+  const fs::path canonicalA = fs::weakly_canonical(a, error);
+  if (error) {
+    cause = error.message();
+    return Sameness::kUnknown;
+  }
+  const fs::path canonicalB = fs::weakly_canonical(b, error);
+  if (error) {
+    cause = error.message();
+    return Sameness::kUnknown;
+  }
+  return canonicalA == canonicalB ? Sameness::kSame : Sameness::kDifferent;
 }
 
 int BadUsage(std::FILE* err, const std::string& problem) {
@@ -84,13 +169,20 @@ std::string Plural(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// A figure for the report: up to 10 significant digits, no exponent for ordinary coordinates.
+std::string Figure(double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
 void ReportLeftOut(std::FILE* err, const ImportOutcome& outcome) {
   if (outcome.leftOut.empty()) return;
-  std::size_t byKind[4] = {};
+  std::size_t byKind[kLeftOutKinds] = {};
   for (const LeftOutRow& row : outcome.leftOut) ++byKind[static_cast<int>(row.kind)];
   std::string line = "left out " + Plural(outcome.leftOut.size(), "row", "rows") + " (";
   bool first = true;
-  for (int kind = 0; kind < 4; ++kind) {
+  for (int kind = 0; kind < kLeftOutKinds; ++kind) {
     if (byKind[kind] == 0) continue;
     line += (first ? "" : ", ") + std::to_string(byKind[kind]) + " " +
             LeftOutKindName(static_cast<LeftOutKind>(kind));
@@ -101,6 +193,95 @@ void ReportLeftOut(std::FILE* err, const ImportOutcome& outcome) {
   for (std::size_t i = 0; i < outcome.leftOut.size() && i < kShownReasons; ++i) {
     std::fprintf(err, "  %s\n", outcome.leftOut[i].reason.c_str());
   }
+  if (byKind[static_cast<int>(LeftOutKind::kImplausible)] > 0) {
+    Report(err, "a free-air anomaly more than " + Figure(kPlausibleFaaMgal) +
+                    " mGal from 0 is not one that Earth has; the usual causes are longitude "
+                    "and latitude swapped, heights in feet, gravity in another unit than mGal, "
+                    "or a placeholder such as -9999 read as a value (see --missing); "
+                    "--keep-implausible keeps such rows");
+    const std::size_t implausible = byKind[static_cast<int>(LeftOutKind::kImplausible)];
+    // A few such rows are a few bad rows; more than one in a hundred point at a fault of the
+    // whole table, which the rows written share even where their anomalies look ordinary.
+    if (implausible * kImplausibleShareOfTable > outcome.rowsRead) {
+      char share[32];
+      std::snprintf(share, sizeof share, "%.1f%%",
+                    100.0 * static_cast<double>(implausible) /
+                        static_cast<double>(outcome.rowsRead));
+      Report(err, std::to_string(implausible) + " of " +
+                      Plural(outcome.rowsRead, "row", "rows") + " (" + share +
+                      ") are implausible: so many point at the table read wrongly as a whole, and "
+                      "the points written likely share the fault; check the columns chosen");
+    }
+  }
+}
+
+std::string LineList(const std::vector<std::size_t>& lines) {
+  std::string list;
+  for (std::size_t i = 0; i < lines.size() && i < kShownLinesOfAGroup; ++i) {
+    list += (i > 0 ? ", " : "") + std::to_string(lines[i]);
+  }
+  if (lines.size() > kShownLinesOfAGroup) {
+    list += " and " + std::to_string(lines.size() - kShownLinesOfAGroup) + " more";
+  }
+  return list;
+}
+
+void ReportRepeats(std::FILE* err, const ImportOutcome& outcome, bool averaged,
+                   const std::string& stationMap) {
+  if (outcome.repeats.empty()) return;
+  const std::size_t groups = outcome.repeats.size();
+  if (averaged) {
+    Report(err, "averaged " + Plural(outcome.sharedXy + groups, "reading", "readings") + " of " +
+                    Plural(groups, "group", "groups") +
+                    " of stations that share x and y into one point each (--repeats mean)");
+  } else {
+    Report(err, Plural(outcome.sharedXy, "station shares", "stations share") +
+                    " x and y with an earlier station (" + Plural(groups, "group", "groups") +
+                    "); the density run keeps only the first of each (x, y) in the disks and "
+                    "rings (each still gets its result line); --repeats mean averages each group "
+                    "into one point");
+  }
+  Report(err, std::string(groups > kShownGroups ? "the first groups" : "the groups") +
+                  ", with the spread of their faa:");
+  for (std::size_t i = 0; i < groups && i < kShownGroups; ++i) {
+    const RepeatGroup& group = outcome.repeats[i];
+    std::fprintf(err, "  lines %s at x %s, y %s: %s mGal\n", LineList(group.lines).c_str(),
+                 Figure(group.x).c_str(), Figure(group.y).c_str(),
+                 Figure(group.faaSpreadMgal).c_str());
+  }
+  if (groups > kShownGroups) {
+    const auto widest = std::max_element(outcome.repeats.begin(), outcome.repeats.end(),
+                                         [](const RepeatGroup& p, const RepeatGroup& q) {
+                                           return p.faaSpreadMgal < q.faaSpreadMgal;
+                                         });
+    const std::string where =
+        stationMap.empty()   ? "--station writes them all to a station map"
+        : averaged           ? "the station map gives the readings of each point"
+                             : "the station map lists them all (column same_xy_as)";
+    Report(err, "and " + std::to_string(groups - kShownGroups) + " more; the largest spread is " +
+                    Figure(widest->faaSpreadMgal) + " mGal (lines " + LineList(widest->lines) +
+                    "); " + where);
+  }
+}
+
+// Refuses `output` when it is `input` itself; says so and goes on when that cannot be told (the
+// output is written under a name of its own and renamed at the end, so the input is never
+// written into).
+bool CheckNotTheSameFile(std::FILE* err, const std::string& input, const std::string& output,
+                         const std::string& refusal, int& status) {
+  std::string cause;
+  switch (SameFile(input, output, cause)) {
+    case Sameness::kSame:
+      status = BadUsage(err, refusal);
+      return false;
+    case Sameness::kUnknown:
+      Report(err, "cannot tell whether " + output + " is " + input + " (" + cause +
+                      "); going on, " + output + " is replaced only at the end");
+      return true;
+    case Sameness::kDifferent:
+      break;
+  }
+  return true;
 }
 
 }  // namespace
@@ -127,20 +308,26 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
           ? std::string()
           : (options.stationsOut.empty() ? DefaultStationMapName(options.pointFile)
                                          : options.stationsOut);
-  if (SameFile(options.table, options.pointFile)) {
-    return BadUsage(err, "POINT_FILE must not be the table itself");
-  }
-  if (!stationMap.empty() &&
-      (SameFile(stationMap, options.table) || SameFile(stationMap, options.pointFile))) {
-    return BadUsage(
-        err, "the station map " + stationMap + " must be neither the table nor the point file");
-  }
 
   std::string bytes;
   std::string problem;
   if (!ReadWholeFile(options.table, bytes, problem)) {
     return RunError(err, "cannot read " + options.table + ": " + problem);
   }
+  int status = kImportExitDone;
+  if (!CheckNotTheSameFile(err, options.table, options.pointFile,
+                           "POINT_FILE must not be the table itself", status)) {
+    return status;
+  }
+  if (!stationMap.empty()) {
+    const std::string refusal =
+        "the station map " + stationMap + " must be neither the table nor the point file";
+    if (!CheckNotTheSameFile(err, options.table, stationMap, refusal, status) ||
+        !CheckNotTheSameFile(err, options.pointFile, stationMap, refusal, status)) {
+      return status;
+    }
+  }
+
   Table table;
   try {
     table = ReadTable(bytes);
@@ -174,20 +361,35 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
   if (outcome.points.empty()) {
     return RunError(err, "no usable row in " + options.table + "; nothing written");
   }
-  if (outcome.sharedXy > 0) {
-    Report(err,
-           Plural(outcome.sharedXy, "station shares", "stations share") +
-               " x and y with an earlier station; the density run keeps only the first of each "
-               "(x, y) in the disks and rings (each still gets its result line)");
+  if (!outcome.keptImplausible.empty()) {
+    Report(err, "kept " + Plural(outcome.keptImplausible.size(), "row", "rows") +
+                    " whose free-air anomaly is more than " + Figure(kPlausibleFaaMgal) +
+                    " mGal from 0 (--keep-implausible): lines " +
+                    LineList(outcome.keptImplausible));
   }
+  ReportRepeats(err, outcome, options.repeats == RepeatedStations::kMean, stationMap);
 
-  if (!WriteWholeFile(options.pointFile, PointFileText(outcome), problem)) {
+  // Both files are written in full under names of their own before either takes its name, so
+  // that a failure leaves neither behind.
+  PendingFile pointFile(options.pointFile);
+  if (!pointFile.Write(PointFileText(outcome), problem)) {
+    return RunError(err, "cannot write " + options.pointFile + ": " + problem);
+  }
+  std::optional<PendingFile> mapFile;
+  if (!stationMap.empty()) {
+    mapFile.emplace(stationMap);
+    if (!mapFile->Write(StationMapText(outcome), problem)) {
+      return RunError(err, "cannot write " + stationMap + ": " + problem +
+                               "; the point file is not written either");
+    }
+  }
+  if (!pointFile.Commit(problem)) {
     return RunError(err, "cannot write " + options.pointFile + ": " + problem);
   }
   Report(err,
          "wrote " + Plural(outcome.points.size(), "point", "points") + " to " + options.pointFile);
-  if (!stationMap.empty()) {
-    if (!WriteWholeFile(stationMap, StationMapText(outcome), problem)) {
+  if (mapFile) {
+    if (!mapFile->Commit(problem)) {
       return RunError(err, "cannot write " + stationMap + ": " + problem);
     }
     Report(err, "wrote the station map " + stationMap);

@@ -1,23 +1,24 @@
 #include "import/station_import.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <system_error>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 
 #include "import/coordinate_transform.h"
 #include "import/gravity.h"
-#include "points/parse_locale_number.h"
+#include "points/point_file_format.h"
+#include "tables/csv.h"
+#include "tables/station_map_format.h"
+#include "tables/strict_number.h"
 
 namespace {
 
-// The largest integer up to which every integer is a double of its own.
-constexpr std::int64_t kLargestExactInteger = std::int64_t{1} << 53;
+// How many of the table's columns a message names before it says how many more there are.
+constexpr std::size_t kListedColumns = 12;
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -27,11 +28,20 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
+std::string ColumnName(const std::vector<std::string>& header, std::size_t index) {
+  return std::to_string(index + 1) + " '" + header[index] + "'";
+}
+
+// The first columns of the header and how many more there are: a table of many thousand columns
+// gives a message of one line.
 std::string HeaderList(const std::vector<std::string>& header) {
   std::string list;
-  for (std::size_t i = 0; i < header.size(); ++i) {
+  for (std::size_t i = 0; i < header.size() && i < kListedColumns; ++i) {
     if (i > 0) list += ", ";
-    list += std::to_string(i + 1) + " '" + header[i] + "'";
+    list += ColumnName(header, i);
+  }
+  if (header.size() > kListedColumns) {
+    list += " and " + std::to_string(header.size() - kListedColumns) + " more";
   }
   return list;
 }
@@ -61,7 +71,9 @@ struct RowValues {
 // Reads the fields of one row and records the first problem of the row.
 class RowReader {
  public:
-  explicit RowReader(const TableRow& row) : row_(row) {}
+  RowReader(const TableRow& row, const ImportOptions& options) : row_(row), options_(options) {
+    if (!row.malformed.empty()) Fail(LeftOutKind::kMalformed, "malformed (" + row.malformed + ")");
+  }
 
   std::string_view Field(const Column& column) const {
     return column.index < row_.fields.size() ? std::string_view(row_.fields[column.index])
@@ -69,40 +81,35 @@ class RowReader {
   }
 
   double Number(const Column& column) {
-    if (problem_) return 0;
-    const std::string_view text = Field(column);
-    if (text.empty()) {
-      Fail(LeftOutKind::kMissingValue, column.name + " is missing");
-      return 0;
-    }
-    const std::optional<double> value = ParseLocaleNumber(text, '.');
+    const std::optional<std::string_view> text = Present(column);
+    if (!text) return 0;
+    const std::optional<double> value = ParseStrictNumber(*text, options_.decimalSeparator);
     if (!value) {
       Fail(LeftOutKind::kNotANumber,
-           "'" + std::string(text) + "' in " + column.name + " is not a number");
+           "'" + std::string(*text) + "' in " + column.name + " is not a number");
       return 0;
     }
     return *value;
   }
 
-  // An integer that a double holds exactly: an optional sign and decimal digits.
   double Integer(const Column& column) {
-    if (problem_) return 0;
-    const std::string_view text = Field(column);
-    if (text.empty()) {
-      Fail(LeftOutKind::kMissingValue, column.name + " is missing");
-      return 0;
-    }
-    std::string_view digits = text;
-    if (digits.starts_with('+')) digits.remove_prefix(1);
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size() || digits.starts_with('+') ||
-        value > kLargestExactInteger || value < -kLargestExactInteger) {
+    const std::optional<std::string_view> text = Present(column);
+    if (!text) return 0;
+    const std::optional<std::int64_t> value = ParseStrictInteger(*text);
+    if (!value) {
       Fail(LeftOutKind::kNotAnInteger,
-           "'" + std::string(text) + "' in " + column.name + " is not an integer");
+           "'" + std::string(*text) + "' in " + column.name + " is not an integer");
       return 0;
     }
-    return static_cast<double>(value);
+    return static_cast<double>(*value);
+  }
+
+  // Leaves the row out when `value` of `column` lies outside -limit…limit.
+  void CheckRange(const Column& column, double value, double limit, const char* what) {
+    if (problem_ || std::abs(value) <= limit) return;
+    const std::string bound = std::to_string(static_cast<int>(limit));
+    Fail(LeftOutKind::kOutOfRange, std::string(what) + " " + std::string(Field(column)) + " in " +
+                                       column.name + " is outside -" + bound + " to " + bound);
   }
 
   void Fail(LeftOutKind kind, const std::string& what) {
@@ -113,7 +120,25 @@ class RowReader {
   const std::optional<LeftOutRow>& Problem() const { return problem_; }
 
  private:
+  // The field when the row is still usable and the field holds a value; nothing otherwise.
+  std::optional<std::string_view> Present(const Column& column) {
+    if (problem_) return std::nullopt;
+    const std::string_view text = Field(column);
+    if (text.empty()) {
+      Fail(LeftOutKind::kMissingValue, column.name + " is missing");
+      return std::nullopt;
+    }
+    for (const std::string& placeholder : options_.missing) {
+      if (text == placeholder) {
+        Fail(LeftOutKind::kMissingValue, column.name + " is missing ('" + placeholder + "')");
+        return std::nullopt;
+      }
+    }
+    return text;
+  }
+
   const TableRow& row_;
+  const ImportOptions& options_;
   std::optional<LeftOutRow> problem_;
 };
 
@@ -124,27 +149,120 @@ struct XyHash {
   }
 };
 
-template <typename Number>
-void AppendNumber(std::string& text, Number value) {
-  char buffer[32];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (error != std::errc()) throw std::logic_error("a number does not fit its text");
-  text.append(buffer, end);
+std::string LineText(std::size_t line) { return "line " + std::to_string(line); }
+
+// Refuses CRSs that cannot give the point file's metres, before any row is read.
+void CheckCrsKinds(const ImportOptions& options, const std::string& crsFrom, bool geographic) {
+  // Without --crs-from, x and y are metres as they stand: the default CRS is not theirs.
+  if (geographic || !options.crsFrom.empty()) {
+    const CrsKind from = KindOfCrs(crsFrom);
+    if (geographic && from != CrsKind::kGeographic) {
+      throw ImportUsageError("--crs-from '" + crsFrom + "' is " + DescribeCrsKind(from) +
+                             ", not a geographic CRS, as --lon and --lat need");
+    }
+    if (!geographic && from != CrsKind::kGeographic && from != CrsKind::kProjected) {
+      throw ImportUsageError("--crs-from '" + crsFrom + "' is " + DescribeCrsKind(from) +
+                             "; --x and --y need a projected CRS (or a geographic one with "
+                             "--crs-to)");
+    }
+    if (!geographic && from == CrsKind::kGeographic && options.crsTo.empty()) {
+      throw ImportUsageError("--crs-from '" + crsFrom +
+                             "' is a geographic CRS, so --x and --y would be degrees where the "
+                             "point file needs metres; give --crs-to, the projected CRS of the "
+                             "point file, or take --lon and --lat with --crs-to utm");
+    }
+  }
+  if (!options.crsTo.empty() && options.crsTo != kUtmCrsTo) {
+    const CrsKind to = KindOfCrs(options.crsTo);
+    if (to != CrsKind::kProjected) {
+      throw ImportUsageError("--crs-to '" + options.crsTo + "' is " + DescribeCrsKind(to) +
+                             ", not a projected one: the point file needs x and y in metres on a "
+                             "map (an EPSG code of a projected CRS, 'utm' or a PROJ string)");
+    }
+  }
+}
+
+// Gathers the points that share x and y into groups; with `mean`, each group becomes its first
+// point with the mean nte, faa and pom of all.
+void GatherRepeats(ImportOutcome& outcome, bool mean) {
+  std::unordered_map<std::pair<double, double>, std::size_t, XyHash> firstOf;
+  firstOf.reserve(outcome.points.size());
+  std::vector<std::vector<std::size_t>> members;  // per group, the indexes of its points
+  std::vector<std::size_t> groupOf(outcome.points.size(), SIZE_MAX);
+  std::unordered_map<std::size_t, std::size_t> groupOfFirst;
+  for (std::size_t i = 0; i < outcome.points.size(); ++i) {
+    ImportedPoint& p = outcome.points[i];
+    // -0 and 0 are one coordinate to the point store.
+    const auto [found, added] = firstOf.emplace(std::pair{p.x + 0.0, p.y + 0.0}, i);
+    if (added) continue;
+    const std::size_t first = found->second;
+    auto [group, newGroup] = groupOfFirst.emplace(first, members.size());
+    if (newGroup) members.push_back({first});
+    members[group->second].push_back(i);
+    p.sameXyAs = first;
+    ++outcome.sharedXy;
+  }
+  for (const std::vector<std::size_t>& indexes : members) {
+    RepeatGroup group;
+    group.x = outcome.points[indexes[0]].x;
+    group.y = outcome.points[indexes[0]].y;
+    double low = outcome.points[indexes[0]].faa;
+    double high = low;
+    for (const std::size_t i : indexes) {
+      group.lines.push_back(outcome.points[i].line);
+      low = std::min(low, outcome.points[i].faa);
+      high = std::max(high, outcome.points[i].faa);
+    }
+    group.faaSpreadMgal = high - low;
+    outcome.repeats.push_back(std::move(group));
+  }
+  if (!mean || members.empty()) return;
+
+  std::vector<bool> dropped(outcome.points.size(), false);
+  for (const std::vector<std::size_t>& indexes : members) {
+    ImportedPoint& first = outcome.points[indexes[0]];
+    double nte = 0, faa = 0, pom = 0;
+    for (const std::size_t i : indexes) {
+      nte += outcome.points[i].nte;
+      faa += outcome.points[i].faa;
+      pom += outcome.points[i].pom;
+      if (i != indexes[0]) dropped[i] = true;
+    }
+    const double n = static_cast<double>(indexes.size());
+    first.nte = nte / n;
+    first.faa = faa / n;
+    first.pom = pom / n;
+    first.readings = indexes.size();
+  }
+  std::vector<ImportedPoint> kept;
+  kept.reserve(outcome.points.size() - outcome.sharedXy);
+  for (std::size_t i = 0; i < outcome.points.size(); ++i) {
+    if (dropped[i]) continue;
+    kept.push_back(std::move(outcome.points[i]));
+    kept.back().sameXyAs.reset();
+  }
+  outcome.points = std::move(kept);
 }
 
 }  // namespace
 
 std::size_t FindColumn(const std::vector<std::string>& header, std::string_view option,
                        std::string_view selector) {
+  std::optional<std::size_t> found;
   for (std::size_t i = 0; i < header.size(); ++i) {
-    if (SameNameIgnoringCase(header[i], selector)) return i;
+    if (!SameNameIgnoringCase(header[i], selector)) continue;
+    if (found) {
+      throw ImportUsageError(std::string(option) + ": '" + std::string(selector) +
+                             "' is ambiguous: the table has the columns " +
+                             ColumnName(header, *found) + " and " + ColumnName(header, i) +
+                             ", whose names differ only in case; name the column by its number");
+    }
+    found = i;
   }
-  std::size_t number = 0;
-  const auto [end, error] =
-      std::from_chars(selector.data(), selector.data() + selector.size(), number);
-  if (error == std::errc() && end == selector.data() + selector.size() && number >= 1 &&
-      number <= header.size()) {
-    return number - 1;
+  if (found) return *found;
+  const std::optional<std::int64_t> number = ParseStrictInteger(selector);
+  if (number && *number >= 1 && static_cast<std::uint64_t>(*number) <= header.size()) {
+    return static_cast<std::size_t>(*number - 1);
   }
   throw ImportUsageError(std::string(option) + ": the table has no column '" +
                          std::string(selector) + "'; its columns are " + HeaderList(header));
@@ -167,11 +285,13 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
   const std::optional<Column> station = Choose(header, "--station", options.station);
   const std::optional<Column> point = Choose(header, "--point", options.point);
 
-  const std::string crsFrom = options.crsFrom.empty() ? kDefaultCrsFrom : options.crsFrom;
-  if (geographic && !IsGeographicCrs(crsFrom)) {
-    throw ImportUsageError("--crs-from '" + crsFrom +
-                           "' is not a geographic CRS, as --lon and --lat need");
+  if (options.decimalSeparator == ',' && table.delimiter == TableDelimiter::kComma) {
+    throw ImportUsageError(
+        "--decimal-separator ',' does not go with a comma-separated table: its numbers would be "
+        "split into two fields");
   }
+  const std::string crsFrom = options.crsFrom.empty() ? kDefaultCrsFrom : options.crsFrom;
+  CheckCrsKinds(options, crsFrom, geographic);
 
   ImportOutcome outcome;
   outcome.rowsRead = table.rows.size();
@@ -185,7 +305,7 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
   std::vector<Pending> pending;
   pending.reserve(table.rows.size());
   for (const TableRow& row : table.rows) {
-    RowReader reader(row);
+    RowReader reader(row, options);
     RowValues values;
     values.a = reader.Number(a);
     values.b = reader.Number(b);
@@ -196,11 +316,8 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
     if (nte) values.nte = reader.Number(*nte);
     if (pom) values.pom = reader.Number(*pom);
     if (point) values.point = reader.Integer(*point);
-    if (latitude && !reader.Problem() && !(std::abs(*values.latitude) <= 90.0)) {
-      reader.Fail(LeftOutKind::kOutsideProjection,
-                  "latitude " + std::string(reader.Field(*latitude)) + " in " + latitude->name +
-                      " is outside -90 to 90");
-    }
+    if (geographic) reader.CheckRange(a, values.a, 180, "longitude");
+    if (latitude) reader.CheckRange(*latitude, values.latitude.value_or(0), 90, "latitude");
     if (reader.Problem()) {
       outcome.leftOut.push_back(*reader.Problem());
     } else {
@@ -210,13 +327,13 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
 
   std::string crsTo = options.crsTo;
   if (crsTo == kUtmCrsTo && !pending.empty()) {
-    const auto [minLon, maxLon] = std::minmax_element(
-        pending.begin(), pending.end(),
-        [](const Pending& p, const Pending& q) { return p.values.a < q.values.a; });
+    std::vector<double> longitudes;
+    longitudes.reserve(pending.size());
+    for (const Pending& p : pending) longitudes.push_back(p.values.a);
     const auto [minLat, maxLat] = std::minmax_element(
         pending.begin(), pending.end(),
         [](const Pending& p, const Pending& q) { return p.values.b < q.values.b; });
-    outcome.centreLon = (minLon->values.a + maxLon->values.a) / 2;
+    outcome.centreLon = CircularMeanLongitude(longitudes);
     outcome.centreLat = (minLat->values.b + maxLat->values.b) / 2;
     crsTo = outcome.chosenUtm = UtmCrsFor(outcome.centreLon, outcome.centreLat);
   }
@@ -225,22 +342,23 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
   std::optional<CoordinateTransform> toLatitude;
   if (gravity && !latitude) toLatitude = CoordinateTransform::ToGeographic(crsFrom);
 
-  std::unordered_set<std::pair<double, double>, XyHash> seen;
-  seen.reserve(pending.size());
+  char bound[32];
+  std::snprintf(bound, sizeof bound, "%g", kPlausibleFaaMgal);
   outcome.points.reserve(pending.size());
   for (const Pending& p : pending) {
     const TableRow& row = *p.row;
     const RowValues& v = p.values;
     ImportedPoint out;
+    out.line = row.line;
     out.x = v.a;
     out.y = v.b;
     std::string problem;
     if (forward) {
       const std::optional<TransformedPoint> xy = forward->Apply(v.a, v.b, problem);
       if (!xy) {
-        outcome.leftOut.push_back(
-            {row.line, LeftOutKind::kOutsideProjection,
-             "line " + std::to_string(row.line) + ": outside the projection (" + problem + ")"});
+        outcome.leftOut.push_back({row.line, LeftOutKind::kOutsideProjection,
+                                   LineText(row.line) + ": outside the projection (" + problem +
+                                       ")"});
         continue;
       }
       out.x = xy->x;
@@ -250,9 +368,9 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
     if (toLatitude) {
       const std::optional<TransformedPoint> lonLat = toLatitude->Apply(v.a, v.b, problem);
       if (!lonLat) {
-        outcome.leftOut.push_back(
-            {row.line, LeftOutKind::kOutsideProjection,
-             "line " + std::to_string(row.line) + ": no latitude for x and y (" + problem + ")"});
+        outcome.leftOut.push_back({row.line, LeftOutKind::kOutsideProjection,
+                                   LineText(row.line) + ": no latitude for x and y (" + problem +
+                                       ")"});
         continue;
       }
       phi = lonLat->y;
@@ -263,17 +381,30 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
     if (!std::isfinite(out.faa) || !std::isfinite(out.nte)) {
       // Values near the largest double can overflow in the reductions; the run could not read
       // the result back.
-      outcome.leftOut.push_back(
-          {row.line, LeftOutKind::kNotANumber,
-           "line " + std::to_string(row.line) + ": faa or nte is too large for a number"});
+      outcome.leftOut.push_back({row.line, LeftOutKind::kNotANumber,
+                                 LineText(row.line) + ": faa or nte is too large for a number"});
       continue;
     }
-    out.point = point ? v.point : static_cast<double>(outcome.points.size() + 1);
+    if (!(std::abs(out.faa) <= kPlausibleFaaMgal)) {
+      if (!options.keepImplausible) {
+        char text[96];
+        std::snprintf(text, sizeof text, ": free-air anomaly %.6g mGal, more than %s mGal from 0",
+                      out.faa, bound);
+        outcome.leftOut.push_back({row.line, LeftOutKind::kImplausible, LineText(row.line) + text});
+        continue;
+      }
+      outcome.keptImplausible.push_back(row.line);
+    }
+    out.point = v.point;
     if (station) out.station = row.fields.size() > station->index ? row.fields[station->index] : "";
     out.coordinateTexts = {std::string(row.fields[a.index]), std::string(row.fields[b.index])};
-    // -0 and 0 are one coordinate to the point store.
-    if (!seen.insert({out.x + 0.0, out.y + 0.0}).second) ++outcome.sharedXy;
     outcome.points.push_back(std::move(out));
+  }
+  GatherRepeats(outcome, options.repeats == RepeatedStations::kMean);
+  if (!point) {
+    for (std::size_t i = 0; i < outcome.points.size(); ++i) {
+      outcome.points[i].point = static_cast<double>(i + 1);
+    }
   }
   // The reasons in the order of the table.
   std::stable_sort(outcome.leftOut.begin(), outcome.leftOut.end(),
@@ -282,39 +413,37 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
 }
 
 std::string PointFileText(const ImportOutcome& outcome) {
-  std::string text = "x y point nte faa pom\n";
-  text.reserve(outcome.points.size() * 96 + text.size());
-  for (const ImportedPoint& p : outcome.points) {
-    AppendNumber(text, p.x);
-    for (const double value : {p.y, p.point, p.nte, p.faa, p.pom}) {
-      text.push_back(' ');
-      AppendNumber(text, value);
-    }
-    text.push_back('\n');
-  }
+  std::string text;
+  text.reserve(outcome.points.size() * 96 + kPointFileHeading.size() + 1);
+  AppendPointFileHeading(text);
+  for (const ImportedPoint& p : outcome.points) AppendPointFileLine(text, p);
   return text;
 }
 
-std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"') quoted.push_back('"');
-    quoted.push_back(c);
-  }
-  quoted.push_back('"');
-  return quoted;
-}
-
 std::string StationMapText(const ImportOutcome& outcome) {
-  std::string text = "point,station";
-  for (const std::string& name : outcome.coordinateNames) text += "," + CsvField(name);
-  text += "\r\n";
+  const auto append = [](std::string& text, std::string_view field) {
+    text += kStationMapDelimiter;
+    text += CsvField(field, kStationMapDelimiter);
+  };
+  const auto number = [](double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return std::string(buffer);
+  };
+  std::string text(kStationMapPointColumn);
+  append(text, kStationMapStationColumn);
+  for (const std::string& name : outcome.coordinateNames) append(text, name);
+  append(text, kStationMapSameXyColumn);
+  append(text, kStationMapReadingsColumn);
+  text += kStationMapLineEnd;
   for (const ImportedPoint& p : outcome.points) {
-    AppendNumber(text, p.point);
-    text += "," + CsvField(p.station);
-    for (const std::string& coordinate : p.coordinateTexts) text += "," + CsvField(coordinate);
-    text += "\r\n";
+    // Point numbers are whole numbers of at most 2^53, which %.17g writes in full.
+    text += number(p.point);
+    append(text, p.station);
+    for (const std::string& coordinate : p.coordinateTexts) append(text, coordinate);
+    append(text, p.sameXyAs ? number(outcome.points[*p.sameXyAs].point) : std::string());
+    append(text, std::to_string(p.readings));
+    text += kStationMapLineEnd;
   }
   return text;
 }
@@ -327,8 +456,14 @@ const char* LeftOutKindName(LeftOutKind kind) {
       return "not a number";
     case LeftOutKind::kNotAnInteger:
       return "not an integer";
+    case LeftOutKind::kOutOfRange:
+      return "out of range";
     case LeftOutKind::kOutsideProjection:
+      return "outside the projection";
+    case LeftOutKind::kMalformed:
+      return "malformed";
+    case LeftOutKind::kImplausible:
       break;
   }
-  return "outside the projection";
+  return "implausible";
 }

@@ -2,132 +2,25 @@
 
 #include <array>
 
+#include "tables/csv.h"
+
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-// Reads the rows of a table one by one, counting lines as it goes.
-class RowScanner {
- public:
-  RowScanner(std::string_view text, TableDelimiter delimiter)
-      : text_(text), delimiter_(delimiter) {}
-
-  // Reads the next row that is not blank into `row`; false at the end of the text.
-  bool Next(TableRow& row) {
-    while (pos_ < text_.size()) {
-      row.line = line_;
-      row.fields.clear();
-      ReadRecord(row.fields);
-      const bool blank = row.fields.empty() ||
-                         (row.fields.size() == 1 && row.fields[0].empty() && !lastFieldQuoted_);
-      if (!blank) return true;
-    }
-    return false;
+char DelimiterChar(TableDelimiter delimiter) {
+  switch (delimiter) {
+    case TableDelimiter::kComma:
+      return ',';
+    case TableDelimiter::kSemicolon:
+      return ';';
+    case TableDelimiter::kTab:
+      return '\t';
+    case TableDelimiter::kWhitespace:
+      break;
   }
-
- private:
-  char DelimiterChar() const {
-    switch (delimiter_) {
-      case TableDelimiter::kComma:
-        return ',';
-      case TableDelimiter::kSemicolon:
-        return ';';
-      case TableDelimiter::kTab:
-        return '\t';
-      case TableDelimiter::kWhitespace:
-        break;
-    }
-    return '\0';
-  }
-
-  // Spaces and tabs, but not the delimiter itself.
-  bool IsBlank(char c) const {
-    return c == ' ' || (c == '\t' && delimiter_ != TableDelimiter::kTab);
-  }
-
-  bool IsFieldEnd(char c) const {
-    if (c == '\n' || c == '\r') return true;
-    return delimiter_ == TableDelimiter::kWhitespace ? IsBlank(c) : c == DelimiterChar();
-  }
-
-  // Consumes a line end at pos_ (LF, CR LF or a lone CR) and counts it; false when none is there.
-  bool ConsumeLineEnd() {
-    if (pos_ >= text_.size()) return false;
-    if (text_[pos_] == '\n') {
-      ++pos_;
-    } else if (text_[pos_] == '\r') {
-      ++pos_;
-      if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-    } else {
-      return false;
-    }
-    ++line_;
-    return true;
-  }
-
-  void SkipBlanks() {
-    while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
-  }
-
-  // A quoted field from its opening quote at pos_ on; line ends inside it are part of it.
-  void ReadQuoted(std::string& field) {
-    const std::size_t startLine = line_;
-    ++pos_;
-    for (;;) {
-      if (pos_ >= text_.size()) {
-        throw TableError("line " + std::to_string(startLine) +
-                         ": a quoted field is not closed before the end of the table");
-      }
-      const char c = text_[pos_];
-      if (c == '"') {
-        if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
-          field.push_back('"');
-          pos_ += 2;
-          continue;
-        }
-        ++pos_;
-        return;
-      }
-      field.push_back(c);
-      if (c == '\n' || (c == '\r' && (pos_ + 1 >= text_.size() || text_[pos_ + 1] != '\n'))) {
-        ++line_;
-      }
-      ++pos_;
-    }
-  }
-
-  void ReadRecord(std::vector<std::string>& fields) {
-    lastFieldQuoted_ = false;
-    SkipBlanks();
-    for (;;) {
-      std::string field;
-      lastFieldQuoted_ = pos_ < text_.size() && text_[pos_] == '"';
-      if (lastFieldQuoted_) ReadQuoted(field);
-      // Unquoted text, or stray text after a closing quote, up to the field's end.
-      while (pos_ < text_.size() && !IsFieldEnd(text_[pos_])) field.push_back(text_[pos_++]);
-      if (delimiter_ != TableDelimiter::kWhitespace) {
-        while (!field.empty() && !lastFieldQuoted_ && IsBlank(field.back())) field.pop_back();
-      }
-      if (!field.empty() || lastFieldQuoted_ || delimiter_ != TableDelimiter::kWhitespace) {
-        fields.push_back(std::move(field));
-      }
-      if (delimiter_ == TableDelimiter::kWhitespace) {
-        SkipBlanks();
-      } else if (pos_ < text_.size() && text_[pos_] == DelimiterChar()) {
-        ++pos_;
-        SkipBlanks();
-        continue;
-      }
-      if (pos_ >= text_.size() || ConsumeLineEnd()) return;
-    }
-  }
-
-  std::string_view text_;
-  TableDelimiter delimiter_;
-  std::size_t pos_ = 0;
-  std::size_t line_ = 1;
-  bool lastFieldQuoted_ = false;
-};
+  return kCsvBlanks;
+}
 
 }  // namespace
 
@@ -174,11 +67,22 @@ Table ReadTable(std::string_view text) {
 
   Table table;
   table.delimiter = DetectDelimiter(headerLine);
-  RowScanner scanner(text, table.delimiter);
-  TableRow row;
-  if (!scanner.Next(row)) throw TableError("the table has no header row");
-  table.header = std::move(row.fields);
-  while (scanner.Next(row)) table.rows.push_back(std::move(row));
+  try {
+    CsvReader reader(text, DelimiterChar(table.delimiter), true);
+    CsvRecord record;
+    if (!reader.Next(record)) throw TableError("the table has no header row");
+    if (!record.malformed.empty()) {
+      throw TableError("line " + std::to_string(record.line) + ": the header row is malformed (" +
+                       record.malformed + ")");
+    }
+    table.header = std::move(record.fields);
+    while (reader.Next(record)) {
+      table.rows.push_back(
+          {record.line, std::move(record.fields), std::move(record.malformed)});
+    }
+  } catch (const CsvError& error) {
+    throw TableError(error.what());
+  }
   return table;
 }
 

@@ -14,6 +14,9 @@ enum class TableDelimiter { kComma, kSemicolon, kTab, kWhitespace };
 struct TableRow {
   std::size_t line = 0;  // the 1-based line of the file where the row begins
   std::vector<std::string> fields;
+  // Empty for a well-formed row; otherwise why it is not one (tables/csv.h), and the row is not
+  // to be used: "text after the closing quote of field 2".
+  std::string malformed;
 };
 
 struct Table {
@@ -22,7 +25,8 @@ struct Table {
   std::vector<TableRow> rows;       // blank lines are not rows
 };
 
-// A table that cannot be read at all: no header row, or a quoted field that never closes.
+// A table that cannot be read at all: no header row, a malformed one, or a quoted field that
+// never closes.
 class TableError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -32,11 +36,13 @@ class TableError : public std::runtime_error {
 // double quotes (on a tie the first of these three), or blanks when none occurs.
 TableDelimiter DetectDelimiter(std::string_view headerLine);
 
-// Reads a whole table. A UTF-8 byte order mark at the start is dropped. Lines end with LF or
-// CR LF. With a delimiter, fields follow RFC 4180: a field that begins with a double quote runs
-// to the closing quote, may hold delimiters and line ends, and "" inside stands for one quote;
-// spaces and tabs around an unquoted field are not part of it. With blanks, a run of spaces and
-// tabs separates fields, and a field may be quoted in the same way. Throws TableError.
+// Reads a whole table as tables/csv.h reads CSV: a UTF-8 byte order mark at the start is dropped,
+// records end at LF, CR LF or a lone CR, blank lines are no rows; a field that begins with a
+// double quote runs to the closing quote, may hold delimiters and line ends, and "" inside stands
+// for one quote; spaces and tabs around a field are not part of it. With blanks, a run of spaces
+// and tabs separates fields, and a field may be quoted in the same way. A row with text after a
+// closing quote or a quote inside an unquoted field is kept with its `malformed` reason. Throws
+// TableError: no header row, a malformed header row, or a quoted field that is never closed.
 Table ReadTable(std::string_view text);
 
 // "comma-separated", "semicolon-separated", "tab-separated" or "blank-separated".

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "results/result_format.h"
+#include "tables/csv.h"
 
 namespace {
 
@@ -34,17 +35,6 @@ char* AppendOptional(char* out, std::optional<double> value) {
 }
 
 }  // namespace
-
-std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string field = "\"";
-  for (const char c : text) {
-    if (c == '"') field += '"';
-    field += c;
-  }
-  field += '"';
-  return field;
-}
 
 void WriteCsvHeader(ResultFile& file, bool withStation, bool withField) {
   if (withStation) {

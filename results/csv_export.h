@@ -16,7 +16,8 @@
 // counts; se_d is empty whenever it is absent; status is ok, below_minimum or undefined (the
 // estimate raised an arithmetic error in a run that skipped such points). With a station map a
 // station column follows point: the station's name, quoted when it holds a comma, a quote, CR or
-// LF (a quote doubled inside); no other field can hold one. With a density field the columns
+// LF (a quote doubled inside, by tables/csv.h's CsvField); no other field can hold one. With a
+// density field the columns
 //   rho_field,rho_field_se,rho_field_n,bouguer_reference,bouguer_field
 // follow status (results/field_columns.h): numbers as above, empty where absent, rho_field_n an
 // integer.
@@ -33,7 +34,3 @@ void WriteCsvHeader(ResultFile& file, bool withStation = false, bool withField =
 // when the CSV has none; `field` the density field's columns, nullptr when it has none.
 void WriteCsvRow(ResultFile& file, const PointRecord& point, const DiskRingResult& result,
                  const std::string* station = nullptr, const FieldColumns* field = nullptr);
-
-// A field as RFC 4180 writes it: quoted, with each quote doubled, when it holds a comma, a quote,
-// CR or LF; as it is otherwise.
-std::string CsvField(std::string_view text);

@@ -286,6 +286,12 @@ TEST_F(CompanionTest, StationsNameThePointsOfTheCsv) {
       {"point,station\nGS0117,a\n", map.string() + ", line 2: point 'GS0117' is not an integer"},
       {"point,station\n1.5,a\n", map.string() + ", line 2: point '1.5' is not an integer"},
       {"point,station\n1,\"a\n", map.string() + ", line 2: a quoted field is not closed"},
+      {"point,station\n+-5,a\n", map.string() + ", line 2: point '+-5' is not an integer"},
+      {"point,station\n 5,a\n", map.string() + ", line 2: point ' 5' is not an integer"},
+      {"point,station\n1,\"a\"b\n",
+       map.string() + ", line 2: text after the closing quote of field 2"},
+      {"point,station\n1,a\r2,b\r1,c\r", map.string() + ", line 4: point 1 comes twice (first on "
+                                                           "line 2)"},
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.map);

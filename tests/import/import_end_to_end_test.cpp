@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "import/import_options.h"
 #include "tests/child_process.h"
 #include "tests/test_files.h"
 
@@ -51,7 +54,8 @@ TEST_F(ImportProgramTest, NamedStationsGoThroughTheCompanion) {
                        In("points_stations.csv") + "\n");
   EXPECT_TRUE(ReadBytes(In("points.txt")).starts_with("x y point nte faa pom\n0 0 1 0 0 0\n"));
   EXPECT_TRUE(
-      ReadBytes(In("points_stations.csv")).starts_with("point,station,Longitude,Latitude\r\n"));
+      ReadBytes(In("points_stations.csv"))
+          .starts_with("point,station,Longitude,Latitude,same_xy_as,readings\r\n"));
 
   // The header line is no point line to the companion; the five stations are.
   ASSERT_EQ(RunProgram(TOVREL_CLI_PATH, {"--quiet", "--decimal-separator", ".", In("points.txt"),
@@ -83,9 +87,12 @@ TEST_F(ImportProgramTest, ReportsRowsLeftOutAndSharedCoordinates) {
                 "  line 4: 'oops' in faa is not a number\n"
                 "  line 5: 'oops' in faa is not a number\n"
                 "  line 6: 'oops' in faa is not a number\n"
-                "tovrel-density-import: 2 stations share x and y with an earlier station; the "
-                "density run keeps only the first of each (x, y) in the disks and rings (each "
-                "still gets its result line)\n"
+                "tovrel-density-import: 2 stations share x and y with an earlier station (1 "
+                "group); the density run keeps only the first of each (x, y) in the disks and "
+                "rings (each still gets its result line); --repeats mean averages each group into "
+                "one point\n"
+                "tovrel-density-import: the groups, with the spread of their faa:\n"
+                "  lines 9, 10, 11 at x 0, y 0: 2 mGal\n"
                 "tovrel-density-import: wrote 3 points to " +
                 In("points.txt") + "\n");
   EXPECT_EQ(ReadBytes(In("points.txt")),
@@ -111,7 +118,7 @@ TEST_F(ImportProgramTest, AnswersWithTheExitStatusOfEachOutcome) {
   EXPECT_NE(Out().find("--crs-to CRS"), std::string::npos);
 
   EXPECT_EQ(Import(with({named, In("p.txt")})), 0);
-  EXPECT_NE(Err().find("UTM zone 34N (EPSG:32634), the zone of the survey's centre (22.2500, "
+  EXPECT_NE(Err().find("UTM zone 34N (EPSG:32634), the zone of the survey's centre (22.2000, "
                        "7.3750)"),
             std::string::npos)
       << Err();
@@ -158,6 +165,127 @@ TEST_F(ImportProgramTest, EndsWithStatusOneWhenNoRowIsUsable) {
                 "tovrel-density-import: no usable row in " +
                 kData + "/import_missing_and_text_values.csv; nothing written\n");
   EXPECT_FALSE(fs::exists(In("p.txt")));
+}
+
+// The real survey with --lon and --lat swapped: every |longitude| there is below 90, so the
+// swap passed unnoticed with exit 0 and a run whose figures looked ordinary.
+TEST_F(ImportProgramTest, SaysWhenTheAnomaliesAreNotEarthsAsWithSwappedLongitudeAndLatitude) {
+  const std::string survey = kData + "/../../examples/southern-africa-gravity.csv";
+  ASSERT_EQ(Import({survey, In("swapped.txt"), "--lon", "latitude", "--lat", "longitude",
+                    "--height", "height_sea_level_m", "--gravity", "gravity_mgal", "--crs-to",
+                    "utm"}),
+            0);
+  const std::string err = Err();
+  EXPECT_NE(err.find(" implausible"), std::string::npos) << err;
+  EXPECT_NE(err.find("more than 1000 mGal from 0 is not one that Earth has; the usual causes are "
+                     "longitude and latitude swapped"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("tovrel-density-import: 557 of 14359 rows (3.9%) are implausible: so many "
+                     "point at the table read wrongly as a whole"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(Import({survey, In("kept.txt"), "--lon", "latitude", "--lat", "longitude", "--height",
+                    "height_sea_level_m", "--gravity", "gravity_mgal", "--crs-to", "utm",
+                    "--keep-implausible"}),
+            0);
+  EXPECT_NE(Err().find("(--keep-implausible): lines "), std::string::npos) << Err();
+}
+
+// The point file and the station map are both written or neither.
+TEST_F(ImportProgramTest, WritesNoPointFileWhenTheStationMapCannotBeWritten) {
+  const std::string named = kData + "/import_quoted_names.csv";
+  EXPECT_EQ(Import({named, In("p.txt"), "--lon", "longitude", "--lat", "latitude", "--height",
+                    "height_m", "--gravity", "gravity_mgal", "--crs-to", "utm", "--station",
+                    "station", "--stations-out", In("no/such/folder/map.csv")}),
+            1);
+  EXPECT_NE(Err().find("cannot write " + In("no/such/folder/map.csv") +
+                       ": No such file or directory; the point file is not written either"),
+            std::string::npos)
+      << Err();
+  EXPECT_FALSE(fs::exists(In("p.txt")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2)
+      << "only stdout and stderr, no temporary file left";
+}
+
+TEST_F(ImportProgramTest, RefusesOptionsAndCrssThatDoNotFit) {
+  const std::string table = In("t.csv");
+  std::ofstream(table, std::ios::binary) << "lon,lat,x,X,faa,h\n22,-30,500000,1,1,1\n";
+  const struct {
+    std::vector<std::string> options;
+    const char* message;
+  } cases[] = {
+      {{"--x", "lon", "--y", "lat", "--crs-from", "EPSG:4326", "--faa", "faa", "--height", "h"},
+       "--crs-from 'EPSG:4326' is a geographic CRS, so --x and --y would be degrees where the "
+       "point file needs metres; give --crs-to, the projected CRS of the point file, or take "
+       "--lon and --lat with --crs-to utm"},
+      {{"--lon", "lon", "--lat", "lat", "--crs-to", "EPSG:4326", "--faa", "faa", "--height", "h"},
+       "--crs-to 'EPSG:4326' is a geographic CRS, not a projected one: the point file needs x and "
+       "y in metres on a map (an EPSG code of a projected CRS, 'utm' or a PROJ string)"},
+      {{"--x", "x", "--y", "lat", "--faa", "faa", "--height", "h"},
+       "--x: 'x' is ambiguous: the table has the columns 3 'x' and 4 'X', whose names differ "
+       "only in case; name the column by its number"},
+      {{"--x", "3", "--y", "lat", "--faa", "faa", "--height", "h", "--decimal-separator", ";"},
+       "--decimal-separator takes '.' or ',', not ';'"},
+      {{"--x", "3", "--y", "lat", "--faa", "faa", "--height", "h", "--repeats", "median"},
+       "--repeats takes 'keep' or 'mean', not 'median'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> arguments{table, In("p.txt")};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    EXPECT_EQ(Import(arguments), 2);
+    EXPECT_EQ(Err().substr(0, Err().find('\n')),
+              std::string("tovrel-density-import: ") + c.message);
+    EXPECT_FALSE(fs::exists(In("p.txt")));
+  }
+}
+
+// --help's options are the option table's rows.
+TEST_F(ImportProgramTest, HelpListsTheOptionTable) {
+  ASSERT_EQ(Import({"--help"}), 0);
+  ImportOptions ignored;
+  EXPECT_NE(Out().find(OptionHelpText(ImportOptionTable(ignored))), std::string::npos) << Out();
+  for (const char* option : {"--missing LIST", "--decimal-separator C", "--keep-implausible",
+                             "--repeats HOW", "1000 mGal"}) {
+    EXPECT_NE(Out().find(option), std::string::npos) << option;
+  }
+}
+
+// A table with a decimal comma and its own placeholders: the placeholders are missing values
+// with their lines, never numbers.
+TEST_F(ImportProgramTest, ReadsADecimalCommaAndTheTablesPlaceholders) {
+  const std::string table = In("comma.csv");
+  std::ofstream(table, std::ios::binary)
+      << "x;y;faa;h\n1,5;2;-12,25;10\n3;4;NA;10\n5;6;-9999;10\n7;8;.;10\n";
+  ASSERT_EQ(Import({table, In("p.txt"), "--x", "x", "--y", "y", "--faa", "faa", "--height", "h",
+                    "--decimal-separator", ",", "--missing", "NA,-9999"}),
+            0)
+      << Err();
+  EXPECT_NE(Err().find("left out 3 rows (2 missing value, 1 not a number):\n"
+                       "  line 3: faa is missing ('NA')\n"
+                       "  line 4: faa is missing ('-9999')\n"
+                       "  line 5: '.' in faa is not a number\n"),
+            std::string::npos)
+      << Err();
+  EXPECT_EQ(ReadBytes(In("p.txt")), "x y point nte faa pom\n1.5 2 1 0.41933978740116556 -12.25 0\n");
+}
+
+// The names of the table and of the point file could not be resolved (a symbolic link that
+// leads to itself): the check took two failed resolutions for one file and refused.
+TEST_F(ImportProgramTest, GoesOnWhenItCannotTellWhetherTwoNamesAreOneFile) {
+  fs::create_symlink(dir_ / "loop", dir_ / "loop");
+  const std::string named = kData + "/import_quoted_names.csv";
+  EXPECT_EQ(Import({named, In("loop/p.txt"), "--lon", "longitude", "--lat", "latitude",
+                    "--height", "height_m", "--gravity", "gravity_mgal", "--crs-to", "utm"}),
+            1);
+  EXPECT_NE(Err().find("tovrel-density-import: cannot tell whether " + In("loop/p.txt") + " is " +
+                       named + " ("),
+            std::string::npos)
+      << Err();
+  EXPECT_NE(Err().find("cannot write " + In("loop/p.txt") + ": Too many levels of symbolic links"),
+            std::string::npos)
+      << Err();
 }
 
 }  // namespace

@@ -77,12 +77,12 @@ TEST(ImportStations, ProjectsNamedStationsAndReducesTheirGravity) {
 TEST(ImportStations, WritesTheStationMap) {
   const Table table = ReadTable(ReadBytes(kData + "/import_quoted_names.csv"));
   EXPECT_EQ(StationMapText(ImportStations(table, LonLatGravity(kTmerc22))),
-            "point,station,Longitude,Latitude\r\n"
-            "1,GS0117,22,0\r\n"
-            "2,\"Hill, north\",22,45\r\n"
-            "3,\"The \"\"Old\"\" Mill\",22.5,-30.25\r\n"
-            "4,\"Two\nlines\",21.5,10\r\n"
-            "5,Last,23,-1\r\n");
+            "point,station,Longitude,Latitude,same_xy_as,readings\r\n"
+            "1,GS0117,22,0,,1\r\n"
+            "2,\"Hill, north\",22,45,,1\r\n"
+            "3,\"The \"\"Old\"\" Mill\",22.5,-30.25,,1\r\n"
+            "4,\"Two\nlines\",21.5,10,,1\r\n"
+            "5,Last,23,-1,,1\r\n");
 }
 
 TEST(ImportStations, GivesThePublishedUtmCoordinates) {
@@ -120,7 +120,7 @@ TEST(ImportStations, GivesThePublishedUtmCoordinates) {
 TEST(ImportStations, ChoosesTheUtmZoneOfTheSurveysCentre) {
   const Table table = ReadTable(ReadBytes(kData + "/import_quoted_names.csv"));
   const ImportOutcome outcome = ImportStations(table, LonLatGravity("utm"));
-  EXPECT_EQ(outcome.chosenUtm, "EPSG:32634");  // centre 22.25°E, 7.375°N
+  EXPECT_EQ(outcome.chosenUtm, "EPSG:32634");  // centre 22.2°E, 7.375°N
   // 1° east of the zone's central meridian (21°E) on the equator: about 111.3 km.
   EXPECT_NEAR(outcome.points[0].x, 500000 + 111290, 100);
 }
@@ -169,7 +169,7 @@ TEST(ImportStations, ReportsRowsLeftOutWithTheirLines) {
 TEST(ImportStations, TakesOnlyIntegersAsPointNumbers) {
   const Table table = ReadTable(
       "n,x,y,faa,nte\n1.5,0,0,0,0\nGS0117,1,1,0,0\n-7,2,2,0,0\n+8,3,3,0,0\n1e3,4,4,0,0\n"
-      "9007199254740993,5,5,0,0\n");
+      "9007199254740993,5,5,0,0\n+-5,6,6,0,0\n");
   ImportOptions options;
   options.x = "x";
   options.y = "y";
@@ -181,7 +181,8 @@ TEST(ImportStations, TakesOnlyIntegersAsPointNumbers) {
             (std::vector<std::string>{"line 2: '1.5' in n is not an integer",
                                       "line 3: 'GS0117' in n is not an integer",
                                       "line 6: '1e3' in n is not an integer",
-                                      "line 7: '9007199254740993' in n is not an integer"}));
+                                      "line 7: '9007199254740993' in n is not an integer",
+                                      "line 8: '+-5' in n is not an integer"}));
   ASSERT_EQ(outcome.points.size(), 2u);
   EXPECT_EQ(outcome.points[0].point, -7);
   EXPECT_EQ(outcome.points[1].point, 8);
@@ -256,13 +257,229 @@ TEST(FindColumn, TakesNamesInAnyCaseThenNumbers) {
   }
 }
 
-TEST(CsvField, QuotesOnlyWhatNeedsIt) {
+ImportOptions XyFaaNte() {
+  ImportOptions options;
+  options.x = "x";
+  options.y = "y";
+  options.faa = "faa";
+  options.nte = "nte";
+  return options;
+}
+
+// The placeholders that the point file's rule would have made values of (a station at 0 m for
+// '.', a free-air anomaly of -979,010 mGal for '-.') are missing values or not numbers, with
+// their lines; --missing names a table's own placeholders.
+TEST(ImportStations, ReadsTheTablesNumbersStrictly) {
+  const Table table = ReadTable(
+      "x,y,faa,nte\n1,1,.,1\n2,2,-.,1\n3,3,1e,1\n4,4,1e-,1\n5,5,inf,1\n6,6,nan,1\n7,7,+-5,1\n"
+      "8,8,NA,1\n9,9,-9999,1\n10,10,*,1\n11,11,-,1\n12,12,5,1\n13,13,1 000,1\n14,14,-9999.0,1\n");
+  ImportOptions options = XyFaaNte();
+  options.missing = {"NA", "-", "-9999", "*"};
+  const ImportOutcome outcome = ImportStations(table, options);
+  EXPECT_EQ(Reasons(outcome),
+            (std::vector<std::string>{
+                "line 2: '.' in faa is not a number", "line 3: '-.' in faa is not a number",
+                "line 4: '1e' in faa is not a number", "line 5: '1e-' in faa is not a number",
+                "line 6: 'inf' in faa is not a number", "line 7: 'nan' in faa is not a number",
+                "line 8: '+-5' in faa is not a number", "line 9: faa is missing ('NA')",
+                "line 10: faa is missing ('-9999')", "line 11: faa is missing ('*')",
+                "line 12: faa is missing ('-')", "line 14: '1 000' in faa is not a number",
+                // A placeholder is its own text: -9999.0 is a number, and far too large an
+                // anomaly.
+                "line 15: free-air anomaly -9999 mGal, more than 1000 mGal from 0"}));
+  EXPECT_EQ(outcome.leftOut[8].kind, LeftOutKind::kMissingValue);
+  ASSERT_EQ(outcome.points.size(), 1u);
+  EXPECT_EQ(outcome.points[0].faa, 5);
+}
+
+TEST(ImportStations, ReadsADecimalCommaUnderItsSeparator) {
+  const Table table = ReadTable("x;y;faa;nte\n1,5;2;-12,25;0,1\n3;4;1.5;1\n");
+  ImportOptions options = XyFaaNte();
+  options.decimalSeparator = ',';
+  const ImportOutcome outcome = ImportStations(table, options);
+  ASSERT_EQ(outcome.points.size(), 1u);
+  EXPECT_EQ(outcome.points[0].x, 1.5);
+  EXPECT_EQ(outcome.points[0].faa, -12.25);
+  EXPECT_EQ(outcome.points[0].nte, 0.1);
+  EXPECT_EQ(Reasons(outcome), std::vector<std::string>{"line 3: '1.5' in faa is not a number"});
+  // In a comma-separated table a decimal comma would split every number in two.
+  EXPECT_THROW(ImportStations(ReadTable("x,y,faa,nte\n1,2,3,4\n"), options), ImportUsageError);
+}
+
+// Text glued to a quoted number made another number: "500000"e3 was 5e8, "5400000"1 was 54000001.
+TEST(ImportStations, LeavesOutMalformedRows) {
+  const Table table =
+      ReadTable("x,y,faa,nte\n\"500000\"e3,1,1,1\n1,\"5400000\"1,1,1\n2,5\"0,1,1\n3,3,1,1\n");
+  const ImportOutcome outcome = ImportStations(table, XyFaaNte());
+  EXPECT_EQ(Reasons(outcome),
+            (std::vector<std::string>{
+                "line 2: malformed (text after the closing quote of field 1)",
+                "line 3: malformed (text after the closing quote of field 2)",
+                "line 4: malformed (a double quote inside the unquoted field 2)"}));
+  EXPECT_EQ(outcome.leftOut[0].kind, LeftOutKind::kMalformed);
+  EXPECT_EQ(outcome.points.size(), 1u);
+}
+
+TEST(ImportStations, LeavesOutLongitudesAndLatitudesBeyondTheirRange) {
+  const Table table = ReadTable(
+      "lon,lat,faa,h\n360,10,0,0\n-415.7,10,0,0\n180.000001,10,0,0\n22,-90.5,0,0\n180,0,0,0\n"
+      "-180,0,0,0\n");
+  ImportOptions options;
+  options.lon = "lon";
+  options.lat = "lat";
+  options.faa = "faa";
+  options.height = "h";
+  options.crsTo = "EPSG:3857";
+  const ImportOutcome outcome = ImportStations(table, options);
+  EXPECT_EQ(Reasons(outcome),
+            (std::vector<std::string>{"line 2: longitude 360 in lon is outside -180 to 180",
+                                      "line 3: longitude -415.7 in lon is outside -180 to 180",
+                                      "line 4: longitude 180.000001 in lon is outside -180 to 180",
+                                      "line 5: latitude -90.5 in lat is outside -90 to 90"}));
+  EXPECT_EQ(outcome.leftOut[0].kind, LeftOutKind::kOutOfRange);
+  EXPECT_EQ(outcome.points.size(), 2u);
+}
+
+// The -9999 placeholder of a height gives an anomaly of about -3000 mGal, of a gravity about
+// -988,500 mGal; both would be ordinary points.
+TEST(ImportStations, LeavesOutImplausibleAnomaliesUnlessAskedToKeepThem) {
+  const Table table = ReadTable(
+      "x,y,lat,g,h\n0,0,-30,979300,-9999\n1,1,-30,-9999,1000\n2,2,-30,979300,1000\n"
+      "3,3,-30,979300,500\n");
+  ImportOptions options;
+  options.x = "x";
+  options.y = "y";
+  options.lat = "lat";
+  options.gravity = "g";
+  options.height = "h";
+  const ImportOutcome outcome = ImportStations(table, options);
+  ASSERT_EQ(outcome.leftOut.size(), 2u);
+  EXPECT_EQ(outcome.leftOut[0].kind, LeftOutKind::kImplausible);
+  EXPECT_TRUE(outcome.leftOut[1].reason.starts_with("line 3: free-air anomaly -989"))
+      << outcome.leftOut[1].reason;
+  EXPECT_EQ(outcome.points.size(), 2u);
+
+  options.keepImplausible = true;
+  const ImportOutcome kept = ImportStations(table, options);
+  EXPECT_TRUE(kept.leftOut.empty());
+  EXPECT_EQ(kept.points.size(), 4u);
+  EXPECT_EQ(kept.keptImplausible, (std::vector<std::size_t>{2, 3}));
+}
+
+TEST(ImportStations, ListsStationsThatShareXAndYAndAveragesThemOnRequest) {
+  const Table table = ReadTable(
+      "name,x,y,faa,nte\nA,0,0,10,1\nB,5,5,1,1\nA2,0,0,10.7,2\nC,7,7,3,3\nA3,-0,0,10.2,3\n"
+      "B2,5,5,2,5\n");
+  ImportOptions options = XyFaaNte();
+  options.station = "name";
+  const ImportOutcome kept = ImportStations(table, options);
+  ASSERT_EQ(kept.repeats.size(), 2u);
+  EXPECT_EQ(kept.repeats[0].lines, (std::vector<std::size_t>{2, 4, 6}));
+  EXPECT_NEAR(kept.repeats[0].faaSpreadMgal, 0.7, 1e-12);
+  EXPECT_EQ(kept.repeats[1].lines, (std::vector<std::size_t>{3, 7}));
+  EXPECT_EQ(kept.sharedXy, 3u);
+  EXPECT_EQ(kept.points.size(), 6u);
+  EXPECT_EQ(StationMapText(kept),
+            "point,station,x,y,same_xy_as,readings\r\n1,A,0,0,,1\r\n2,B,5,5,,1\r\n"
+            "3,A2,0,0,1,1\r\n4,C,7,7,,1\r\n5,A3,-0,0,1,1\r\n6,B2,5,5,2,1\r\n");
+
+  options.repeats = RepeatedStations::kMean;
+  const ImportOutcome mean = ImportStations(table, options);
+  ASSERT_EQ(mean.points.size(), 3u);
+  EXPECT_EQ(mean.repeats.size(), 2u);
+  EXPECT_NEAR(mean.points[0].faa, (10 + 10.7 + 10.2) / 3, 1e-12);
+  EXPECT_EQ(mean.points[0].nte, 2);
+  EXPECT_EQ(mean.points[1].faa, 1.5);
+  EXPECT_EQ(mean.points[2].point, 3);  // numbered after the groups became points
+  EXPECT_EQ(StationMapText(mean),
+            "point,station,x,y,same_xy_as,readings\r\n1,A,0,0,,3\r\n2,B,5,5,,2\r\n"
+            "3,C,7,7,,1\r\n");
+}
+
+TEST(ImportStations, RefusesCrssThatCannotGiveMetres) {
+  const Table table = ReadTable("lon,lat,x,y,faa,h\n22,-30,500000,7000000,1,1\n");
+  const auto with = [](auto change) {
+    ImportOptions options;
+    options.faa = "faa";
+    options.height = "h";
+    change(options);
+    return options;
+  };
   const struct {
-    const char* text;
-    const char* expected;
-  } cases[] = {{"GS0117", "GS0117"},     {"a,b", "\"a,b\""}, {"say \"hi\"", "\"say \"\"hi\"\"\""},
-               {"a\r\nb", "\"a\r\nb\""}, {"", ""},           {" spaced ", " spaced "}};
-  for (const auto& c : cases) EXPECT_EQ(CsvField(c.text), c.expected);
+    ImportOptions options;
+    const char* start;
+  } cases[] = {
+      {with([](ImportOptions& o) { o.lon = "lon"; o.lat = "lat"; o.crsTo = "EPSG:4326"; }),
+       "--crs-to 'EPSG:4326' is a geographic CRS, not a projected one"},
+      {with([](ImportOptions& o) { o.lon = "lon"; o.lat = "lat"; o.crsTo = "EPSG:4978"; }),
+       "--crs-to 'EPSG:4978' is a geocentric CRS, not a projected one"},
+      {with([](ImportOptions& o) { o.x = "x"; o.y = "y"; o.crsFrom = "EPSG:4326"; }),
+       "--crs-from 'EPSG:4326' is a geographic CRS, so --x and --y would be degrees"},
+      {with([](ImportOptions& o) { o.x = "x"; o.y = "y"; o.crsFrom = "EPSG:4978"; }),
+       "--crs-from 'EPSG:4978' is a geocentric CRS; --x and --y need a projected CRS"},
+      {with([](ImportOptions& o) {
+         o.lon = "lon";
+         o.lat = "lat";
+         o.crsFrom = "32734";
+         o.crsTo = "utm";
+       }),
+       "--crs-from '32734' is a projected CRS, not a geographic CRS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    try {
+      ImportStations(table, c.options);
+      ADD_FAILURE() << "no error";
+    } catch (const ImportUsageError& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with(c.start)) << error.what();
+    }
+  }
+  // A projected CRS with a datum shift (a bound CRS to PROJ) is a projected CRS.
+  EXPECT_EQ(KindOfCrs("+proj=utm +zone=34 +south +ellps=clrk80 +towgs84=-136,-108,-292 +units=m"),
+            CrsKind::kProjected);
+}
+
+// The middle of the smallest and largest longitude put a survey across the antimeridian at 0°.
+TEST(ImportStations, CentresTheUtmZoneOnTheCircle) {
+  const Table table = ReadTable("lon,lat,faa,h\n179.5,-17,1,1\n-179.5,-17.5,1,1\n179.9,-18,1,1\n");
+  ImportOptions options;
+  options.lon = "lon";
+  options.lat = "lat";
+  options.faa = "faa";
+  options.height = "h";
+  options.crsTo = "utm";
+  EXPECT_EQ(ImportStations(table, options).chosenUtm, "EPSG:32760");
+  const struct {
+    std::vector<double> longitudes;
+    double expected;
+  } cases[] = {{{10, 20}, 15}, {{179, -179}, 180}, {{-170, 170, 175}, 178.316}, {{}, 0},
+               {{0, 90, 180, -90}, 0}};
+  for (const auto& c : cases) {
+    EXPECT_NEAR(std::abs(CircularMeanLongitude(c.longitudes)), c.expected, 1e-3);
+  }
+}
+
+TEST(FindColumn, RefusesNamesThatDifferOnlyInCaseAndListsAFewColumns) {
+  try {
+    FindColumn({"X", "y", "x"}, "--x", "x");
+    ADD_FAILURE() << "no error";
+  } catch (const ImportUsageError& error) {
+    EXPECT_STREQ(error.what(),
+                 "--x: 'x' is ambiguous: the table has the columns 1 'X' and 3 'x', whose names "
+                 "differ only in case; name the column by its number");
+  }
+  std::vector<std::string> wide;
+  for (int i = 0; i < 100000; ++i) wide.push_back("c" + std::to_string(i));
+  try {
+    FindColumn(wide, "--x", "east");
+    ADD_FAILURE() << "no error";
+  } catch (const ImportUsageError& error) {
+    EXPECT_STREQ(error.what(),
+                 "--x: the table has no column 'east'; its columns are 1 'c0', 2 'c1', 3 'c2', "
+                 "4 'c3', 5 'c4', 6 'c5', 7 'c6', 8 'c7', 9 'c8', 10 'c9', 11 'c10', 12 'c11' "
+                 "and 99988 more");
+  }
+  EXPECT_EQ(FindColumn(wide, "--x", "+3"), 2u);
 }
 
 }  // namespace

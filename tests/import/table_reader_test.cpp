@@ -77,8 +77,26 @@ TEST(ReadTable, RejectsATableWithoutHeaderOrWithAnOpenQuote) {
     ReadTable("a,b\n1,2\n\"open,3\n4,5\n");
     FAIL() << "no error";
   } catch (const TableError& error) {
-    EXPECT_STREQ(error.what(), "line 3: a quoted field is not closed before the end of the table");
+    EXPECT_STREQ(error.what(), "line 3: a quoted field is not closed");
   }
+  try {
+    ReadTable("a,\"b\"c\n1,2\n");
+    FAIL() << "no error";
+  } catch (const TableError& error) {
+    EXPECT_STREQ(error.what(),
+                 "line 1: the header row is malformed (text after the closing quote of field 2)");
+  }
+}
+
+// Text after a closing quote was glued onto the field ("500000"e3 read as 5e8); now the row
+// says why it is not one, and the rows after it read as ever.
+TEST(ReadTable, KeepsMalformedRowsWithTheirReason) {
+  const Table table = ReadTable("x,y\n\"500000\"e3,1\n5\"0,2\n3,4\n");
+  ASSERT_EQ(table.rows.size(), 3u);
+  EXPECT_EQ(table.rows[0].malformed, "text after the closing quote of field 1");
+  EXPECT_EQ(table.rows[1].malformed, "a double quote inside the unquoted field 1");
+  EXPECT_EQ(table.rows[2].malformed, "");
+  EXPECT_EQ(table.rows[2].fields, (Fields{"3", "4"}));
 }
 
 }  // namespace

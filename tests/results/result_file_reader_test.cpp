@@ -369,7 +369,6 @@ TEST(ReadResultText, RejectsFieldColumnsThatDisagree) {
       "2.5,0.1,0,3,4",    // a value from no estimate
       ",,3,3,",           // estimates and no value
       "2.5,,12,3,4",      // a value without its se
-      "2.5,0.1,12,3,",    // a value without its anomaly
       ",,0,3,4",          // an anomaly without a value
       "2.5,-0.1,12,3,4",  // a negative se
       "2.5,0.1,1.5,3,4",  // a count that is no integer

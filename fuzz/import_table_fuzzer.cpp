@@ -1,0 +1,86 @@
+// The reading of station tables from elsewhere: the table reader, the CSV records under it and the
+// strict number. A table either reads or ends with TableError; a strict number is one that the
+// point file's rule reads to the same value and that holds a digit in its mantissa; every record
+// that reads well-formed reads back, field for field, from what the CSV writer makes of it.
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "import/table_reader.h"
+#include "points/parse_locale_number.h"
+#include "tables/csv.h"
+#include "tables/strict_number.h"
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+void CheckStrictNumber(std::string_view text, char separator) {
+  const std::optional<double> strict = ParseStrictNumber(text, separator);
+  if (!strict) return;
+  const std::optional<double> lenient = ParseLocaleNumber(text, separator);
+  FUZZ_CHECK(lenient && std::bit_cast<std::uint64_t>(*lenient) ==
+                            std::bit_cast<std::uint64_t>(*strict));
+  // A digit before any exponent mark, none of the point file's blanks, and nothing after an
+  // exponent mark but an optional sign and digits.
+  const std::size_t mark = text.find_first_of("eE");
+  const std::string_view mantissa = text.substr(0, mark);
+  bool digit = false;
+  for (const char c : mantissa) digit = digit || IsDigit(c);
+  FUZZ_CHECK(digit);
+  FUZZ_CHECK(text.find(' ') == std::string_view::npos);
+  if (mark != std::string_view::npos) {
+    std::string_view exponent = text.substr(mark + 1);
+    if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) exponent.remove_prefix(1);
+    FUZZ_CHECK(!exponent.empty());
+    for (const char c : exponent) FUZZ_CHECK(IsDigit(c));
+  }
+  const std::optional<std::int64_t> integer = ParseStrictInteger(text);
+  if (integer) FUZZ_CHECK(static_cast<double>(*integer) == *strict);
+}
+
+void CheckRoundTrip(const std::vector<std::string>& fields) {
+  // One empty field alone is a blank line to any CSV reader.
+  if (fields.size() == 1 && fields[0].empty()) return;
+  // After a first record, so that a field beginning with the bytes of a byte order mark is read
+  // as the field it is.
+  std::string text = "h\r\n";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) text += ',';
+    text += CsvField(fields[i], ',');
+  }
+  text += "\r\n";
+  CsvReader reader(text, ',', false);
+  CsvRecord record;
+  FUZZ_CHECK(reader.Next(record) && record.fields == std::vector<std::string>{"h"});
+  FUZZ_CHECK(reader.Next(record));
+  FUZZ_CHECK(record.malformed.empty());
+  FUZZ_CHECK(record.fields == fields);
+  FUZZ_CHECK(!reader.Next(record));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
+  FuzzInput input(data, size);
+  const char separator = input.Byte() == ',' ? ',' : '.';
+  const std::string_view text = input.Rest();
+  Table table;
+  try {
+    table = ReadTable(text);
+  } catch (const TableError&) {
+    return 0;
+  }
+  FUZZ_CHECK(!table.header.empty());
+  std::size_t lastLine = 0;
+  for (const TableRow& row : table.rows) {
+    FUZZ_CHECK(row.line > lastLine);
+    lastLine = row.line;
+    for (const std::string& field : row.fields) CheckStrictNumber(field, separator);
+    if (row.malformed.empty()) CheckRoundTrip(row.fields);
+  }
+  return 0;
+}
