@@ -26,12 +26,15 @@
 // how the values spread: the truth is unknown there. Not a test: the figures depend on the
 // machine.
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -295,7 +298,9 @@ int main(int argc, char** argv) {
     big.plan.points = 1000000;
     if (!MakeAndRun(big, dir, cli)) return 1;
     double best = INFINITY;
+    double bestCpu = INFINITY;
     for (int round = 0; round < 3; ++round) {
+      const std::clock_t cpuStart = std::clock();
       const auto start = std::chrono::steady_clock::now();
       FieldSettings settings;
       settings.radiusM = 5000;
@@ -303,30 +308,44 @@ int main(int argc, char** argv) {
       const DensityField field = ComputeDensityField(big.trusted, big.stations, settings);
       best = std::min(
           best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      bestCpu = std::min(bestCpu, static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
     }
     // The companion's whole run with --csv, without and with the field, best of two each.
     const std::string points = dir + "/million.txt";
-    const auto timeRun = [&](const std::string& extra) -> double {
+    // Wall and CPU time (user and system of the child, all threads).
+    const auto childCpu = [] {
+      rusage usage{};
+      getrusage(RUSAGE_CHILDREN, &usage);
+      return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const auto timeRun = [&](const std::string& extra, double& cpu) -> double {
       double fastest = INFINITY;
+      cpu = INFINITY;
       for (int round = 0; round < 2; ++round) {
+        const double cpuStart = childCpu();
         const auto start = std::chrono::steady_clock::now();
         const std::string command = cli + " '" + points + "' '" + dir +
                                     "/million_timed.dat' --quiet --undefined skip --csv '" + dir +
                                     "/million_timed.csv'" + extra + " > /dev/null";
         if (std::system(command.c_str()) != 0) return NAN;
+        cpu = std::min(cpu, childCpu() - cpuStart);
         fastest = std::min(
             fastest,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
       }
       return fastest;
     };
-    const double plain = timeRun("");
-    const double withField = timeRun(" --field-radius 5000");
+    double plainCpu = 0;
+    double withFieldCpu = 0;
+    const double plain = timeRun("", plainCpu);
+    const double withField = timeRun(" --field-radius 5000", withFieldCpu);
     std::printf(
         "\nmillion: %zu stations (2.2 per km²), %zu trusted estimates; ComputeDensityField at "
-        "5000 m: %.2f s (best of 3); the companion with --csv: %.2f s, with --field-radius 5000 "
-        "too: %.2f s (best of 2 each)\n",
-        big.stations.size(), big.trusted.size(), best, plain, withField);
+        "5000 m: %.2f s wall, %.2f s CPU (best of 3); the companion with --csv: %.2f s wall, "
+        "%.2f s CPU; with --field-radius 5000 too: %.2f s wall, %.2f s CPU (best of 2 each)\n",
+        big.stations.size(), big.trusted.size(), best, bestCpu, plain, plainCpu, withField,
+        withFieldCpu);
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <exception>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -14,11 +15,15 @@
 namespace {
 
 // The estimates in key order, one per (x, y), with their weights before any distance weight.
+struct Source {
+  double d;
+  double weight;  // 1/se^2, or 1 where no se is known
+  bool exact;     // se = 0: weighs more than any other
+};
+
 struct Sources {
   std::vector<NeighbourRow> rows;  // x and y only; a row's key rank is its place here
-  std::vector<double> d;
-  std::vector<double> weight;  // 1/se^2, or 1 where no se is known
-  std::vector<bool> exact;     // se = 0: weighs more than any other
+  std::vector<Source> values;      // by key rank, one access per estimate found
 };
 
 Sources SortedSources(const std::vector<FieldEstimate>& trusted) {
@@ -39,10 +44,8 @@ Sources SortedSources(const std::vector<FieldEstimate>& trusted) {
     row.x = e.x;
     row.y = e.y;
     sources.rows.push_back(row);
-    sources.d.push_back(e.d);
     const bool exact = e.se && *e.se == 0;
-    sources.exact.push_back(exact);
-    sources.weight.push_back(!e.se || exact ? 1.0 : 1.0 / (*e.se * *e.se));
+    sources.values.push_back({e.d, !e.se || exact ? 1.0 : 1.0 / (*e.se * *e.se), exact});
   }
   return sources;
 }
@@ -92,10 +95,11 @@ class FieldWorker {
       if (squared > limit) continue;
       const std::size_t k = index_.KeyRank(row);
       ++count;
-      const double weight = sources_.weight[k] * (kernel ? std::exp(kernelScale * squared) : 1.0);
-      plainTotal += sources_.weight[k];
-      if (sources_.exact[k]) exactTaken_.push_back({sources_.d[k], 1.0});
-      taken_.push_back({sources_.d[k], weight});
+      const Source& source = sources_.values[k];
+      const double weight = source.weight * (kernel ? std::exp(kernelScale * squared) : 1.0);
+      plainTotal += source.weight;
+      if (source.exact) exactTaken_.push_back({source.d, 1.0});
+      taken_.push_back({source.d, weight});
     }
     FieldValue value;
     value.n = count;
@@ -137,11 +141,30 @@ class FieldWorker {
   std::vector<Taken> exactTaken_;
 };
 
-// Runs `work(worker, i)` for i in [0, count) on `threads` threads (0: one per hardware thread),
-// each with a worker made by `makeWorker`; the first error of any thread is thrown once all end.
+// The indices of `points` in an order that sweeps the survey strip by strip, each strip
+// `stripM` high and walked by x: consecutive windows then overlap and find their rows in the
+// cache, where the file's order may jump across the survey from one station to the next.
+template <typename Point>
+std::vector<std::size_t> SweepOrder(const std::vector<Point>& points, double stripM) {
+  double yMin = std::numeric_limits<double>::infinity();
+  for (const Point& p : points) yMin = std::min(yMin, p.y);
+  std::vector<std::pair<std::pair<double, double>, std::size_t>> keyed(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    keyed[i] = {{std::floor((points[i].y - yMin) / stripM), points[i].x}, i};
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::size_t> order(points.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = keyed[i].second;
+  return order;
+}
+
+// Runs `work(worker, order[i])` for i in [0, order.size()) on `threads` threads (0: one per
+// hardware thread), each with a worker made by `makeWorker`; the first error of any thread is
+// thrown once all end.
 template <typename MakeWorker, typename Work>
-void ForEachInParallel(std::size_t count, int threads, const MakeWorker& makeWorker,
-                       const Work& work) {
+void ForEachInParallel(const std::vector<std::size_t>& order, int threads,
+                       const MakeWorker& makeWorker, const Work& work) {
+  const std::size_t count = order.size();
   unsigned threadCount =
       threads > 0 ? static_cast<unsigned>(threads) : std::thread::hardware_concurrency();
   if (threadCount == 0) threadCount = 1;
@@ -159,7 +182,7 @@ void ForEachInParallel(std::size_t count, int threads, const MakeWorker& makeWor
           auto worker = makeWorker();
           for (std::size_t c = nextChunk++; c < chunks; c = nextChunk++) {
             const std::size_t end = std::min(count, (c + 1) * kChunk);
-            for (std::size_t i = c * kChunk; i < end; ++i) work(worker, i);
+            for (std::size_t i = c * kChunk; i < end; ++i) work(worker, order[i]);
           }
         } catch (...) {
           errors[t] = std::current_exception();
@@ -205,7 +228,7 @@ std::vector<bool> LopsidedWindows(const std::vector<FieldEstimate>& trusted,
   const double limit = windowRadiusM * windowRadiusM;
   const double allowed = maxOffset * windowRadiusM;
   ForEachInParallel(
-      trusted.size(), threads, [] { return WindowRows(); },
+      SweepOrder(trusted, windowRadiusM), threads, [] { return WindowRows(); },
       [&](WindowRows& window, std::size_t i) {
         const FieldEstimate& e = trusted[i];
         index.Rectangle(e.x - windowRadiusM, e.x + windowRadiusM, e.y - windowRadiusM,
@@ -261,7 +284,7 @@ DensityField ComputeDensityField(const std::vector<FieldEstimate>& trusted,
     throw std::invalid_argument("density field: an estimate with non-finite (x, y)");
   const PointIndex& index = *build.index;
   ForEachInParallel(
-      stations.size(), settings.threads,
+      SweepOrder(stations, settings.radiusM), settings.threads,
       [&] { return FieldWorker(index, sources, settings.radiusM, settings.method); },
       [&](FieldWorker& worker, std::size_t i) { field.values[i] = worker.At(stations[i]); });
   return field;
