@@ -6,7 +6,7 @@
 #include "density/point_file_report.h"
 
 // The line that says how many lines of the point file were not usable and why, e.g.
-// "3 lines of the point file were not usable: line 1: x 'x' is not a number; line 12: point
+// "3 lines of the point file were not usable: line 4: x '#' is not a number; line 12: point
 // 'GS0117' is not a number; line 40: only 2 fields, six are needed"; nothing when every line was.
 std::optional<std::string> UnusableLinesMessage(const PointFileReport& report);
 

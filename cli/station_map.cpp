@@ -82,8 +82,8 @@ StationMap ReadStationMapText(const std::string& text, const std::string& path) 
     if (!pointColumn && SameIgnoringCase(name, kStationMapPointColumn)) pointColumn = i;
     if (!stationColumn && SameIgnoringCase(name, kStationMapStationColumn)) stationColumn = i;
   }
-  for (const auto& [column, name] :
-       {std::pair{pointColumn, kStationMapPointColumn}, {stationColumn, kStationMapStationColumn}}) {
+  for (const auto& [column, name] : {std::pair{pointColumn, kStationMapPointColumn},
+                                     {stationColumn, kStationMapStationColumn}}) {
     if (!column) {
       throw StationMapError(path + ": no column '" + std::string(name) +
                             "' in the header row of the station map");

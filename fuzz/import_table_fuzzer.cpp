@@ -1,7 +1,8 @@
 // The reading of station tables from elsewhere: the table reader, the CSV records under it and the
 // strict number. A table either reads or ends with TableError; a strict number is one that the
 // point file's rule reads to the same value and that holds a digit in its mantissa; every record
-// that reads well-formed reads back, field for field, from what the CSV writer makes of it.
+// that reads well-formed reads back, field for field, from what the CSV writer makes of it, both
+// from a text of records and as a line of its own.
 
 #include <bit>
 #include <cstdint>
@@ -22,8 +23,8 @@ void CheckStrictNumber(std::string_view text, char separator) {
   const std::optional<double> strict = ParseStrictNumber(text, separator);
   if (!strict) return;
   const std::optional<double> lenient = ParseLocaleNumber(text, separator);
-  FUZZ_CHECK(lenient && std::bit_cast<std::uint64_t>(*lenient) ==
-                            std::bit_cast<std::uint64_t>(*strict));
+  FUZZ_CHECK(lenient &&
+             std::bit_cast<std::uint64_t>(*lenient) == std::bit_cast<std::uint64_t>(*strict));
   // A digit before any exponent mark, none of the point file's blanks, and nothing after an
   // exponent mark but an optional sign and digits.
   const std::size_t mark = text.find_first_of("eE");
@@ -60,6 +61,12 @@ void CheckRoundTrip(const std::vector<std::string>& fields) {
   FUZZ_CHECK(record.malformed.empty());
   FUZZ_CHECK(record.fields == fields);
   FUZZ_CHECK(!reader.Next(record));
+
+  // The same record as a line of its own, as the result reader takes the lines of a CSV.
+  const std::string_view line = std::string_view(text).substr(3, text.size() - 5);
+  std::vector<std::string> again{"left over"};
+  FUZZ_CHECK(ReadCsvLine(line, ',', again));
+  FUZZ_CHECK(again == fields);
 }
 
 }  // namespace

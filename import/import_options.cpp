@@ -58,8 +58,8 @@ std::string Wrapped(std::string_view text, std::size_t width) {
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t space = text.find(' ', at);
-    const std::string_view word = text.substr(at, space == std::string_view::npos ? text.npos
-                                                                                  : space - at);
+    const std::string_view word =
+        text.substr(at, space == std::string_view::npos ? text.npos : space - at);
     if (wrapped.size() > lineStart && wrapped.size() - lineStart + 1 + word.size() > width) {
       wrapped += '\n';
       lineStart = wrapped.size();
@@ -163,7 +163,7 @@ OptionTable ImportOptionTable(ImportOptions& o) {
        }},
       FlagOption("--keep-implausible",
                  std::string("keep the rows whose free-air anomaly lies more than ") + bound +
-                     " mGal from zero (left out and reported otherwise)",
+                     " mGal from zero (left out and reported otherwise; when more than 1 in 100 rows is, nothing is written)",
                  o.keepImplausible),
       {"--repeats",
        {},

@@ -199,20 +199,32 @@ void ReportLeftOut(std::FILE* err, const ImportOutcome& outcome) {
                     "and latitude swapped, heights in feet, gravity in another unit than mGal, "
                     "or a placeholder such as -9999 read as a value (see --missing); "
                     "--keep-implausible keeps such rows");
-    const std::size_t implausible = byKind[static_cast<int>(LeftOutKind::kImplausible)];
-    // A few such rows are a few bad rows; more than one in a hundred point at a fault of the
-    // whole table, which the rows written share even where their anomalies look ordinary.
-    if (implausible * kImplausibleShareOfTable > outcome.rowsRead) {
-      char share[32];
-      std::snprintf(share, sizeof share, "%.1f%%",
-                    100.0 * static_cast<double>(implausible) /
-                        static_cast<double>(outcome.rowsRead));
-      Report(err, std::to_string(implausible) + " of " +
-                      Plural(outcome.rowsRead, "row", "rows") + " (" + share +
-                      ") are implausible: so many point at the table read wrongly as a whole, and "
-                      "the points written likely share the fault; check the columns chosen");
-    }
   }
+}
+
+std::size_t ImplausibleRows(const ImportOutcome& outcome) {
+  return static_cast<std::size_t>(
+      std::count_if(outcome.leftOut.begin(), outcome.leftOut.end(),
+                    [](const LeftOutRow& row) { return row.kind == LeftOutKind::kImplausible; }));
+}
+
+// A few implausible rows are a few bad rows; more than one in a hundred point at a fault of the
+// whole table (swapped coordinates, feet, another unit), which the rows that pass share even
+// where their anomalies look ordinary: such a table is refused as a whole.
+bool TooManyImplausible(const ImportOutcome& outcome) {
+  return ImplausibleRows(outcome) * kImplausibleShareOfTable > outcome.rowsRead;
+}
+
+int RefuseImplausibleTable(std::FILE* err, const ImportOutcome& outcome) {
+  const std::size_t implausible = ImplausibleRows(outcome);
+  char share[32];
+  std::snprintf(share, sizeof share, "%.1f%%",
+                100.0 * static_cast<double>(implausible) / static_cast<double>(outcome.rowsRead));
+  return RunError(err, std::to_string(implausible) + " of " +
+                           Plural(outcome.rowsRead, "row", "rows") + " (" + share +
+                           ") are implausible: so many point at the table read wrongly as a "
+                           "whole, and the other rows likely share the fault; nothing written "
+                           "(check the columns chosen, or --keep-implausible to write every row)");
 }
 
 std::string LineList(const std::vector<std::size_t>& lines) {
@@ -254,10 +266,9 @@ void ReportRepeats(std::FILE* err, const ImportOutcome& outcome, bool averaged,
                                          [](const RepeatGroup& p, const RepeatGroup& q) {
                                            return p.faaSpreadMgal < q.faaSpreadMgal;
                                          });
-    const std::string where =
-        stationMap.empty()   ? "--station writes them all to a station map"
-        : averaged           ? "the station map gives the readings of each point"
-                             : "the station map lists them all (column same_xy_as)";
+    const std::string where = stationMap.empty() ? "--station writes them all to a station map"
+                              : averaged ? "the station map gives the readings of each point"
+                                         : "the station map lists them all (column same_xy_as)";
     Report(err, "and " + std::to_string(groups - kShownGroups) + " more; the largest spread is " +
                     Figure(widest->faaSpreadMgal) + " mGal (lines " + LineList(widest->lines) +
                     "); " + where);
@@ -358,6 +369,7 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
                     ")");
   }
   ReportLeftOut(err, outcome);
+  if (TooManyImplausible(outcome)) return RefuseImplausibleTable(err, outcome);
   if (outcome.points.empty()) {
     return RunError(err, "no usable row in " + options.table + "; nothing written");
   }

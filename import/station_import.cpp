@@ -356,9 +356,9 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
     if (forward) {
       const std::optional<TransformedPoint> xy = forward->Apply(v.a, v.b, problem);
       if (!xy) {
-        outcome.leftOut.push_back({row.line, LeftOutKind::kOutsideProjection,
-                                   LineText(row.line) + ": outside the projection (" + problem +
-                                       ")"});
+        outcome.leftOut.push_back(
+            {row.line, LeftOutKind::kOutsideProjection,
+             LineText(row.line) + ": outside the projection (" + problem + ")"});
         continue;
       }
       out.x = xy->x;
@@ -368,9 +368,9 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
     if (toLatitude) {
       const std::optional<TransformedPoint> lonLat = toLatitude->Apply(v.a, v.b, problem);
       if (!lonLat) {
-        outcome.leftOut.push_back({row.line, LeftOutKind::kOutsideProjection,
-                                   LineText(row.line) + ": no latitude for x and y (" + problem +
-                                       ")"});
+        outcome.leftOut.push_back(
+            {row.line, LeftOutKind::kOutsideProjection,
+             LineText(row.line) + ": no latitude for x and y (" + problem + ")"});
         continue;
       }
       phi = lonLat->y;

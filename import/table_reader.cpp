@@ -77,8 +77,7 @@ Table ReadTable(std::string_view text) {
     }
     table.header = std::move(record.fields);
     while (reader.Next(record)) {
-      table.rows.push_back(
-          {record.line, std::move(record.fields), std::move(record.malformed)});
+      table.rows.push_back({record.line, std::move(record.fields), std::move(record.malformed)});
     }
   } catch (const CsvError& error) {
     throw TableError(error.what());

@@ -9,9 +9,12 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "results/result_format.h"
+#include "tables/csv.h"
 
 namespace {
 
@@ -103,7 +106,6 @@ bool ParseFixedWidthLine(std::string_view line, ResultRecord& record) {
 // The most columns of a CSV: every column, the station's and the field's.
 constexpr std::size_t kMaxCsvColumns = kResultCsvColumns.size() + 1 + kResultCsvFieldColumns.size();
 using CsvFields = std::array<std::string_view, kMaxCsvColumns>;
-using CsvStorage = std::array<std::string, kMaxCsvColumns>;
 
 // Which columns a CSV of results has: a station column after point, a status column (files
 // written before it have none), then the density field's columns (only after status).
@@ -117,47 +119,16 @@ struct CsvLayout {
   }
 };
 
-// Splits one CSV record of a single line (RFC 4180: a field may be quoted, "" inside quotes is one
-// quote) into exactly `count` fields; false for any other count or a stray quote. A quoted field
-// is unescaped into `storage`.
-bool SplitCsvLine(std::string_view line, std::size_t count, CsvFields& fields,
-                  CsvStorage& storage) {
-  std::size_t taken = 0;
-  std::size_t i = 0;
-  while (true) {
-    if (taken == count) return false;
-    if (i < line.size() && line[i] == '"') {
-      std::string& unquoted = storage[taken];
-      unquoted.clear();
-      ++i;
-      while (true) {
-        if (i == line.size()) return false;  // no closing quote on the line
-        if (line[i] == '"') {
-          if (i + 1 < line.size() && line[i + 1] == '"') {
-            unquoted += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        unquoted += line[i++];
-      }
-      fields[taken++] = unquoted;
-      if (i == line.size()) break;
-      if (line[i] != ',') return false;
-      ++i;
-    } else {
-      const std::size_t comma = line.find(',', i);
-      const std::string_view field =
-          line.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i);
-      if (field.find('"') != std::string_view::npos) return false;
-      fields[taken++] = field;
-      if (comma == std::string_view::npos) break;
-      i = comma + 1;
-    }
-  }
-  return taken == count;
+// Splits one CSV record of a single line (tables/csv.h's ReadCsvLine: RFC 4180, a field may be
+// quoted, "" inside quotes is one quote) into exactly `count` fields; false for any other count or
+// a line that is not one well-formed record. The fields stay valid until the next call on the
+// same thread.
+bool SplitCsvLine(std::string_view line, std::size_t count, CsvFields& fields) {
+  // Kept from line to line, so that the fields' buffers are reused.
+  thread_local std::vector<std::string> read;
+  if (!ReadCsvLine(line, ',', read) || read.size() != count) return false;
+  for (std::size_t i = 0; i < count; ++i) fields[i] = read[i];
+  return true;
 }
 
 // The layout of a CSV header row, or nothing when the row is not one.
@@ -166,8 +137,7 @@ std::optional<CsvLayout> CsvHeaderLayout(std::string_view line) {
     for (const CsvLayout layout : {CsvLayout{station, true, true}, CsvLayout{station, true, false},
                                    CsvLayout{station, false, false}}) {
       CsvFields fields;
-      CsvStorage storage;
-      if (!SplitCsvLine(line, layout.Count(), fields, storage)) continue;
+      if (!SplitCsvLine(line, layout.Count(), fields)) continue;
       std::size_t at = 0;
       bool same = true;
       for (std::size_t column = 0; column < kResultCsvColumns.size() - (layout.status ? 0 : 1);
@@ -210,8 +180,7 @@ bool ParseFieldColumns(const std::string_view* fields, FieldColumns& field) {
 
 bool ParseCsvLine(std::string_view line, const CsvLayout& layout, ResultRecord& record) {
   CsvFields all;
-  CsvStorage storage;
-  if (!SplitCsvLine(line, layout.Count(), all, storage)) return false;
+  if (!SplitCsvLine(line, layout.Count(), all)) return false;
   // The station's name is not kept: the fields from x on follow the layout without it.
   std::array<std::string_view, kMaxCsvColumns> fields;
   fields[0] = all[0];

@@ -19,9 +19,17 @@ std::string CsvField(std::string_view text, char delimiter) {
   return field;
 }
 
-CsvReader::CsvReader(std::string_view text, char delimiter, bool trimBlanks)
+CsvReader::CsvReader(std::string_view text, char delimiter, bool trimBlanks, bool dropByteOrderMark)
     : text_(text), delimiter_(delimiter), trimBlanks_(trimBlanks || delimiter == kCsvBlanks) {
-  if (text_.starts_with(kUtf8Bom)) text_.remove_prefix(kUtf8Bom.size());
+  if (dropByteOrderMark && text_.starts_with(kUtf8Bom)) text_.remove_prefix(kUtf8Bom.size());
+  endsField_['\n'] = true;
+  endsField_['\r'] = true;
+  if (delimiter_ == kCsvBlanks) {
+    endsField_[' '] = true;
+    endsField_['\t'] = true;
+  } else {
+    endsField_[static_cast<unsigned char>(delimiter_)] = true;
+  }
 }
 
 bool CsvReader::IsBlank(char c) const {
@@ -48,8 +56,7 @@ void CsvReader::ReadQuoted(std::string& field) {
   ++pos_;
   for (;;) {
     if (pos_ >= text_.size()) {
-      throw CsvError("line " + std::to_string(startLine) +
-                     ": a quoted field is not closed");
+      throw CsvError("line " + std::to_string(startLine) + ": a quoted field is not closed");
     }
     const char c = text_[pos_];
     if (c == '"') {
@@ -74,8 +81,13 @@ void CsvReader::ReadRecord(CsvRecord& record, bool& blank) {
   const bool byBlanks = delimiter_ == kCsvBlanks;
   blank = true;
   if (trimBlanks_) SkipBlanks();
+  // The fields are read into the record's own strings, which keep their buffers from record to
+  // record: a reader of many lines then allocates only for a field longer than any before.
+  std::size_t used = 0;
   for (std::size_t number = 1;; ++number) {
-    std::string field;
+    if (record.fields.size() == used) record.fields.emplace_back();
+    std::string& field = record.fields[used];
+    field.clear();
     const bool quoted = pos_ < text_.size() && text_[pos_] == '"';
     if (quoted) {
       blank = false;
@@ -85,18 +97,16 @@ void CsvReader::ReadRecord(CsvRecord& record, bool& blank) {
     }
     // Unquoted text up to the field's end; after a closing quote, only blanks may come before it.
     const std::size_t textStart = pos_;
-    while (pos_ < text_.size() && !AtLineEnd() &&
-           (byBlanks ? !IsBlank(text_[pos_]) : text_[pos_] != delimiter_)) {
-      const char c = text_[pos_++];
-      if (record.malformed.empty()) {
-        if (quoted) {
-          record.malformed = "text after the closing quote of field " + std::to_string(number);
-        } else if (c == '"') {
-          record.malformed = "a double quote inside the unquoted field " + std::to_string(number);
-        }
+    while (pos_ < text_.size() && !endsField_[static_cast<unsigned char>(text_[pos_])]) ++pos_;
+    const std::string_view text = text_.substr(textStart, pos_ - textStart);
+    if (!text.empty() && record.malformed.empty()) {
+      if (quoted) {
+        record.malformed = "text after the closing quote of field " + std::to_string(number);
+      } else if (text.find('"') != std::string_view::npos) {
+        record.malformed = "a double quote inside the unquoted field " + std::to_string(number);
       }
-      field.push_back(c);
     }
+    field.append(text);
     if (!quoted) {
       if (trimBlanks_) {
         while (!field.empty() && IsBlank(field.back())) field.pop_back();
@@ -106,7 +116,7 @@ void CsvReader::ReadRecord(CsvRecord& record, bool& blank) {
     const bool atDelimiter = pos_ < text_.size() && !byBlanks && text_[pos_] == delimiter_;
     if (atDelimiter) blank = false;
     // With blanks for a delimiter, the blanks at the end of a line end no field.
-    if (!byBlanks || quoted || !field.empty()) record.fields.push_back(std::move(field));
+    if (!byBlanks || quoted || !field.empty()) ++used;
     if (byBlanks) {
       SkipBlanks();
       if (pos_ < text_.size() && !AtLineEnd()) continue;
@@ -115,7 +125,9 @@ void CsvReader::ReadRecord(CsvRecord& record, bool& blank) {
       if (trimBlanks_) SkipBlanks();
       continue;
     }
-    if (pos_ < text_.size()) ConsumeLineEnd();
+    endedByLineEnd_ = pos_ < text_.size();
+    if (endedByLineEnd_) ConsumeLineEnd();
+    record.fields.resize(used);
     return;
   }
 }
@@ -123,11 +135,25 @@ void CsvReader::ReadRecord(CsvRecord& record, bool& blank) {
 bool CsvReader::Next(CsvRecord& record) {
   while (pos_ < text_.size()) {
     record.line = line_;
-    record.fields.clear();
     record.malformed.clear();
     bool blank = true;
     ReadRecord(record, blank);
     if (!blank) return true;
   }
   return false;
+}
+
+bool ReadCsvLine(std::string_view line, char delimiter, std::vector<std::string>& fields) {
+  CsvReader reader(line, delimiter, false, false);
+  // The caller's strings, with their buffers, take the fields.
+  CsvRecord record;
+  record.fields.swap(fields);
+  bool read = false;
+  try {
+    read = reader.Next(record) && record.malformed.empty() && !reader.endedByLineEnd_;
+  } catch (const CsvError&) {
+    read = false;
+  }
+  record.fields.swap(fields);
+  return read;
 }

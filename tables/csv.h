@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -42,13 +43,17 @@ struct CsvRecord {
 // without it every byte between delimiters belongs to the field, as RFC 4180 has it.
 class CsvReader {
  public:
-  CsvReader(std::string_view text, char delimiter, bool trimBlanks);
+  CsvReader(std::string_view text, char delimiter, bool trimBlanks)
+      : CsvReader(text, delimiter, trimBlanks, true) {}
 
   // Reads the next record into `record`; false at the end of the text. Throws CsvError
   // "line N: a quoted field is not closed" (N the line where the field begins).
   bool Next(CsvRecord& record);
 
  private:
+  friend bool ReadCsvLine(std::string_view line, char delimiter, std::vector<std::string>& fields);
+  CsvReader(std::string_view text, char delimiter, bool trimBlanks, bool dropByteOrderMark);
+
   bool IsBlank(char c) const;
   bool AtLineEnd() const;
   void ConsumeLineEnd();
@@ -61,4 +66,15 @@ class CsvReader {
   bool trimBlanks_;
   std::size_t pos_ = 0;
   std::size_t line_ = 1;
+  bool endedByLineEnd_ = false;  // whether the last record read ended at a line end
+  // The bytes that end an unquoted field: the line ends and the delimiter (spaces and tabs for
+  // kCsvBlanks). A table, so that the scan of a field costs a lookup per byte.
+  std::array<bool, 256> endsField_{};
 };
+
+// Reads `line`, one record that a reader of lines has already cut out (its line end gone), into
+// `fields`, as CsvReader reads a record without trimming blanks; a byte order mark is not dropped
+// here, it is the text of the first field. Returns false unless the line is exactly one
+// well-formed record: not for a blank line, a malformed record, a quote not closed on the line, or
+// a CR or LF outside quotes (`fields` is then unspecified). The strings of `fields` are reused.
+bool ReadCsvLine(std::string_view line, char delimiter, std::vector<std::string>& fields);

@@ -65,6 +65,46 @@ class CompanionTest : public testing::Test {
 
   int Run(const std::vector<std::string>& arguments) { return Wait(Start(arguments)); }
 
+  // Opens the named pipe `pipe` for writing once the child `pid` has opened it for reading; -1
+  // when the child ends first or a minute passes.
+  int OpenPipeForWriting(const fs::path& pipe, pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int fd = -1;
+    while ((fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+      if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return -1;
+      if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        running_.clear();
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    fcntl(fd, F_SETFL, 0);
+    return fd;
+  }
+
+  // The exit status of the child, or -1 when it is still running after a minute (TearDown ends it).
+  int WaitAtMost(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        running_.erase(std::find(running_.begin(), running_.end(), pid));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+  }
+
+  // Waits until `path` exists, at most a minute; whether it does.
+  static bool AwaitFile(const fs::path& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(path) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return fs::exists(path);
+  }
+
   std::string Out() const { return ReadBytes(dir_ / "stdout"); }
   std::string Err() const { return ReadBytes(dir_ / "stderr"); }
 
@@ -507,23 +547,7 @@ TEST_F(CompanionTest, CtrlCStopsAfterTheLineBeingHandled) {
       Start({pipe.string(), result.string(), "--inner", "1", "--outer", "2", "--min", "1"});
   const std::string points = ReadBytes(kData + "/run_worked_example.txt");
 
-  // Opens the pipe for writing once the companion has opened it for reading.
-  const auto feed = [&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int fd = -1;
-    while ((fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
-      if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return -1;
-      if (waitpid(pid, nullptr, WNOHANG) == pid) {
-        running_.clear();
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    fcntl(fd, F_SETFL, 0);
-    return fd;
-  };
-
-  int fd = feed();
+  int fd = OpenPipeForWriting(pipe, pid);
   ASSERT_GE(fd, 0) << "pass 1 never opened the pipe";
   // The companion sits in pass 1, so its handler is in place.
   ASSERT_EQ(kill(pid, SIGINT), 0);
@@ -531,12 +555,8 @@ TEST_F(CompanionTest, CtrlCStopsAfterTheLineBeingHandled) {
   close(fd);
   // Pass 1 closes its reader before the result file is created; only then may pass 2 be fed,
   // or pass 1 would read the second copy too.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(result) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(fs::exists(result)) << "pass 1 never ended";
-  fd = feed();
+  ASSERT_TRUE(AwaitFile(result)) << "pass 1 never ended";
+  fd = OpenPipeForWriting(pipe, pid);
   ASSERT_GE(fd, 0) << "pass 2 never opened the pipe";
   ASSERT_EQ(write(fd, points.data(), points.size()), static_cast<ssize_t>(points.size()));
   close(fd);
@@ -552,6 +572,36 @@ TEST_F(CompanionTest, CtrlCStopsAfterTheLineBeingHandled) {
                        ", 1 passed their minimum; d: median 2.375, quartiles 2.375 and 2.375, "
                        "MAD 0.000, weighted median 2.375 (from 1 point with se(d) at most 0.198, "
                        "2 x its median); se(d): median 0.099\n");
+}
+
+// The point whose estimate ends the run is named from pass 2's own reading: the point file, fed
+// through a named pipe twice, is not read a third time.
+TEST_F(CompanionTest, NamesTheUndefinedPointWithoutReadingTheFileAgain) {
+  const fs::path pipe = dir_ / "points.fifo";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path result = dir_ / "out_tovrel.dat";
+  const pid_t pid = Start({pipe.string(), result.string(), "--inner", "1", "--outer", "2", "--min",
+                           "1", "--decimal-separator", ".", "--quiet"});
+  // Blank and comment lines before the points: the line is not the count of points before it.
+  const std::string points =
+      "x y point nte faa pom\n\n# a comment\n" +
+      ReadBytes(kData + "/run_equal_nte_after_five_points.txt").substr(22);
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(pass);
+    // Pass 1 closes its reader before the result file is created; only then may pass 2 be fed.
+    if (pass == 2) {
+      ASSERT_TRUE(AwaitFile(result)) << "pass 1 never ended";
+    }
+    const int fd = OpenPipeForWriting(pipe, pid);
+    ASSERT_GE(fd, 0) << "the companion never opened the pipe";
+    ASSERT_EQ(write(fd, points.data(), points.size()), static_cast<ssize_t>(points.size()));
+    close(fd);
+  }
+  // A third reading would wait on the pipe for a writer that never comes.
+  EXPECT_EQ(WaitAtMost(pid), 1) << "the companion waits for the point file";
+  EXPECT_EQ(Err(),
+            "tovrel-density-cli: point 30 (line 9): Floating point division by zero; --undefined "
+            "skip writes such points as undefined and goes on\n");
 }
 
 }  // namespace

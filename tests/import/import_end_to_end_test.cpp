@@ -53,9 +53,8 @@ TEST_F(ImportProgramTest, NamedStationsGoThroughTheCompanion) {
                        "tovrel-density-import: wrote the station map " +
                        In("points_stations.csv") + "\n");
   EXPECT_TRUE(ReadBytes(In("points.txt")).starts_with("x y point nte faa pom\n0 0 1 0 0 0\n"));
-  EXPECT_TRUE(
-      ReadBytes(In("points_stations.csv"))
-          .starts_with("point,station,Longitude,Latitude,same_xy_as,readings\r\n"));
+  EXPECT_TRUE(ReadBytes(In("points_stations.csv"))
+                  .starts_with("point,station,Longitude,Latitude,same_xy_as,readings\r\n"));
 
   // The header line is no point line to the companion; the five stations are.
   ASSERT_EQ(RunProgram(TOVREL_CLI_PATH, {"--quiet", "--decimal-separator", ".", In("points.txt"),
@@ -168,13 +167,15 @@ TEST_F(ImportProgramTest, EndsWithStatusOneWhenNoRowIsUsable) {
 }
 
 // The real survey with --lon and --lat swapped: every |longitude| there is below 90, so the
-// swap passed unnoticed with exit 0 and a run whose figures looked ordinary.
-TEST_F(ImportProgramTest, SaysWhenTheAnomaliesAreNotEarthsAsWithSwappedLongitudeAndLatitude) {
+// swap passed unnoticed with exit 0 and a run whose figures looked ordinary. Now so many rows are
+// implausible that the table is refused as a whole: nothing is written.
+TEST_F(ImportProgramTest, RefusesATableWhoseAnomaliesAreNotEarthsAsWithSwappedLongitudeAndLatitude) {
   const std::string survey = kData + "/../../examples/southern-africa-gravity.csv";
-  ASSERT_EQ(Import({survey, In("swapped.txt"), "--lon", "latitude", "--lat", "longitude",
-                    "--height", "height_sea_level_m", "--gravity", "gravity_mgal", "--crs-to",
-                    "utm"}),
-            0);
+  ASSERT_EQ(
+      Import({survey, In("swapped.txt"), "--lon", "latitude", "--lat", "longitude", "--height",
+              "height_sea_level_m", "--gravity", "gravity_mgal", "--crs-to", "utm"}),
+      1);
+  EXPECT_FALSE(fs::exists(In("swapped.txt")));
   const std::string err = Err();
   EXPECT_NE(err.find(" implausible"), std::string::npos) << err;
   EXPECT_NE(err.find("more than 1000 mGal from 0 is not one that Earth has; the usual causes are "
@@ -182,7 +183,8 @@ TEST_F(ImportProgramTest, SaysWhenTheAnomaliesAreNotEarthsAsWithSwappedLongitude
             std::string::npos)
       << err;
   EXPECT_NE(err.find("tovrel-density-import: 557 of 14359 rows (3.9%) are implausible: so many "
-                     "point at the table read wrongly as a whole"),
+                     "point at the table read wrongly as a whole, and the other rows likely share the fault; "
+                     "nothing written"),
             std::string::npos)
       << err;
   EXPECT_EQ(Import({survey, In("kept.txt"), "--lon", "latitude", "--lat", "longitude", "--height",
@@ -268,7 +270,8 @@ TEST_F(ImportProgramTest, ReadsADecimalCommaAndTheTablesPlaceholders) {
                        "  line 5: '.' in faa is not a number\n"),
             std::string::npos)
       << Err();
-  EXPECT_EQ(ReadBytes(In("p.txt")), "x y point nte faa pom\n1.5 2 1 0.41933978740116556 -12.25 0\n");
+  EXPECT_EQ(ReadBytes(In("p.txt")),
+            "x y point nte faa pom\n1.5 2 1 0.41933978740116556 -12.25 0\n");
 }
 
 // The names of the table and of the point file could not be resolved (a symbolic link that
@@ -276,8 +279,8 @@ TEST_F(ImportProgramTest, ReadsADecimalCommaAndTheTablesPlaceholders) {
 TEST_F(ImportProgramTest, GoesOnWhenItCannotTellWhetherTwoNamesAreOneFile) {
   fs::create_symlink(dir_ / "loop", dir_ / "loop");
   const std::string named = kData + "/import_quoted_names.csv";
-  EXPECT_EQ(Import({named, In("loop/p.txt"), "--lon", "longitude", "--lat", "latitude",
-                    "--height", "height_m", "--gravity", "gravity_mgal", "--crs-to", "utm"}),
+  EXPECT_EQ(Import({named, In("loop/p.txt"), "--lon", "longitude", "--lat", "latitude", "--height",
+                    "height_m", "--gravity", "gravity_mgal", "--crs-to", "utm"}),
             1);
   EXPECT_NE(Err().find("tovrel-density-import: cannot tell whether " + In("loop/p.txt") + " is " +
                        named + " ("),
@@ -286,6 +289,33 @@ TEST_F(ImportProgramTest, GoesOnWhenItCannotTellWhetherTwoNamesAreOneFile) {
   EXPECT_NE(Err().find("cannot write " + In("loop/p.txt") + ": Too many levels of symbolic links"),
             std::string::npos)
       << Err();
+}
+
+// The station map the importer writes, with its columns for repeated stations, is the map the
+// companion reads: its names reach the CSV of results.
+TEST_F(ImportProgramTest, TheCompanionReadsTheStationMapItWrites) {
+  const std::string table = In("repeats.csv");
+  std::ofstream(table, std::ios::binary)
+      << "name,x,y,faa,h\n\"Base, north\",0,0,10,100\nA,500,0,12,110\n\"Base, north\",0,0,10.4,100\n"
+         "B,0,500,11,90\nC,500,500,13,95\n";
+  ASSERT_EQ(Import({table, In("p.txt"), "--x", "x", "--y", "y", "--faa", "faa", "--height", "h",
+                    "--station", "name"}),
+            0)
+      << Err();
+  EXPECT_NE(Err().find("  lines 2, 4 at x 0, y 0: 0.4 mGal\n"), std::string::npos) << Err();
+  EXPECT_NE(ReadBytes(In("p_stations.csv")).find("\r\n3,\"Base, north\",0,0,1,1\r\n"),
+            std::string::npos)
+      << ReadBytes(In("p_stations.csv"));
+  ASSERT_EQ(RunProgram(TOVREL_CLI_PATH,
+                       {"--quiet", "--decimal-separator", ".", In("p.txt"), In("result.dat"),
+                        "--inner", "100", "--outer", "1000", "--min", "1", "--csv", In("out.csv"),
+                        "--stations", In("p_stations.csv")}),
+            0)
+      << Err();
+  const std::string csv = ReadBytes(In("out.csv"));
+  EXPECT_NE(csv.find("\r\n1,\"Base, north\",0,0,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n3,\"Base, north\",0,0,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n5,C,500,500,"), std::string::npos) << csv;
 }
 
 }  // namespace

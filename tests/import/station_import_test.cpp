@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -311,11 +312,11 @@ TEST(ImportStations, LeavesOutMalformedRows) {
   const Table table =
       ReadTable("x,y,faa,nte\n\"500000\"e3,1,1,1\n1,\"5400000\"1,1,1\n2,5\"0,1,1\n3,3,1,1\n");
   const ImportOutcome outcome = ImportStations(table, XyFaaNte());
-  EXPECT_EQ(Reasons(outcome),
-            (std::vector<std::string>{
-                "line 2: malformed (text after the closing quote of field 1)",
-                "line 3: malformed (text after the closing quote of field 2)",
-                "line 4: malformed (a double quote inside the unquoted field 2)"}));
+  EXPECT_EQ(
+      Reasons(outcome),
+      (std::vector<std::string>{"line 2: malformed (text after the closing quote of field 1)",
+                                "line 3: malformed (text after the closing quote of field 2)",
+                                "line 4: malformed (a double quote inside the unquoted field 2)"}));
   EXPECT_EQ(outcome.leftOut[0].kind, LeftOutKind::kMalformed);
   EXPECT_EQ(outcome.points.size(), 1u);
 }
@@ -409,13 +410,29 @@ TEST(ImportStations, RefusesCrssThatCannotGiveMetres) {
     ImportOptions options;
     const char* start;
   } cases[] = {
-      {with([](ImportOptions& o) { o.lon = "lon"; o.lat = "lat"; o.crsTo = "EPSG:4326"; }),
+      {with([](ImportOptions& o) {
+         o.lon = "lon";
+         o.lat = "lat";
+         o.crsTo = "EPSG:4326";
+       }),
        "--crs-to 'EPSG:4326' is a geographic CRS, not a projected one"},
-      {with([](ImportOptions& o) { o.lon = "lon"; o.lat = "lat"; o.crsTo = "EPSG:4978"; }),
+      {with([](ImportOptions& o) {
+         o.lon = "lon";
+         o.lat = "lat";
+         o.crsTo = "EPSG:4978";
+       }),
        "--crs-to 'EPSG:4978' is a geocentric CRS, not a projected one"},
-      {with([](ImportOptions& o) { o.x = "x"; o.y = "y"; o.crsFrom = "EPSG:4326"; }),
+      {with([](ImportOptions& o) {
+         o.x = "x";
+         o.y = "y";
+         o.crsFrom = "EPSG:4326";
+       }),
        "--crs-from 'EPSG:4326' is a geographic CRS, so --x and --y would be degrees"},
-      {with([](ImportOptions& o) { o.x = "x"; o.y = "y"; o.crsFrom = "EPSG:4978"; }),
+      {with([](ImportOptions& o) {
+         o.x = "x";
+         o.y = "y";
+         o.crsFrom = "EPSG:4978";
+       }),
        "--crs-from 'EPSG:4978' is a geocentric CRS; --x and --y need a projected CRS"},
       {with([](ImportOptions& o) {
          o.lon = "lon";
@@ -452,7 +469,10 @@ TEST(ImportStations, CentresTheUtmZoneOnTheCircle) {
   const struct {
     std::vector<double> longitudes;
     double expected;
-  } cases[] = {{{10, 20}, 15}, {{179, -179}, 180}, {{-170, 170, 175}, 178.316}, {{}, 0},
+  } cases[] = {{{10, 20}, 15},
+               {{179, -179}, 180},
+               {{-170, 170, 175}, 178.316},
+               {{}, 0},
                {{0, 90, 180, -90}, 0}};
   for (const auto& c : cases) {
     EXPECT_NEAR(std::abs(CircularMeanLongitude(c.longitudes)), c.expected, 1e-3);
@@ -480,6 +500,20 @@ TEST(FindColumn, RefusesNamesThatDifferOnlyInCaseAndListsAFewColumns) {
                  "and 99988 more");
   }
   EXPECT_EQ(FindColumn(wide, "--x", "+3"), 2u);
+}
+
+// Between two realisations of the ITRF the transformation has rates per year from its own epoch.
+// A station given without a time is taken at that epoch; a time of 0 (the year 0) moved it by two
+// thousand years of the frames' drift.
+TEST(CoordinateTransform, TakesAStationWithoutATimeAtTheTransformationsEpoch) {
+  const CoordinateTransform itrf = CoordinateTransform::Between("EPSG:7912", "EPSG:7911");
+  std::string problem;
+  const std::optional<TransformedPoint> moved = itrf.Apply(22, -30, problem);
+  ASSERT_TRUE(moved.has_value()) << problem;
+  // 3e-7° is about 3 cm; the two frames differ by millimetres at the epoch, and by 0.18 m in
+  // latitude in the year 0.
+  EXPECT_NEAR(moved->x, 22, 3e-7);
+  EXPECT_NEAR(moved->y, -30, 3e-7);
 }
 
 }  // namespace

@@ -23,11 +23,15 @@ TEST(CsvField, QuotesOnlyWhatNeedsIt) {
     char delimiter;
     const char* expected;
   } cases[] = {
-      {"plain", ',', "plain"},           {"a,b", ',', "\"a,b\""},
-      {"say \"hi\"", ',', "\"say \"\"hi\"\"\""}, {"two\nlines", ',', "\"two\nlines\""},
-      {"cr\r", ',', "\"cr\r\""},          {"", ',', ""},
+      {"plain", ',', "plain"},
+      {"a,b", ',', "\"a,b\""},
+      {"say \"hi\"", ',', "\"say \"\"hi\"\"\""},
+      {"two\nlines", ',', "\"two\nlines\""},
+      {"cr\r", ',', "\"cr\r\""},
+      {"", ',', ""},
       {"a\r\nb", ',', "\"a\r\nb\""},
-      {"a;b", ',', "a;b"},               {"a;b", ';', "\"a;b\""},
+      {"a;b", ',', "a;b"},
+      {"a;b", ';', "\"a;b\""},
       {" padded ", ',', " padded "},
   };
   for (const auto& c : cases) {
@@ -78,8 +82,8 @@ TEST(CsvReader, MarksTextAfterAClosingQuoteOrAQuoteInsideAFieldAsMalformed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const std::vector<CsvRecord> records = ReadAll(std::string(c.text) + "\nnext\n", c.delimiter,
-                                                   true);
+    const std::vector<CsvRecord> records =
+        ReadAll(std::string(c.text) + "\nnext\n", c.delimiter, true);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].malformed, c.malformed);
     EXPECT_EQ(records[1].fields, Fields{"next"});  // the next record is read as ever
@@ -115,6 +119,36 @@ TEST(CsvReader, RefusesAQuoteThatNeverCloses) {
     FAIL() << "no error";
   } catch (const CsvError& error) {
     EXPECT_STREQ(error.what(), "line 3: a quoted field is not closed");
+  }
+}
+
+TEST(ReadCsvLine, ReadsOneWellFormedRecordOfALine) {
+  const struct {
+    const char* line;
+    Fields expected;
+  } cases[] = {
+      {"1,,\"a,b\",\" x \"", {"1", "", "a,b", " x "}},
+      {"\"say \"\"hi\"\"\",2", {"say \"hi\"", "2"}},
+      {"\"in\rside\",2", {"in\rside", "2"}},
+      {"\xEF\xBB\xBF"
+       "1,2",
+       {"\xEF\xBB\xBF"
+        "1",
+        "2"}},  // a mark inside the text is text
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Fields fields;
+    ASSERT_TRUE(ReadCsvLine(c.line, ',', fields));
+    EXPECT_EQ(fields, c.expected);
+  }
+}
+
+TEST(ReadCsvLine, RefusesWhatIsNotOneWellFormedRecord) {
+  for (const char* line : {"", "1,\"open", "1,\"a\"b", "1,a\"b", "1,2\r3,4", "1,2\r", "1\n2"}) {
+    SCOPED_TRACE(line);
+    Fields fields;
+    EXPECT_FALSE(ReadCsvLine(line, ',', fields));
   }
 }
 

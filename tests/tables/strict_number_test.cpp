@@ -15,10 +15,12 @@ TEST(ParseStrictNumber, ConvertsNumbersWrittenAsNumbers) {
     char separator;
     double expected;
   } cases[] = {
-      {"5", '.', 5},          {"-0.25", '.', -0.25},   {"+7", '.', 7},
-      {".5", '.', 0.5},       {"5.", '.', 5},          {"1.5e3", '.', 1500},
-      {"1E-3", '.', 0.001},   {"978123,25", ',', 978123.25}, {"-12,5e+1", ',', -125},
-      {"1e-400", '.', 0},     {"0", '.', 0},           {"1e-999", '.', 0},
+      {"5", '.', 5},           {"-0.25", '.', -0.25},
+      {"+7", '.', 7},          {".5", '.', 0.5},
+      {"5.", '.', 5},          {"1.5e3", '.', 1500},
+      {"1E-3", '.', 0.001},    {"978123,25", ',', 978123.25},
+      {"-12,5e+1", ',', -125}, {"1e-400", '.', 0},
+      {"0", '.', 0},           {"1e-999", '.', 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -33,13 +35,12 @@ TEST(ParseStrictNumber, RefusesWhatIsNotWrittenAsANumber) {
     const char* text;
     char separator;
   } cases[] = {
-      {"", '.'},        {".", '.'},         {"-.", '.'},       {"+.", '.'},
-      {"1e", '.'},      {"1e-", '.'},       {"1E+", '.'},      {"e5", '.'},
-      {"inf", '.'},     {"-INF", '.'},      {"nan", '.'},      {"NaN", '.'},
-      {"+-5", '.'},     {"--5", '.'},       {" 5", '.'},       {"5 ", '.'},
-      {"1.5.2", '.'},   {"1,5", '.'},       {"1.5", ','},      {"1 000", '.'},
-      {"0x10", '.'},    {"5e3.5", '.'},     {"NA", '.'},       {"-", '.'},
-      {"*", '.'},       {"1e500", '.'},     {"1e5000", '.'},   {"-1e-5000", '.'},
+      {"", '.'},      {".", '.'},      {"-.", '.'},       {"+.", '.'},  {"1e", '.'},
+      {"1e-", '.'},   {"1E+", '.'},    {"e5", '.'},       {"inf", '.'}, {"-INF", '.'},
+      {"nan", '.'},   {"NaN", '.'},    {"+-5", '.'},      {"--5", '.'}, {" 5", '.'},
+      {"5 ", '.'},    {"1.5.2", '.'},  {"1,5", '.'},      {"1.5", ','}, {"1 000", '.'},
+      {"0x10", '.'},  {"5e3.5", '.'},  {"NA", '.'},       {"-", '.'},   {"*", '.'},
+      {"1e500", '.'}, {"1e5000", '.'}, {"-1e-5000", '.'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -49,8 +50,8 @@ TEST(ParseStrictNumber, RefusesWhatIsNotWrittenAsANumber) {
 
 // What the strict rule takes, the point file's rule takes with the same value, to the bit.
 TEST(ParseStrictNumber, GivesTheValueOfThePointFilesRule) {
-  for (const char* text : {"0.1", "978123.456789012345678", "-1.7976931348623157e308",
-                           "4.9e-324", "123456789012345678901234567890", "2.2250738585072011e-308"}) {
+  for (const char* text : {"0.1", "978123.456789012345678", "-1.7976931348623157e308", "4.9e-324",
+                           "123456789012345678901234567890", "2.2250738585072011e-308"}) {
     SCOPED_TRACE(text);
     const std::optional<double> strict = ParseStrictNumber(text, '.');
     ASSERT_TRUE(strict.has_value());
@@ -64,8 +65,13 @@ TEST(ParseStrictInteger, ConvertsWholeNumbersUpTo2To53) {
     const char* text;
     std::int64_t expected;
   } cases[] = {
-      {"0", 0}, {"17", 17}, {"+17", 17}, {"-17", -17}, {"007", 7},
-      {"9007199254740992", std::int64_t{1} << 53}, {"-9007199254740992", -(std::int64_t{1} << 53)},
+      {"0", 0},
+      {"17", 17},
+      {"+17", 17},
+      {"-17", -17},
+      {"007", 7},
+      {"9007199254740992", std::int64_t{1} << 53},
+      {"-9007199254740992", -(std::int64_t{1} << 53)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -74,9 +80,9 @@ TEST(ParseStrictInteger, ConvertsWholeNumbersUpTo2To53) {
 }
 
 TEST(ParseStrictInteger, RefusesAnyOtherText) {
-  for (const char* text : {"", "+", "-", "+-5", "-+5", "--5", " 5", "5 ", "5.0", "1e3", "0x10",
-                           "$10", "9007199254740993", "-9007199254740993",
-                           "99999999999999999999999", "five"}) {
+  for (const char* text :
+       {"", "+", "-", "+-5", "-+5", "--5", " 5", "5 ", "5.0", "1e3", "0x10", "$10",
+        "9007199254740993", "-9007199254740993", "99999999999999999999999", "five"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(ParseStrictInteger(text).has_value());
   }
