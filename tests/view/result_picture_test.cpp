@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 const std::string kData = TOVREL_TEST_DATA;
 constexpr QRgb kGrey = qRgb(165, 165, 165);
 constexpr QRgb kUntrusted = qRgb(214, 214, 214);
+constexpr QRgb kBeyondDensityRange = qRgb(214, 39, 40);
 
 // Renders as SaveResultPicture does.
 QImage Render(const ResultPicture& picture, QSize size) {
@@ -149,7 +150,9 @@ TEST(ResultPictureExtremes, StaysFiniteAndCountsEveryValue) {
   };
   for (const auto& ds : samples) {
     SCOPED_TRACE(testing::PrintToString(ds));
-    const ResultPicture picture = PrepareResultPicture(PassedPoints(ds), "extreme.dat", {});
+    // A density range as wide as the doubles, so that the extremes are coloured.
+    const ResultPicture picture = PrepareResultPicture(PassedPoints(ds), "extreme.dat",
+                                                       {ColourBy::D, std::nullopt, {-kMax, kMax}});
     ASSERT_TRUE(picture.summary.figures.has_value());
     const Quartiles* const q = &picture.summary.figures->quartiles;
     EXPECT_TRUE(std::isfinite(q->lower) && std::isfinite(q->median) && std::isfinite(q->upper));
@@ -232,15 +235,25 @@ TEST(ResultPictureTrust, WildValuesNoLongerSetTheColourRange) {
   EXPECT_EQ(PixelOf(seImage, bySe, 2300, 0), kUntrusted);
   EXPECT_EQ(PixelOf(seImage, bySe, 0, 0), ViridisColour(128));  // se(d) 0.1, the only value
 
-  // A limit of the user's replaces the rule: every point shown counts, the wild ones too.
+  // A limit of the user's replaces the rule: every point shown counts, the wild ones too. Beyond
+  // the rocks' densities they take the red mark, and the colours keep to the densities within.
   const ResultPicture limited = PrepareResultPicture(table, "wild.csv", {ColourBy::D, 10.0});
   EXPECT_FALSE(limited.summary.trust.seLimit.has_value());
   EXPECT_EQ(limited.summary.untrusted, 0u);
   EXPECT_TRUE(limited.untrusted.empty());
-  EXPECT_LT(limited.colourRange->low, -20);
+  EXPECT_EQ(limited.beyondDensityRange.size(), 3u);
+  EXPECT_GE(limited.colourRange->low, kRockDensityRange.low);
+  EXPECT_LE(limited.colourRange->high, kRockDensityRange.high);
   const QImage limitedImage = Render(limited, QSize(900, 560));
-  EXPECT_NE(PixelOf(limitedImage, limited, 0, 0), ViridisColour(0));
-  EXPECT_EQ(PixelOf(limitedImage, limited, 2300, 0), ViridisColour(255));  // d 60, trusted now
+  EXPECT_EQ(PixelOf(limitedImage, limited, 2300, 0), kBeyondDensityRange);  // d 60, trusted now
+  // A range of the user's that takes them in colours them again.
+  const ResultPicture wide =
+      PrepareResultPicture(table, "wild.csv", {ColourBy::D, 10.0, {-100, 100}});
+  EXPECT_TRUE(wide.beyondDensityRange.empty());
+  EXPECT_LT(wide.colourRange->low, -20);
+  const QImage wideImage = Render(wide, QSize(900, 560));
+  EXPECT_NE(PixelOf(wideImage, wide, 0, 0), ViridisColour(0));
+  EXPECT_EQ(PixelOf(wideImage, wide, 2300, 0), ViridisColour(255));
 }
 
 // The companion's CSV: colouring by se(d), and leaving out the points whose se(d) is too large.
