@@ -286,3 +286,65 @@ TEST(ResultPictureCsv, ColoursBySeAndLeavesOutLargeSe) {
 }
 
 }  // namespace
+
+// A CSV with the density field: stations along x with field values 2.0, 2.6 and 4.0 (beyond the
+// rocks' densities) and one without a value.
+std::shared_ptr<const ResultTable> FieldStations() {
+  auto table = std::make_shared<ResultTable>();
+  table->hasSe = true;
+  table->hasField = true;
+  const auto add = [&](std::optional<double> rho) {
+    ResultRecord r;
+    const auto i = static_cast<double>(table->records.size());
+    r.point = {1000 * i, 0, i + 1, 10, 30, 1};
+    r.result = {1, 1, 1, 2, 2, 2, 2.5, 5, 9};
+    r.passed = true;
+    r.result.passed = true;
+    r.se_d = 0.1;
+    FieldColumns field;
+    if (rho) {
+      field = {rho, 0.01, 12, 4.0, 30 - 1 - *rho * 10};
+    }
+    r.field = field;
+    table->records.push_back(r);
+  };
+  for (const std::optional<double> rho : {std::optional<double>(2.0), std::optional<double>(2.6),
+                                          std::optional<double>(4.0), std::optional<double>()}) {
+    add(rho);
+  }
+  return table;
+}
+
+TEST(ResultPictureField, ColoursTheFieldAndMarksStationsWithoutAValue) {
+  const auto table = FieldStations();
+  const ResultPicture field =
+      PrepareResultPicture(table, "field.csv", {ColourBy::Field, std::nullopt});
+  EXPECT_EQ(field.coloured, (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(field.beyondDensityRange, (std::vector<std::uint32_t>{2}));
+  EXPECT_EQ(field.untrusted, (std::vector<std::uint32_t>{3}));
+  EXPECT_TRUE(field.grey.empty());
+  const QImage image = Render(field, QSize(900, 560));
+  EXPECT_EQ(PixelOf(image, field, 0, 0), ViridisColour(0));        // 2.0
+  EXPECT_EQ(PixelOf(image, field, 1000, 0), ViridisColour(255));   // 2.6
+  EXPECT_EQ(PixelOf(image, field, 2000, 0), kBeyondDensityRange);  // 4.0
+  EXPECT_EQ(PixelOf(image, field, 3000, 0), kUntrusted);           // no value
+
+  // The anomaly is no density: 4.0's anomaly, -11 mGal, is coloured like the others.
+  const ResultPicture bouguer =
+      PrepareResultPicture(table, "field.csv", {ColourBy::Bouguer, std::nullopt});
+  EXPECT_EQ(bouguer.coloured, (std::vector<std::uint32_t>{0, 1, 2}));
+  EXPECT_TRUE(bouguer.beyondDensityRange.empty());
+  EXPECT_EQ(bouguer.untrusted, (std::vector<std::uint32_t>{3}));
+  EXPECT_EQ(ColourValue(bouguer, table->records[0]), 9);
+}
+
+TEST(ResultPictureField, NeedsTheFieldsColumnsAndASaneRange) {
+  auto plain = std::make_shared<ResultTable>(*FieldStations());
+  plain->hasField = false;
+  for (const ColourBy colourBy : {ColourBy::Field, ColourBy::Bouguer}) {
+    EXPECT_THROW(PrepareResultPicture(plain, "plain.csv", {colourBy, std::nullopt}),
+                 PictureOptionError);
+  }
+  EXPECT_THROW(PrepareResultPicture(FieldStations(), "field.csv", {ColourBy::D, {}, {3, 2}}),
+               PictureOptionError);
+}
