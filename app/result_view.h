@@ -47,7 +47,8 @@ class ResultCanvas : public QWidget {
 };
 
 // The result view: a window of its own beside the main window, not modal, resizable. Above the
-// picture: Open… (another result file or CSV), the colouring (d, or se(d) when the file has it),
+// picture: Open… (another result file or CSV), the colouring (d, or se(d) when the file has it,
+// the density field and its Bouguer anomaly when it has the field's columns),
 // leaving out points whose se(d) is above a limit, and Save image… (PNG or SVG).
 class ResultView : public QWidget {
   Q_OBJECT
