@@ -211,7 +211,12 @@ ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& 
 }
 
 ResultView* ResultView::Open(const QString& path, QWidget* parent) {
-  auto table = std::make_shared<const ResultTable>(ReadResultFile(path.toStdString()));
+  return Show(std::make_shared<const ResultTable>(ReadResultFile(path.toStdString())), path,
+              parent);
+}
+
+ResultView* ResultView::Show(std::shared_ptr<const ResultTable> table, const QString& path,
+                             QWidget* parent) {
   auto* view = new ResultView(std::move(table), path, parent);
   view->show();
   view->raise();

@@ -63,6 +63,9 @@ class ResultView : public QWidget {
 
   // Reads `path` and opens a view of it, a window of `parent`'s. Throws ResultFileReadError.
   static ResultView* Open(const QString& path, QWidget* parent);
+  // Opens a view of `table`, read from `path`, a window of `parent`'s.
+  static ResultView* Show(std::shared_ptr<const ResultTable> table, const QString& path,
+                          QWidget* parent);
 
   void SetOpenChooser(FileChooser chooser) { chooseOpen_ = std::move(chooser); }
   void SetSaveChooser(FileChooser chooser) { chooseSave_ = std::move(chooser); }

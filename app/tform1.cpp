@@ -320,12 +320,21 @@ void TForm1::btn_stopClick() { stopRequested_ = true; }
 
 void TForm1::btn_mapClick() {
   const QString path = txt_out->text();
+  ResultTable table;
   try {
-    ResultView::Open(path, this);
+    table = ReadResultFile(path.toStdString());
   } catch (const ResultFileReadError& error) {
     // The reader's own text, as it stands.
     ShowErrorMessage(QString::fromStdString(error.what()));
+    return;
   }
+  const QFileInfo file(path);
+  if (!runLines_.empty() &&
+      file.canonicalFilePath() == QFileInfo(runResultPath_).canonicalFilePath() &&
+      file.size() == runResultSize_ && file.lastModified() == runResultTime_) {
+    AttachRunLines(table, runLines_);
+  }
+  ResultView::Show(std::make_shared<const ResultTable>(std::move(table)), path, this);
 }
 
 void TForm1::UpdateMapButton() {
@@ -368,7 +377,14 @@ void TForm1::WriteCfg() {
 void TForm1::RunCalc() {
   runInProgress_ = true;
   UpdateMapButton();
+  runLines_.clear();
+  runResultPath_.clear();
   Guarded([this] { btn_calcClick(); });
+  if (!runResultPath_.isEmpty()) {
+    const QFileInfo file(runResultPath_);
+    runResultSize_ = file.size();
+    runResultTime_ = file.lastModified();
+  }
   runInProgress_ = false;
   UpdateMapButton();
   if (closeAfterRun_) {
@@ -543,3 +559,12 @@ bool TForm1::StopRequested() const { return stopRequested_; }
 void TForm1::SetStopRequested(bool requested) { stopRequested_ = requested; }
 
 void TForm1::CloseWindow() { close(); }
+
+void TForm1::ResultLinesBegin() {
+  runLines_.clear();
+  runResultPath_ = txt_out->text();
+}
+
+void TForm1::ResultLineWritten(const PointRecord& /*point*/, const DiskRingResult& result) {
+  runLines_.push_back({result.d, result.se_d, result.passed, result.undefined});
+}

@@ -1,13 +1,18 @@
 #pragma once
 
+#include <QDateTime>
+#include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/cfg_file.h"
 #include "app/cfg_record.h"
 #include "density/run_host.h"
+#include "results/run_lines.h"
 #include "store/sqlite_db.h"
 
 class ColumnComboBox;
@@ -75,7 +80,10 @@ class TForm1 : public QWidget, public RunHost {
   void ReadCfg();
   void btn_pocClick();
   void btn_stopClick();
-  // Opens a result view of the file that the Output file field names.
+  // Opens a result view of the file that the Output file field names. Where that is the result
+  // file of the window's last run, unchanged since, the view gets the run's d, se(d) and status
+  // of every point (the file has no se(d)), so that it trusts and figures the same points as the
+  // companion's summary and the map program do for the same run.
   void btn_mapClick();
 
   // Seams for the tests: the browse dialogs, and a call after every processing of pending
@@ -97,6 +105,9 @@ class TForm1 : public QWidget, public RunHost {
   bool StopRequested() const override;
   void SetStopRequested(bool requested) override;
   void CloseWindow() override;
+  // Keep d, se(d) and the status of every result line of the run for the result view.
+  void ResultLinesBegin() override;
+  void ResultLineWritten(const PointRecord& point, const DiskRingResult& result) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -127,6 +138,12 @@ class TForm1 : public QWidget, public RunHost {
   bool restoringFocus_ = false;  // CheckNumber is putting the focus back into its field
   std::unique_ptr<FileDialogs> fileDialogs_;
   std::function<void()> pendingMessagesHook_;
+  // The last run's result lines, the result file they went to (as typed) and that file's size and
+  // time of change when the run ended; the lines are dropped when the next run begins.
+  std::vector<RunLine> runLines_;
+  QString runResultPath_;
+  std::int64_t runResultSize_ = -1;
+  QDateTime runResultTime_;
   SqliteDb db_;
 };
 

@@ -19,9 +19,13 @@
 //   V(dG) = s2_g,ring / N + s2_g,disk / n,   V(dN) = s2_nte,ring / N + s2_nte,disk / n,
 //   C(dG, dN) = s_g.nte,ring / N + s_g.nte,disk / n,
 // where s2 and s are a zone's sample variances and covariance (divisor count - 1). The bracket is
-// the variance of the difference of the zones' means of the residual g - d nte, so a value below
-// zero can only be rounding of a true value at or near zero and is taken as zero. se(d) is absent
-// when the point fails its minimum, when n or N is below 2, or when it is not finite as a double.
+// the variance of the difference of the zones' means of the residual g - d nte, never below zero
+// in exact arithmetic. se(d) is absent, never 0, when the point fails its minimum, when n or N is
+// below 2, when it is not finite or not above 0 as a double, and where it would be rounding: where
+// the bracket's terms cancel to less than ten times the bound of their rounding error, or dN is
+// no more than ten times the bound of the rounding of the zones' means of nte (a flat patch of
+// equal nte). The point keeps its d and its status; only se(d) is missing. A present se(d) is
+// right to about 15 % whatever the rounding (the bracket to a tenth, dN to a tenth).
 // Neighbouring survey values are correlated in space, not independent, so se(d) is a lower bound
 // of the true uncertainty. The sums it needs are kept apart from the sums of the means and never
 // change the means, d, n or N.

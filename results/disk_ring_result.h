@@ -17,8 +17,8 @@ struct DiskRingResult {
   std::int32_t n = 0;
   std::int32_t N = 0;
   bool passed = false;  // n and N both reached the minimum count
-  // The standard error of d; absent (not zero) when the point did not pass, when n or N is below
-  // 2, or when it is not finite.
+  // The standard error of d; absent (never zero) when the point did not pass, when n or N is below
+  // 2, when it is not finite, or where it would be rounding (see DiskRingEstimate).
   std::optional<double> se_d = std::nullopt;
   // The estimate raised an arithmetic error and the run, told to skip such points, went on: the
   // seven doubles are 0 and n and N the counts of the zones, as for a point below its minimum.

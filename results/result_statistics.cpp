@@ -6,20 +6,6 @@
 #include <limits>
 #include <utility>
 
-double SortedQuantile(const std::vector<double>& sorted, double q) {
-  const double position = q * static_cast<double>(sorted.size() - 1);
-  const auto below = static_cast<std::size_t>(position);
-  const std::size_t above = std::min(below + 1, sorted.size() - 1);
-  const double fraction = position - static_cast<double>(below);
-  return InterpolateBetween(sorted[below], sorted[above], fraction);
-}
-
-double InterpolateBetween(double a, double b, double f) {
-  const double span = b - a;
-  const double point = std::isfinite(span) ? a + f * span : (1 - f) * a + f * b;
-  return std::clamp(point, a, b);
-}
-
 std::optional<Quartiles> ComputeQuartiles(std::vector<double> values) {
   if (values.empty()) return std::nullopt;
   std::sort(values.begin(), values.end());
@@ -42,20 +28,23 @@ std::optional<double> MedianAbsoluteDeviation(const std::vector<double>& values,
 std::optional<double> WeightedMedian(const std::vector<double>& values,
                                      const std::vector<double>& standardErrors) {
   if (values.empty()) return std::nullopt;
-  std::vector<double> exact;
-  double smallestSe = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (standardErrors[i] == 0) exact.push_back(values[i]);
-    smallestSe = std::min(smallestSe, standardErrors[i]);
-  }
-  if (!exact.empty()) return ComputeQuartiles(std::move(exact))->median;
-  // Weights relative to the heaviest, (smallest se / se)^2, lie in (0, 1]; a long double holds
-  // the smallest of them (down to 1e-632) without underflow.
+  // The weights are capped at that of kWeightCapSeFraction of the median se: se(d) is the delta
+  // method's lower bound of the uncertainty (neighbouring values are correlated), and a window
+  // whose bound comes out far below the others' is more likely one where the bound is loosest
+  // than one measured that much better. The trust rule keeps se up to twice the median, the cap
+  // weighs them down to half of it: at most 16 between the lightest and the heaviest trusted
+  // weight. At least n / 2 values have an se at most the median and weigh at least a quarter of
+  // the heaviest, so a single value holds at most 4 / (n / 2 + 3) of the total weight, less than
+  // half from 11 values on: no tiny se decides the figure alone. Weights relative to the heaviest,
+  // (floor / max(se, floor))^2, lie in (0, 1]; a long double holds the smallest of them (down to
+  // 1e-632) without underflow. Where the floor is 0 (half the se are 0) only those weigh.
+  const long double floor = ComputeQuartiles(standardErrors)->median * kWeightCapSeFraction;
   std::vector<std::pair<double, long double>> weighted;
   weighted.reserve(values.size());
   long double total = 0;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const long double ratio = static_cast<long double>(smallestSe) / standardErrors[i];
+    const long double se = standardErrors[i];
+    const long double ratio = se <= floor ? 1 : floor / se;
     weighted.emplace_back(values[i], ratio * ratio);
     total += ratio * ratio;
   }
@@ -64,10 +53,15 @@ std::optional<double> WeightedMedian(const std::vector<double>& values,
   long double running = 0;
   for (std::size_t i = 0; i < weighted.size(); ++i) {
     running += weighted[i].second;
-    if (running == half && i + 1 < weighted.size()) {
-      return InterpolateBetween(weighted[i].first, weighted[i + 1].first, 0.5);
+    if (running == half) {
+      // Exactly half below: the mean of this value and the next one that weighs.
+      for (std::size_t j = i + 1; j < weighted.size(); ++j) {
+        if (weighted[j].second > 0) {
+          return InterpolateBetween(weighted[i].first, weighted[j].first, 0.5);
+        }
+      }
     }
-    if (running >= half) return weighted[i].first;
+    if (running >= half && weighted[i].second > 0) return weighted[i].first;
   }
   return weighted.back().first;
 }

@@ -13,6 +13,7 @@
 
 #include "view/colour_scale.h"
 #include "view/map_transform.h"
+#include "view/picture_axes.h"
 #include "view/picture_layout.h"
 #include "view/picture_text.h"
 
@@ -44,43 +45,6 @@ QString ColourTitle(ColourBy colourBy) {
 
 QString Fixed(double value, int decimals) {
   return QString::fromStdString(FixedText(value, decimals));
-}
-
-// A step of 1, 2 or 5 times a power of ten near `rough`.
-double NiceStep(double rough) {
-  if (!(rough > 0) || !std::isfinite(rough)) return 1;
-  const double power = std::pow(10.0, std::floor(std::log10(rough)));
-  const double fraction = rough / power;
-  const double nice = fraction < 1.5 ? 1 : fraction < 3.5 ? 2 : fraction < 7.5 ? 5 : 10;
-  return nice * power;
-}
-
-struct Ticks {
-  std::vector<double> values;
-  int decimals = 0;
-};
-
-// Round values inside [low, high], about `count` of them.
-Ticks NiceTicks(double low, double high, int count) {
-  Ticks ticks;
-  if (!(high > low)) {
-    ticks.values.push_back(low);
-    ticks.decimals = 3;
-    return ticks;
-  }
-  const double step = NiceStep((high - low) / std::max(count, 1));
-  ticks.decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
-  for (double k = std::ceil(low / step - 1e-9); k * step <= high + step * 1e-9; k += 1) {
-    ticks.values.push_back(k * step + 0.0);  // + 0.0: no "-0" label
-    if (ticks.values.size() > 100) break;
-  }
-  return ticks;
-}
-
-// A length of the scale bar, a step of NiceStep: whole kilometres from 1 km up.
-QString DistanceText(double metres) {
-  if (metres >= 1000) return Fixed(metres / 1000, 0) + QStringLiteral(" km");
-  return Fixed(metres, metres >= 1 ? 0 : 2) + QStringLiteral(" m");
 }
 
 // Offsets of the pixels of a round dot `diameter` (odd) pixels wide, centred on a pixel.
@@ -154,28 +118,24 @@ QImage PointLayer(const ResultPicture& picture, const MapTransform& transform, q
   return layer;
 }
 
-void DrawMapAxes(QPainter& painter, const MapTransform& transform, double f) {
+void DrawMapAxes(QPainter& painter, const MapTransform& transform, const PictureAxes& axes,
+                 double f) {
   const QRectF frame = transform.Frame();
-  const QRectF data = transform.VisibleData();
   const QFontMetricsF metrics(painter.font());
   painter.setPen(QPen(QColor(kInk), 1));
   const double tick = 0.4 * f;
-  const Ticks xTicks =
-      NiceTicks(data.left(), data.right(), std::max(2, int(frame.width() / (9 * f))));
-  for (const double x : xTicks.values) {
-    const double px = transform.ToPixel(x, 0).x();
+  for (const AxisTick& t : axes.mapX) {
+    const double px = transform.ToPixel(t.value, 0).x();
     painter.drawLine(QPointF(px, frame.bottom()), QPointF(px, frame.bottom() + tick));
-    const QString label = Fixed(x, xTicks.decimals);
+    const QString label = QString::fromStdString(t.label);
     const double w = metrics.horizontalAdvance(label);
     painter.drawText(QPointF(px - w / 2, frame.bottom() + tick + metrics.ascent()), label);
   }
-  const Ticks yTicks =
-      NiceTicks(data.top(), data.bottom(), std::max(2, int(frame.height() / (4 * f))));
   double widestYLabel = 0;
-  for (const double y : yTicks.values) {
-    const double py = transform.ToPixel(0, y).y();
+  for (const AxisTick& t : axes.mapY) {
+    const double py = transform.ToPixel(0, t.value).y();
     painter.drawLine(QPointF(frame.left() - tick, py), QPointF(frame.left(), py));
-    const QString label = Fixed(y, yTicks.decimals);
+    const QString label = QString::fromStdString(t.label);
     const double w = metrics.horizontalAdvance(label);
     widestYLabel = std::max(widestYLabel, w);
     painter.drawText(QPointF(frame.left() - tick - 0.2 * f - w, py + metrics.ascent() / 2 - 1),
@@ -198,13 +158,11 @@ void DrawMapAxes(QPainter& painter, const MapTransform& transform, double f) {
   painter.restore();
 }
 
-void DrawScaleBar(QPainter& painter, const MapTransform& transform, double f) {
+void DrawScaleBar(QPainter& painter, const MapTransform& transform, const PictureAxes& axes,
+                  double f) {
   const QRectF frame = transform.Frame();
-  const double metresAcross = frame.width() / transform.PixelsPerMetre();
-  double length = NiceStep(metresAcross / 5);
-  if (length * transform.PixelsPerMetre() > frame.width() / 3) length /= 2;
-  const double pixels = length * transform.PixelsPerMetre();
-  const QString label = DistanceText(length);
+  const double pixels = axes.scaleBarMetres * transform.PixelsPerMetre();
+  const QString label = QString::fromStdString(axes.scaleBarLabel);
   const QFontMetricsF metrics(painter.font());
   const QPointF origin(frame.left() + f, frame.bottom() - f);
   const QRectF box(origin.x() - 0.4 * f, origin.y() - metrics.height() - 0.9 * f,
@@ -253,23 +211,22 @@ void DrawColourBar(QPainter& painter, const QRectF& bar, const ResultPicture& pi
     if (!(range.high > range.low)) return bar.center().y();
     return bar.bottom() - RangeFraction(v, range) * bar.height();
   };
-  const Ticks ticks = NiceTicks(range.low, range.high, 5);
-  const int decimals = std::max(ticks.decimals, 1);
-  for (const double v : ticks.values) {
-    const double y = yOf(v);
+  for (const AxisTick& tick : picture.colourBar.ticks) {
+    const double y = yOf(tick.value);
     painter.drawLine(QPointF(bar.right(), y), QPointF(bar.right() + 0.3 * f, y));
     painter.drawText(QPointF(bar.right() + 0.5 * f, y + metrics.ascent() / 2 - 1),
-                     Fixed(v, decimals));
+                     QString::fromStdString(tick.label));
   }
   // The range itself, under the bar.
   painter.drawText(QPointF(bar.left() - 0.5 * f, bar.bottom() + 1.4 * f + metrics.ascent()),
-                   Fixed(range.low, 3) + QStringLiteral(" to"));
+                   QString::fromStdString(picture.colourBar.lowText));
   painter.drawText(
       QPointF(bar.left() - 0.5 * f, bar.bottom() + 1.4 * f + metrics.height() + metrics.ascent()),
-      Fixed(range.high, 3));
+      QString::fromStdString(picture.colourBar.highText));
 }
 
-void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& picture, double f) {
+void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& picture,
+                   const PictureAxes& axes, double f) {
   const QFontMetricsF metrics(painter.font());
   const Histogram& h = picture.histogram;
   painter.setPen(QColor(kInk));
@@ -280,23 +237,15 @@ void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& 
     painter.drawText(frame, Qt::AlignCenter, QStringLiteral("no point passed its minimum"));
     return;
   }
-  // Some room above the highest bar.
-  const double highest =
-      std::max<double>(1, *std::max_element(h.counts.begin(), h.counts.end())) * 1.06;
+  const double highest = h.countTop;
   const double binWidth = frame.width() / static_cast<double>(h.counts.size());
   const bool colourBars = picture.options.colourBy == ColourBy::D;
-  const double span = h.range.high - h.range.low;
   for (std::size_t i = 0; i < h.counts.size(); ++i) {
-    const double barHeight = highest == 0 ? 0 : frame.height() * h.counts[i] / highest;
+    const double barHeight = frame.height() * h.counts[i] / highest;
     const QRectF bar(frame.left() + binWidth * static_cast<double>(i), frame.bottom() - barHeight,
                      binWidth, barHeight);
-    const double fraction = (static_cast<double>(i) + 0.5) / static_cast<double>(h.counts.size());
-    const double centre = std::isfinite(span)
-                              ? h.range.low + span * (static_cast<double>(i) + 0.5) /
-                                                  static_cast<double>(h.counts.size())
-                              : InterpolateBetween(h.range.low, h.range.high, fraction);
     const QColor colour = colourBars && picture.colourRange
-                              ? QColor(ColourFor(centre, *picture.colourRange))
+                              ? QColor(ColourFor(h.centres[i], *picture.colourRange))
                               : QColor(120, 140, 170);
     painter.fillRect(bar, colour);
   }
@@ -308,21 +257,18 @@ void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& 
     return frame.left() + RangeFraction(v, h.range) * frame.width();
   };
   painter.setPen(QColor(kInk));
-  const Ticks xTicks =
-      NiceTicks(h.range.low, h.range.high, std::max(2, int(frame.width() / (6 * f))));
-  for (const double v : xTicks.values) {
-    const double x = xOf(v);
+  for (const AxisTick& t : axes.histogramX) {
+    const double x = xOf(t.value);
     painter.drawLine(QPointF(x, frame.bottom()), QPointF(x, frame.bottom() + 0.4 * f));
-    const QString label = Fixed(v, std::max(xTicks.decimals, 1));
+    const QString label = QString::fromStdString(t.label);
     painter.drawText(QPointF(x - metrics.horizontalAdvance(label) / 2,
                              frame.bottom() + 0.4 * f + metrics.ascent()),
                      label);
   }
-  const Ticks yTicks = NiceTicks(0, highest, 4);
-  for (const double v : yTicks.values) {
-    const double y = frame.bottom() - (highest == 0 ? 0 : v / highest * frame.height());
+  for (const AxisTick& t : h.countTicks) {
+    const double y = frame.bottom() - t.value / highest * frame.height();
     painter.drawLine(QPointF(frame.left() - 0.4 * f, y), QPointF(frame.left(), y));
-    const QString label = Fixed(v, 0);
+    const QString label = QString::fromStdString(t.label);
     painter.drawText(QPointF(frame.left() - 0.6 * f - metrics.horizontalAdvance(label),
                              y + metrics.ascent() / 2 - 1),
                      label);
@@ -465,17 +411,18 @@ void DrawResultPicture(QPainter& painter, const QRectF& area, const ResultPictur
   painter.setFont(font);
 
   const MapTransform transform(layout.map, dataWindow);
+  const PictureAxes axes = PreparePictureAxes(picture, layout, transform);
   painter.save();
   painter.setClipRect(layout.map);
   painter.drawImage(layout.map.topLeft(),
                     PointLayer(picture, transform, painter.device()->devicePixelRatioF()));
-  DrawScaleBar(painter, transform, f);
+  DrawScaleBar(painter, transform, axes, f);
   painter.restore();
   painter.setPen(QPen(QColor(kFrameColour), 1));
   painter.drawRect(layout.map);
-  DrawMapAxes(painter, transform, f);
+  DrawMapAxes(painter, transform, axes, f);
   DrawColourBar(painter, layout.colourBar, picture, f);
-  DrawHistogram(painter, layout.histogram, picture, f);
+  DrawHistogram(painter, layout.histogram, picture, axes, f);
   DrawSummary(painter, layout.summary, picture);
   painter.restore();
 }

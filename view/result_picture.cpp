@@ -4,22 +4,17 @@
 #include <cmath>
 #include <limits>
 
+#include "results/numeric.h"
+
 namespace {
 
 // Bins of Freedman and Diaconis' width, 2 IQR / n^(1/3), 10 to 120 of them over the range.
 std::size_t BinCount(const ValueRange& range, const Quartiles& quartiles, std::size_t count) {
   const double cubeRoot = std::cbrt(static_cast<double>(count));
-  const double iqr = quartiles.upper - quartiles.lower;
-  const double span = range.high - range.low;
-  double wanted = 10;
-  if (std::isfinite(iqr) && std::isfinite(span)) {
-    const double width = 2 * iqr / cubeRoot;
-    if (width > 0) wanted = span / width;
-  } else {
-    // Differences beyond the largest double: halved, they fit.
-    const double halfWidth = 2 * (quartiles.upper / 2 - quartiles.lower / 2) / cubeRoot;
-    if (halfWidth > 0) wanted = (range.high / 2 - range.low / 2) / halfWidth;
-  }
+  // The range over the IQR; not above 0 (nor a number) where the IQR is 0.
+  const double spanPerIqr = RatioOfSpans(range.low, range.high, quartiles.lower, quartiles.upper);
+  const double wanted =
+      std::isfinite(spanPerIqr) && spanPerIqr > 0 ? spanPerIqr * cubeRoot / 2 : 10;
   // Never a cast of a number that is not finite.
   if (!(wanted > 10)) return 10;
   if (!(wanted < 120)) return 120;
@@ -51,7 +46,20 @@ Histogram MakeHistogram(const std::vector<double>& values, ValueRange range,
       ++h.counts[std::min(bin, bins - 1)];
     }
   }
+  for (std::size_t i = 0; i < bins; ++i) {
+    h.centres.push_back(InterpolateBetween(
+        range.low, range.high, (static_cast<double>(i) + 0.5) / static_cast<double>(bins)));
+  }
+  // Some room above the highest bar; four ticks or so up the count axis.
+  h.countTop = std::max<double>(1, *std::max_element(h.counts.begin(), h.counts.end())) * 1.06;
+  h.countTicks = MakeCountTicks(h.countTop, 4);
   return h;
+}
+
+// Five ticks or so up the colour bar, each with a decimal at least, and the range's ends.
+ColourBarTicks MakeColourBarTicks(const ValueRange& range) {
+  return {MakeAxisTicks(range.low, range.high, 5, 1), AxisFigureText(range.low, 3) + " to",
+          AxisFigureText(range.high, 3)};
 }
 
 }  // namespace
@@ -145,6 +153,7 @@ ResultPicture PrepareResultPicture(std::shared_ptr<const ResultTable> table,
   picture.coloured = std::move(trustedColoured);
   picture.colourRange = RobustRange(std::move(trustedColourValues));
   if (picture.colourRange) {
+    picture.colourBar = MakeColourBarTicks(*picture.colourRange);
     for (const std::uint32_t i : picture.coloured) {
       const double v = ColourValue(picture, records[i]);
       if (v < picture.colourRange->low) ++picture.colouredBelow;

@@ -11,6 +11,7 @@
 #include "results/result_file_reader.h"
 #include "results/result_statistics.h"
 #include "results/trust_rule.h"
+#include "view/axis_ticks.h"
 #include "view/value_range.h"
 
 // The picture of a result file, as data: which points are grey and which coloured, by what and over
@@ -54,8 +55,19 @@ struct DSummary {
 struct Histogram {
   ValueRange range;  // the bins span it: their robust range, widened where it is one value
   std::vector<std::uint32_t> counts;  // 10 to 120 equal bins
+  std::vector<double> centres;        // the value at the middle of each bin
   std::size_t below = 0;              // values under the range
   std::size_t above = 0;              // values over it
+  // The top of the count axis, a little above the highest bar, and its whole-number ticks.
+  double countTop = 1;
+  std::vector<AxisTick> countTicks;
+};
+
+// The colour bar's ticks over the colour range and the texts of the range's ends.
+struct ColourBarTicks {
+  std::vector<AxisTick> ticks;
+  std::string lowText;
+  std::string highText;
 };
 
 // The smallest and largest x and y of the points (x to the right, y upwards).
@@ -85,6 +97,7 @@ struct ResultPicture {
   std::optional<ValueRange> colourRange;  // the robust range of the trusted coloured points' values
   std::size_t colouredBelow = 0;  // trusted values under the colour range, drawn in its end colour
   std::size_t colouredAbove = 0;
+  ColourBarTicks colourBar;  // empty without a colour range
   DSummary summary;
   Histogram histogram;
 };

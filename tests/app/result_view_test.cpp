@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,16 +14,41 @@
 #include <memory>
 #include <vector>
 
+#include "app/column_combo_box.h"
 #include "app/message_box.h"
 #include "app/tform1.h"
 #include "tests/app/app_test_suites.h"
 #include "tests/app/test_files.h"
+#include "tests/child_process.h"
 
 namespace {
 
 const QString kTwelvePoints = QStringLiteral(TOVREL_TEST_DATA "/window_twelve_points.txt");
 const QString kWorkedExampleResult = QStringLiteral(TOVREL_TEST_DATA "/result_worked_example.dat");
 const QString kCsvWithSe = QStringLiteral(TOVREL_TEST_DATA "/result_csv_with_se.csv");
+const QString kExampleSurvey = QStringLiteral(TOVREL_EXAMPLE_SURVEY);
+
+// The figures of a picture that must agree between the window, the companion and the map program.
+void CompareTrustedFigures(const ResultPicture& window, const ResultPicture& companion) {
+  QCOMPARE(window.summary.trust.medianSe, companion.summary.trust.medianSe);
+  QCOMPARE(window.summary.trust.seLimit, companion.summary.trust.seLimit);
+  QCOMPARE(window.summary.untrusted, companion.summary.untrusted);
+  QVERIFY(window.summary.figures.has_value() && companion.summary.figures.has_value());
+  const DFigures& w = *window.summary.figures;
+  const DFigures& c = *companion.summary.figures;
+  QCOMPARE(w.count, c.count);
+  QCOMPARE(w.quartiles.lower, c.quartiles.lower);
+  QCOMPARE(w.quartiles.median, c.quartiles.median);
+  QCOMPARE(w.quartiles.upper, c.quartiles.upper);
+  QCOMPARE(w.medianAbsoluteDeviation, c.medianAbsoluteDeviation);
+  QCOMPARE(w.weightedMedian, c.weightedMedian);
+  QVERIFY(window.colourRange.has_value() && companion.colourRange.has_value());
+  QCOMPARE(window.colourRange->low, companion.colourRange->low);
+  QCOMPARE(window.colourRange->high, companion.colourRange->high);
+  QVERIFY(window.coloured == companion.coloured);
+  QVERIFY(window.untrusted == companion.untrusted);
+  QVERIFY(window.grey == companion.grey);
+}
 
 }  // namespace
 
@@ -117,6 +144,65 @@ class ResultViewTest : public QObject {
     // Closing the main window ends the program, its views with it.
     form->close();
     QVERIFY(ViewOf(*form) == nullptr || !ViewOf(*form)->isVisible());
+  }
+
+  // The example survey through the window, and through the companion with --csv, whose CSV the
+  // map program prepares its picture from: the window's view keeps the run's se(d), so all three
+  // trust the same points and show the same colour range and figures. Without it the view trusted
+  // every passed point.
+  void TheWindowsViewTrustsWhatTheCompanionTrusts() {
+    const auto form = MakeForm();
+    const QString result = dir_->filePath(QStringLiteral("survey_tovrel.dat"));
+    form->txt_poc->setText(kExampleSurvey);
+    form->txt_out->setText(result);
+    form->txt_inradius->setText(QStringLiteral("1000"));
+    form->txt_outradius->setText(QStringLiteral("5000"));
+    form->txt_min->setText(QStringLiteral("5"));
+    ColumnComboBox* const boxes[] = {form->cmb_gx,  form->cmb_gy,  form->cmb_bod,
+                                     form->cmb_nte, form->cmb_faa, form->cmb_pom};
+    for (int i = 0; i < 6; ++i) boxes[i]->SetItemIndex(i);
+    form->btn_calc->click();
+    QVERIFY(errors_.isEmpty());
+    form->btn_map->click();
+    ResultView* const view = ViewOf(*form);
+    QVERIFY(view != nullptr);
+    QVERIFY(view->cmb_colour->isEnabled());
+    const ResultPicture& windowPicture = view->canvas->Picture();
+    QVERIFY(windowPicture.summary.trust.seLimit.has_value());
+    QVERIFY(windowPicture.summary.untrusted > 0);
+
+    const QString companionResult = dir_->filePath(QStringLiteral("companion_tovrel.dat"));
+    const QString csv = dir_->filePath(QStringLiteral("companion.csv"));
+    const ChildCommand companion{
+        TOVREL_CLI_PATH,
+        {kExampleSurvey.toStdString(), companionResult.toStdString(), "--csv", csv.toStdString(),
+         "--decimal-separator", ".", "--quiet"},
+        dir_->filePath(QStringLiteral("out.txt")).toStdString(),
+        dir_->filePath(QStringLiteral("err.txt")).toStdString(),
+        {}};
+    QCOMPARE(RunChild(companion), 0);
+    // The window's result file is the companion's, byte for byte.
+    QFile windowFile(result);
+    QFile companionFile(companionResult);
+    QVERIFY(windowFile.open(QIODevice::ReadOnly) && companionFile.open(QIODevice::ReadOnly));
+    QVERIFY(windowFile.readAll() == companionFile.readAll());
+    const ResultPicture companionPicture =
+        PrepareResultPicture(std::make_shared<const ResultTable>(ReadResultFile(csv.toStdString())),
+                             "companion.csv", {});
+    CompareTrustedFigures(windowPicture, companionPicture);
+
+    // A result file changed since the run is read as it is: without se(d), every passed point
+    // trusted.
+    view->close();
+    QFile touched(result);
+    QVERIFY(touched.open(QIODevice::ReadWrite));
+    QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(10),
+                                QFileDevice::FileModificationTime));
+    touched.close();
+    form->btn_map->click();
+    ResultView* const again = form->findChildren<ResultView*>(Qt::FindDirectChildrenOnly).back();
+    QVERIFY(!again->cmb_colour->isEnabled());
+    QVERIFY(!again->canvas->Picture().summary.trust.seLimit.has_value());
   }
 
   void AFileThatIsNoResultShowsTheReadersError() {

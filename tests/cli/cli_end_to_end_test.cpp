@@ -290,6 +290,37 @@ TEST_F(CompanionTest, UndefinedPointsStopOrAreSkipped) {
   }
 }
 
+// A flat patch (tests/data/run_flat_patch.txt): points 5 and 7 see nte 0.21 in every row of disk
+// and ring, so their d of -5.5e15 is a quotient of rounding. They keep d and status ok but get no
+// se(d) (it was 0), so the trust rule leaves them out and the summary follows the one point whose
+// d means something, where it said "weighted median -5524415542907776.000" and "se(d): median
+// 0.000".
+TEST_F(CompanionTest, AFlatPatchHasNoSeAndLeavesTheSummaryAlone) {
+  const std::string points = kData + "/run_flat_patch.txt";
+  for (const std::string engine : {"sqlite", "index"}) {
+    SCOPED_TRACE(engine);
+    const fs::path result = dir_ / (engine + "_tovrel.dat");
+    const fs::path csv = dir_ / (engine + ".csv");
+    ASSERT_EQ(Run({points, result.string(), "--inner", "1", "--outer", "2", "--min", "2",
+                   "--decimal-separator", ".", "--undefined", "skip", "--engine", engine, "--csv",
+                   csv.string()}),
+              0)
+        << Err();
+    EXPECT_EQ(Out(), "12 points written to " + result.string() +
+                         ", 3 passed their minimum, 1 undefined; d: median 17.525, quartiles "
+                         "17.525 and 17.525, MAD 0.000, weighted median 17.525 (from 1 point with "
+                         "se(d) at most 0.563, 2 x its median); se(d): median 0.282\n");
+    const std::string rows = ReadBytes(csv);
+    for (const char* row :
+         {"\r\n5,0,0,0.21,10,0,0.21,10.633333333333333,0,0.21000000000000002,10.48,0,"
+          "-5524415542907776,3,5,1,,ok\r\n",
+          "\r\n7,0,0.5,0.21,10.9,0,0.21,10.633333333333333,0,0.21000000000000002,10.48,0,"
+          "-5524415542907776,3,5,1,,ok\r\n"}) {
+      EXPECT_NE(rows.find(row), std::string::npos) << row << rows;
+    }
+  }
+}
+
 // --stations puts each point's station name after its number in the CSV, quoted where RFC 4180
 // asks and on one line; a point the map lacks has an empty name. A bad map ends the run before it
 // begins.

@@ -52,6 +52,29 @@ TEST(SummaryLine, FiguresComeFromTheTrustedPoints) {
             "11.950 and 30.650, MAD 18.700");
 }
 
+// A tiny or zero se(d) (a flat patch's d of -5.5e15 had se(d) 0 before such an se(d) became
+// absent, and older CSVs keep it) weighs no more than an se(d) of half the median: the weighted
+// median stays with the twenty ordinary points, where it was the flat patch's d.
+TEST(SummaryLine, NoFigureFollowsOnePoint) {
+  for (const double tinySe : {0.0, 1e-300, 1e-12}) {
+    SCOPED_TRACE(tinySe);
+    std::vector<double> d;
+    std::vector<std::optional<double>> se;
+    for (int i = 0; i < 20; ++i) {
+      d.push_back(2.6 + 0.01 * i);
+      se.push_back(0.05);
+    }
+    d.push_back(-5524415542907776);
+    se.push_back(tinySe);
+    const std::string line = SummaryLine("out.dat", 21, d, false, se);
+    EXPECT_NE(line.find("; d: median 2.690, quartiles 2.640 and 2.740, MAD 0.050, weighted median "
+                        "2.67"),
+              std::string::npos)
+        << line;
+    EXPECT_EQ(line.find("e+"), std::string::npos) << line;
+  }
+}
+
 // d near the ends of the double range, as tiny radii give, are figures and not "inf".
 TEST(SummaryLine, ExtremeValuesStayFinite) {
   const std::string line = SummaryLine("out.dat", 2, {-1e308, 1e308}, false);

@@ -240,7 +240,8 @@ TEST(DiskRingEstimate, CountsTheZonesAfterAnError) {
 //         s_g.nte = ((-2.5)(-1) + 2.5 * 1) / 1 = 5;
 //   n = N = 2: V(dG) = 12.5/2 + 8/2 = 10.25, V(dN) = 2/2 + 2/2 = 2, C = 5/2 + 4/2 = 4.5;
 //   d = 2.375, dN = 4: se^2 = (10.25 - 2 * 2.375 * 4.5 + 2.375^2 * 2) / 4^2 = 0.15625 / 16 = 5/512.
-// Rows on the line g = 3 + 2 nte in both zones fit d = 2 exactly: se is 0, and present.
+// Rows on the line g = 3 + 2 nte in both zones fit d = 2 exactly: the bracket is 0, which is no
+// more than its rounding, and se(d) is absent rather than 0.
 TEST(DiskRingEstimate, StandardErrorOfHandComputedWindows) {
   const DiskRingResult example = EstimateDensity(0, 0, 1, 2, 1, kExampleRows);
   EXPECT_TRUE(example.passed);
@@ -251,7 +252,40 @@ TEST(DiskRingEstimate, StandardErrorOfHandComputedWindows) {
       {0, 0, 1, 15, 10}, {0.5, 0, 3, 19, 10}, {1.5, 0, 5, 23, 10}, {0, 1.8, 7, 27, 10}};
   const DiskRingResult line = EstimateDensity(0, 0, 1, 2, 1, onALine);
   EXPECT_EQ(line.d, 2);
-  EXPECT_EQ(line.se_d, 0.0);
+  EXPECT_TRUE(line.passed);
+  EXPECT_FALSE(line.se_d.has_value());
+}
+
+// A flat patch: every nte of disk and ring is 0.21, and the means differ only by the rounding of
+// their sums (0.20999999999999999 against 0.21000000000000002), so d is about 6e15. The first row,
+// beyond the outer radius, sets the shift of the spread sums at another nte, which leaves rounding
+// in V(dN) and C(dG, dN); times d^2 it swamped V(dG), the bracket came out below zero and se(d)
+// was 0. The point keeps its d and its pass; se(d) is absent, in either order of the zones' rows.
+TEST(DiskRingEstimate, StandardErrorAbsentWhereDNIsRounding) {
+  const NeighbourRow shift = {3, 0, 5.3, 100, 0};
+  const std::vector<NeighbourRow> disk = {
+      {0, 0, 0.21, 10.0, 0}, {0.5, 0, 0.21, 10.1, 0}, {0, 0.5, 0.21, 10.2, 0}};
+  std::vector<NeighbourRow> ring;
+  for (int i = 0; i < 5; ++i) {
+    const double angle = 1.2566370614359172 * i;
+    ring.push_back({1.5 * std::cos(angle), 1.5 * std::sin(angle), 0.21, 10.2 + 0.1 * (i % 3), 0});
+  }
+  const struct {
+    const char* name;
+    std::vector<NeighbourRow> rows;
+  } cases[] = {
+      {"shift, disk, ring", Appended(Appended({shift}, disk), ring)},
+      {"shift, ring, disk", Appended(Appended({shift}, ring), disk)},
+      {"no shift row", Appended(disk, ring)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DiskRingResult result = EstimateDensity(0, 0, 1, 2, 2, c.rows);
+    EXPECT_TRUE(result.passed);
+    EXPECT_NE(result.p_nte, result.P_nte);
+    EXPECT_GT(std::fabs(result.d), 1e15);
+    EXPECT_FALSE(result.se_d.has_value());
+  }
 }
 
 TEST(DiskRingEstimate, StandardErrorAbsentWithoutTwoRowsPerZoneOrAPass) {

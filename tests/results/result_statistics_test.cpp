@@ -43,19 +43,19 @@ TEST(ResultStatistics, WeightedMedianWeighsByTheInverseSquareOfSe) {
       {"weights 4, 1, 1", {1, 2, 3}, {0.5, 1, 1}, 1},
       {"zero se: the plain median of those", {5, 7, 1}, {0, 0, 1}, 6},
       {"se across the double range", {1, 2}, {1e-300, 1e300}, 1},
+      // The median se is 1: se below 0.5 weigh as 0.5, four times a value at the median, so 1
+      // and 2 hold exactly half the weight.
+      {"a tiny se weighs as half the median se",
+       {1, 2, 3, 4, 5, 6, 7},
+       {1e-12, 1, 1, 1, 1, 1, 1},
+       2.5},
+      {"a zero se likewise", {1, 2, 3, 4, 5, 6, 7}, {0, 1, 1, 1, 1, 1, 1}, 2.5},
+      {"more than half the se zero: the plain median of those", {5, 7, 1, 9}, {0, 0, 0, 1}, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(WeightedMedian(c.values, c.se), c.expected);
   }
-}
-
-TEST(ResultStatistics, SortedQuantileInterpolates) {
-  const std::vector<double> sorted = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-  EXPECT_DOUBLE_EQ(SortedQuantile(sorted, 0.02), 1.2);
-  EXPECT_DOUBLE_EQ(SortedQuantile(sorted, 0.98), 10.8);
-  EXPECT_DOUBLE_EQ(SortedQuantile(sorted, 0), 1);
-  EXPECT_DOUBLE_EQ(SortedQuantile(sorted, 1), 11);
 }
 
 // Values near the ends of the double range, where b - a of two order statistics overflows: the
@@ -86,21 +86,6 @@ TEST(ResultStatistics, QuantilesOfExtremeSamplesAreFiniteAndOrdered) {
       EXPECT_GE(quantile, previous) << fraction;
       previous = quantile;
     }
-  }
-}
-
-TEST(InterpolateBetween, StaysBetweenItsEnds) {
-  constexpr double kMax = std::numeric_limits<double>::max();
-  const struct {
-    double a, b, f, expected;
-  } cases[] = {
-      {2, 3, 0.25, 2.25},           {-1, 10, 0.5, 4.5},      {5, 5, 0.7, 5},
-      {-kMax, kMax, 0.5, 0},        {-kMax, kMax, 0, -kMax}, {-kMax, kMax, 1, kMax},
-      {-1e308, 1e308, 0.75, 5e307},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.a << " " << c.b << " " << c.f);
-    EXPECT_DOUBLE_EQ(InterpolateBetween(c.a, c.b, c.f), c.expected);
   }
 }
 

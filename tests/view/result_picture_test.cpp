@@ -11,11 +11,15 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "results/result_file.h"
 #include "tests/test_files.h"
 #include "view/colour_scale.h"
 #include "view/map_transform.h"
+#include "view/picture_axes.h"
 #include "view/picture_file.h"
 #include "view/picture_layout.h"
 #include "view/picture_painter.h"
@@ -172,6 +176,45 @@ TEST(ResultPictureExtremes, StaysFiniteAndCountsEveryValue) {
     const QImage image = Render(picture, QSize(900, 560));
     EXPECT_EQ(image.size(), QSize(900, 560));
   }
+}
+
+// The ticks come prepared with the picture's data, their texts ready to draw: a histogram of a few
+// values counts in whole numbers, and coordinates near the end of the double range are labelled
+// in scientific notation, short and each its own, where they were 300-digit labels running into
+// each other.
+TEST(ResultPictureTicks, CountsAreWholeAndHugeCoordinatesShort) {
+  const ResultPicture few =
+      PrepareResultPicture(PassedPoints({2.5, 2.6, 2.7, 2.8, 2.9}), "few", {});
+  std::vector<std::string> counts;
+  for (const AxisTick& tick : few.histogram.countTicks) counts.push_back(tick.label);
+  EXPECT_EQ(counts, (std::vector<std::string>{"0", "1"}));
+  EXPECT_EQ(few.histogram.centres.size(), few.histogram.counts.size());
+  ASSERT_FALSE(few.colourBar.ticks.empty());
+  EXPECT_EQ(few.colourBar.lowText, FixedText(few.colourRange->low, 3) + " to");
+
+  auto table = std::make_shared<ResultTable>();
+  for (int i = 0; i < 5; ++i) {
+    ResultRecord r;
+    r.point = {(4.9 + 0.05 * i) * 1e299, (5.4 - 0.01 * i) * 1e300, i + 1.0, 1, 1, 1};
+    r.result = {1, 1, 1, 2, 2, 2, 2.5 + 0.1 * i, 5, 9};
+    r.passed = true;
+    table->records.push_back(r);
+  }
+  const ResultPicture huge = PrepareResultPicture(table, "huge", {});
+  const PictureLayout layout = LayOutPicture(QRectF(0, 0, 1600, 1000));
+  const PictureAxes axes =
+      PreparePictureAxes(huge, layout, MapTransform(layout.map, DefaultDataWindow(huge)));
+  for (const auto* ticks : {&axes.mapX, &axes.mapY}) {
+    ASSERT_GE(ticks->size(), 2u);
+    std::set<std::string> labels;
+    for (const AxisTick& tick : *ticks) {
+      EXPECT_LE(tick.label.size(), 12u) << tick.label;
+      EXPECT_NE(tick.label.find("e+"), std::string::npos) << tick.label;
+      labels.insert(tick.label);
+    }
+    EXPECT_EQ(labels.size(), ticks->size());
+  }
+  EXPECT_LE(axes.scaleBarLabel.size(), 12u) << axes.scaleBarLabel;
 }
 
 // Points of a CSV along x: d 2, 2.05, ..., 3 with se(d) 0.1, then three wild ones, d -50, 50 and
