@@ -249,6 +249,14 @@ void ResultView::ShowTable(std::shared_ptr<const ResultTable> table, const QStri
   const bool hasSe = table_->hasSe;
   const QSignalBlocker blockColour(cmb_colour);
   const QSignalBlocker blockCheck(chk_maxSe);
+  // The field's colourings are offered for a CSV that has the field's columns.
+  const int wanted = cmb_colour->currentIndex();
+  cmb_colour->clear();
+  cmb_colour->addItems({QStringLiteral("d"), QStringLiteral("se(d)")});
+  if (table_->hasField) {
+    cmb_colour->addItems({QStringLiteral("density field"), QStringLiteral("Bouguer anomaly")});
+  }
+  cmb_colour->setCurrentIndex(wanted >= 0 && wanted < cmb_colour->count() ? wanted : 0);
   if (!hasSe) {
     cmb_colour->setCurrentIndex(0);
     chk_maxSe->setChecked(false);
@@ -270,7 +278,10 @@ void ResultView::ShowTable(std::shared_ptr<const ResultTable> table, const QStri
 void ResultView::ApplyOptions(bool keepDataWindow) {
   PictureOptions options;
   if (table_->hasSe) {
-    options.colourBy = cmb_colour->currentIndex() == 1 ? ColourBy::SeD : ColourBy::D;
+    constexpr ColourBy kByIndex[] = {ColourBy::D, ColourBy::SeD, ColourBy::Field,
+                                     ColourBy::Bouguer};
+    const int index = cmb_colour->currentIndex();
+    options.colourBy = index >= 0 && index < 4 ? kByIndex[index] : ColourBy::D;
     if (chk_maxSe->isChecked()) {
       const auto limit =
           ParseLocaleNumber(txt_maxSe->text().trimmed().toStdString(), UserDecimalSeparator());

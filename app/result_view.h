@@ -48,10 +48,11 @@ class ResultCanvas : public QWidget {
 };
 
 // The result view: a window of its own beside the main window, not modal, resizable. Above the
-// picture: Open… (another result file or CSV), the colouring (d, or se(d) when the file has it),
-// leaving out points whose se(d) is above a limit, Save image… (PNG or SVG) and Export… (the shown
-// result as a GeoPackage or as the companion's CSV, app/result_export.h). Where the file has a .prj
-// sidecar, the map draws the graticule of its CRS.
+// picture: Open… (another result file or CSV), the colouring (d, or se(d) when the file has it,
+// the density field and its Bouguer anomaly when it has the field's columns), leaving out points
+// whose se(d) is above a limit, Save image… (PNG or SVG) and Export… (the shown result as a
+// GeoPackage or as the companion's CSV, app/result_export.h). Where the file has a .prj sidecar,
+// the map draws the graticule of its CRS.
 class ResultView : public QWidget {
   Q_OBJECT
 

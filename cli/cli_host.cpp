@@ -10,6 +10,7 @@
 #include "points/decimal_separator.h"
 #include "points/station_spacing.h"
 #include "results/parasnis.h"
+#include "points/parse_locale_number.h"
 #include "results/csv_export.h"
 #include "results/disk_ring_result.h"
 
@@ -69,7 +70,7 @@ void CliHost::ResultLinesBegin() {
     }
     csvOut_ = &*csv_;
   }
-  WriteCsvHeader(*csvOut_, stations_.has_value());
+  WriteCsvHeader(*csvOut_, stations_.has_value(), fieldSettings_.has_value());
 }
 
 void CliHost::SetProgressMax(int max) {
@@ -116,14 +117,24 @@ void CliHost::ResultLineWritten(const PointRecord& point, const DiskRingResult& 
     dOfPassed_.push_back(result.d);
     seOfPassed_.push_back(result.se_d);
   }
-  if (csvOut_ == nullptr) return;
+  if (fieldSettings_) {
+    // The field's columns need every estimate: the rows wait for FinishField.
+    fieldPoints_.push_back(point);
+    fieldResults_.push_back(result);
+    return;
+  }
+  if (csvOut_ != nullptr) WriteCsvRowOf(point, result, nullptr);
+}
+
+void CliHost::WriteCsvRowOf(const PointRecord& point, const DiskRingResult& result,
+                            const FieldColumns* field) {
   if (!stations_) {
-    WriteCsvRow(*csvOut_, point, result);
+    WriteCsvRow(*csvOut_, point, result, nullptr, field);
     return;
   }
   static const std::string kNoStation;
   const std::string* station = stations_->Find(point.point);
-  WriteCsvRow(*csvOut_, point, result, station != nullptr ? station : &kNoStation);
+  WriteCsvRow(*csvOut_, point, result, station != nullptr ? station : &kNoStation, field);
 }
 
 SurveySummary CliHost::SurveyFigures() const {
@@ -131,6 +142,18 @@ SurveySummary CliHost::SurveyFigures() const {
   survey.parasnis = FitParasnis(nteOfWritten_, gOfWritten_);
   survey.spacingM = MedianNearestNeighbourDistance(xOfWritten_, yOfWritten_);
   return survey;
+}
+
+void CliHost::FinishField() {
+  if (!fieldSettings_) return;
+  ResultFieldSettings settings = *fieldSettings_;
+  // The run has read the outer radius already: it converts.
+  settings.outerRadiusM = ParseLocaleNumber(options_.outerRadius, decimalSeparator_).value_or(0);
+  field_ = ComputeResultField(fieldPoints_, fieldResults_, settings);
+  if (csvOut_ == nullptr) return;
+  for (std::size_t i = 0; i < fieldPoints_.size(); ++i) {
+    WriteCsvRowOf(fieldPoints_[i], fieldResults_[i], &field_->columns[i]);
+  }
 }
 
 bool CliHost::CheckCsvFile() {

@@ -12,6 +12,7 @@
 #include "cli/run_summary.h"
 #include "cli/station_map.h"
 #include "density/point_file_report.h"
+#include "density/result_field.h"
 #include "density/run_host.h"
 #include "gis/csv_memory.h"
 #include "results/result_file.h"
@@ -60,6 +61,15 @@ class CliHost : public RunHost {
 
   // Before the run: the station map of --stations for the CSV's station column.
   void UseStations(StationMap stations) { stations_ = std::move(stations); }
+  // Before the run: the density field to compute after it (--field-radius). The host then keeps
+  // every line written, and the CSV gets the field's columns, its rows written by FinishField once
+  // every estimate is known.
+  void UseField(const ResultFieldSettings& settings) { fieldSettings_ = settings; }
+  // After a run that ended without an error (stopped or not): the field over the lines written,
+  // then the CSV's rows. Throws ResultFileWriteError, and what ComputeResultField throws.
+  void FinishField();
+  // The field FinishField computed; absent before it or without --field-radius.
+  const std::optional<ResultField>& DensityField() const noexcept { return field_; }
 
   // Before the run: false, with the message shown, when --csv names the point file or the result
   // file (the same text or one existing file). A result file that the run has yet to create can
@@ -89,6 +99,10 @@ class CliHost : public RunHost {
   SurveySummary SurveyFigures() const;
 
  private:
+  // One row of the open CSV, with the station's name when there is a station map.
+  void WriteCsvRowOf(const PointRecord& point, const DiskRingResult& result,
+                     const FieldColumns* field);
+
   CliOptions options_;
   char decimalSeparator_;
   std::FILE* messages_;
@@ -112,4 +126,8 @@ class CliHost : public RunHost {
   std::optional<ResultFile> csv_;  // open from the start of pass 2 when --csv is given
   CsvMemory* csvMemory_ = nullptr;  // borrowed; the CSV's place without --csv
   ResultFile* csvOut_ = nullptr;    // where the rows go: csv_ or csvMemory_'s file; null for none
+  std::optional<ResultFieldSettings> fieldSettings_;  // with --field-radius
+  std::vector<PointRecord> fieldPoints_;              // every line written, with a field
+  std::vector<DiskRingResult> fieldResults_;
+  std::optional<ResultField> field_;
 };

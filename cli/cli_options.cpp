@@ -37,8 +37,8 @@ Option ChoiceOption(std::string name, std::string argument, std::string help,
   Option option{name, {}, std::move(argument), std::move(help), nullptr};
   option.apply = [name, first, second, take = std::move(take)](std::string_view value) {
     if (value != first && value != second) {
-      return name + " takes '" + std::string(first) + "' or '" + std::string(second) +
-             "', not '" + std::string(value) + "'";
+      return name + " takes '" + std::string(first) + "' or '" + std::string(second) + "', not '" +
+             std::string(value) + "'";
     }
     take(value == first);
     return std::string();
@@ -108,16 +108,18 @@ std::string DecimalSeparatorProblem(std::string_view value) {
 
 OptionTable CliOptionTable(CliOptions& o) {
   OptionTable table;
-  table.push_back(FieldOption("--inner", "R", "inner radius in metres (default 1000)",
-                              o.innerRadius));
-  table.push_back(FieldOption("--outer", "R", "outer radius in metres (default 5000)",
-                              o.outerRadius));
+  table.push_back(
+      FieldOption("--inner", "R", "inner radius in metres (default 1000)", o.innerRadius));
+  table.push_back(
+      FieldOption("--outer", "R", "outer radius in metres (default 5000)", o.outerRadius));
   table.push_back(FieldOption("--min", "N",
                               "minimum count of points in the disk and in the ring\n"
                               "(default 5); a point with fewer gets zeros",
                               o.minCount));
 
-  Option columns{"--columns", {}, "LETTERS",
+  Option columns{"--columns",
+                 {},
+                 "LETTERS",
                  "six column letters A-Z of x, y, point, nte, faa and pom\n"
                  "(default ABCDEF)",
                  nullptr};
@@ -131,7 +133,9 @@ OptionTable CliOptionTable(CliOptions& o) {
   };
   table.push_back(std::move(columns));
 
-  Option separator{"--decimal-separator", {}, "C",
+  Option separator{"--decimal-separator",
+                   {},
+                   "C",
                    "decimal separator of the point file and of R, '.' or ','\n"
                    "(default: that of the user's locale)",
                    nullptr};
@@ -154,22 +158,51 @@ OptionTable CliOptionTable(CliOptions& o) {
                              "MAP, a CSV with the columns point and station (as\n"
                              "tovrel-density-import writes it)",
                              o.stationsFile));
-  table.push_back(ChoiceOption(
-      "--engine", "E",
-      "how each point's neighbours are found: 'index' (default),\n"
-      "a point index in memory on every core, or 'sqlite', one\n"
-      "query of the point table per point; same results",
-      "index", "sqlite", [&o](bool index) {
-        o.engine = index ? DensityEngine::kIndex : DensityEngine::kSqlite;
-      }));
-  table.push_back(ChoiceOption(
-      "--undefined", "stop|skip",
-      "a point whose d is undefined (a division by zero, an\n"
-      "invalid operation or an overflow, as where disk and ring\n"
-      "have the same mean nte): 'stop' (default) ends the run\n"
-      "there; 'skip' writes it with zeros like a point below its\n"
-      "minimum, counts it in the summary and goes on",
-      "stop", "skip", [&o](bool stop) { o.skipUndefined = !stop; }));
+  table.push_back(ChoiceOption("--engine", "E",
+                               "how each point's neighbours are found: 'index' (default),\n"
+                               "a point index in memory on every core, or 'sqlite', one\n"
+                               "query of the point table per point; same results",
+                               "index", "sqlite", [&o](bool index) {
+                                 o.engine = index ? DensityEngine::kIndex : DensityEngine::kSqlite;
+                               }));
+  table.push_back(ChoiceOption("--undefined", "stop|skip",
+                               "a point whose d is undefined (a division by zero, an\n"
+                               "invalid operation or an overflow, as where disk and ring\n"
+                               "have the same mean nte): 'stop' (default) ends the run\n"
+                               "there; 'skip' writes it with zeros like a point below its\n"
+                               "minimum, counts it in the summary and goes on",
+                               "stop", "skip", [&o](bool stop) { o.skipUndefined = !stop; }));
+
+  // The field's numbers are checked with the run's decimal separator once the whole line is read
+  // (CheckFieldSettings), as the separator may come after them.
+  Option fieldRadius{"--field-radius",
+                     {},
+                     "R",
+                     "a density field: every station's local density, the\n"
+                     "weighted median of the trusted d within R metres (those\n"
+                     "of lopsided windows, near the survey's edges, left out),\n"
+                     "and the Bouguer anomaly faa - pom - rho * nte with it and\n"
+                     "with the reference density; with --csv the columns\n"
+                     "rho_field, rho_field_se, rho_field_n, bouguer_reference\n"
+                     "and bouguer_field follow status",
+                     nullptr};
+  fieldRadius.apply = [&o](std::string_view value) {
+    o.fieldRadius = std::string(value);
+    return std::string();
+  };
+  table.push_back(std::move(fieldRadius));
+  Option reference{"--reference-density",
+                   {},
+                   "RHO",
+                   "with --field-radius: the reference density of\n"
+                   "bouguer_reference in g/cm3 (default: the trusted points'\n"
+                   "weighted median, printed in the summary)",
+                   nullptr};
+  reference.apply = [&o](std::string_view value) {
+    o.referenceDensity = std::string(value);
+    return std::string();
+  };
+  table.push_back(std::move(reference));
 
   AddGisOptions(table, o.gis);
 

@@ -28,6 +28,10 @@ struct CliOptions {
   bool skipUndefined = false;  // --undefined skip: points whose estimate is undefined go on
   std::string stationsFile;    // the station map for the CSV's station column; empty for none
   GisOptions gis;              // --crs, --gpkg, --grid, --grid-spacing
+  // The density field's radius and the Bouguer anomaly's reference density as given, checked by
+  // CheckFieldSettings (cli/field_settings.h); absent when not given.
+  std::optional<std::string> fieldRadius;
+  std::optional<std::string> referenceDensity;
 };
 
 enum class CliAction { Run, Help, Version, BadUsage };

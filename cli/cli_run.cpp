@@ -6,11 +6,13 @@
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
 #include "cli/gis_export.h"
+#include "cli/field_settings.h"
 #include "cli/point_file_messages.h"
 #include "cli/run_summary.h"
 #include "cli/station_map.h"
 #include "density/density_run.h"
 #include "density/floating_point_error.h"
+#include "points/decimal_separator.h"
 #include "store/sqlite_db.h"
 
 namespace {
@@ -43,7 +45,21 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
       break;
   }
 
+  CliFieldSettings field;
+  const char separator = command.options.decimalSeparator.value_or(UserDecimalSeparator());
+  if (const std::optional<std::string> problem =
+          CheckFieldSettings(command.options, separator, field)) {
+    std::fprintf(err, "%s: %s\n%s", kCliProgramName, problem->c_str(), UsageText().c_str());
+    return kExitBadUsage;
+  }
+
   CliHost host(command.options, err, errIsTerminal && !command.options.quiet);
+  if (field.radiusM) {
+    ResultFieldSettings settings;
+    settings.radiusM = *field.radiusM;
+    settings.referenceDensity = field.referenceDensity;
+    host.UseField(settings);
+  }
   if (!host.CheckCsvFile()) return kExitRunError;
   // The CRS and the GIS outputs are checked before the run, which a bad one would waste.
   GisExport gis(command.options.gis, command.options.pointFile, command.options.resultFile,
@@ -74,6 +90,7 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     if (command.options.phaseTimes) options.phases = &phases;
     options.skipUndefined = command.options.skipUndefined;
     RunDensity(host, db, options);
+    if (!host.MessageShown()) host.FinishField();
     host.CloseCsv();
   } catch (const PointEstimateError& error) {
     host.ReportError(UndefinedPointMessage(error));
@@ -109,9 +126,12 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
   const int gisStatus =
       gis.Finish(csvMemory ? &*csvMemory : nullptr, host.Interrupted(), err);
   const SurveySummary survey = host.SurveyFigures();
-  const std::string summary =
+  std::string summary =
       SummaryLine(command.options.resultFile, host.LinesWritten(), host.DOfPassed(),
                   host.Interrupted(), host.SeOfPassed(), host.UndefinedWritten(), &survey);
+  if (const std::optional<ResultField>& computed = host.DensityField()) {
+    summary += FieldSummary(*computed, *field.radiusM);
+  }
   std::fprintf(out, "%s\n", summary.c_str());
   std::fflush(out);
   if (host.Interrupted()) return kExitInterrupted;

@@ -19,6 +19,14 @@ std::string Shortest(double value) {
   return error == std::errc() ? std::string(text, end) : "?";
 }
 
+// A distance in metres in positional notation, as short as it reads back: "100000", "2500.5".
+std::string Metres(double value) {
+  char text[400];
+  const auto [end, error] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  return error == std::errc() ? std::string(text, end) : "?";
+}
+
 }  // namespace
 
 std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritten,
@@ -57,4 +65,25 @@ std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritte
             "how many pass and what d is at other radii";
   }
   return line;
+}
+
+std::string FieldSummary(const ResultField& field, double radiusM) {
+  std::string text;
+  if (field.trusted == 0) {
+    text = "; no density field: no point passed its minimum, so no estimate of d is trusted";
+  } else {
+    text = "; density field within " + Metres(radiusM) +
+           " m: " + std::to_string(field.withValue) + " of " +
+           std::to_string(field.columns.size()) + " stations have a value, from " +
+           std::to_string(field.trusted - field.lopsidedLeftOut) + " of " +
+           std::to_string(field.trusted) + " trusted estimates";
+    if (field.lopsidedLeftOut > 0) {
+      text += " (" + std::to_string(field.lopsidedLeftOut) + " left out for a lopsided window)";
+    }
+  }
+  if (field.referenceDensity) {
+    text += "; Bouguer reference density " + Figure(*field.referenceDensity) +
+            (field.referenceGiven ? " (given)" : " (weighted median of the trusted d)");
+  }
+  return text;
 }

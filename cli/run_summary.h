@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "results/parasnis.h"
+#include "density/result_field.h"
 #include "results/trust_rule.h"
 
 // What a run of the companion did, as one line without its line end, for example
@@ -32,3 +33,9 @@ std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritte
                         const std::vector<double>& dOfPassed, bool stopped,
                         const std::vector<std::optional<double>>& seOfPassed = {},
                         std::int64_t undefinedPoints = 0, const SurveySummary* survey = nullptr);
+
+// The density field's part of the summary line, beginning with "; ", for example "; density
+// field within 5000 m: 19968 of 20000 stations have a value, from 10291 of 13281 trusted
+// estimates (2990 left out for a lopsided window); Bouguer reference density 2.444 (weighted
+// median of the trusted d)". Without any trusted estimate it says why there is no field.
+std::string FieldSummary(const ResultField& field, double radiusM);

@@ -1,5 +1,6 @@
 // tovrel-make-survey: writes a synthetic survey of known density (see survey_generator.h).
-//   tovrel-make-survey [--points N] [--seed S] [--density RHO] [--per-km2 P] [FILE]
+//   tovrel-make-survey [--points N] [--seed S] [--density RHO] [--east-density RHO] [--per-km2 P]
+//   [FILE]
 // Without FILE the survey goes to standard output.
 
 #include <cerrno>
@@ -15,7 +16,7 @@ namespace {
 
 int Usage() {
   std::fputs(
-      "Usage: tovrel-make-survey [--points N] [--seed S] [--density RHO] [--per-km2 P] [FILE]\n",
+      "Usage: tovrel-make-survey [--points N] [--seed S] [--density RHO] [--east-density RHO] [--per-km2 P] [FILE]\n",
       stderr);
   return 2;
 }
@@ -46,6 +47,10 @@ int main(int argc, char** argv) {
     } else if (argument == "--density" && hasValue) {
       char* end = nullptr;
       plan.density = std::strtod(argv[++i], &end);
+      if (*end != '\0') return Usage();
+    } else if (argument == "--east-density" && hasValue) {
+      char* end = nullptr;
+      plan.eastDensity = std::strtod(argv[++i], &end);
       if (*end != '\0') return Usage();
     } else if (argument == "--per-km2" && hasValue) {
       char* end = nullptr;

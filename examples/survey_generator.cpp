@@ -79,6 +79,12 @@ double Sum(const std::vector<Wave>& waves, double x, double y) {
 
 }  // namespace
 
+double SurveyDensityAt(const SurveyPlan& plan, double x) {
+  return plan.eastDensity && x >= kCentreX ? *plan.eastDensity : plan.density;
+}
+
+double SurveyContactX() { return kCentreX; }
+
 double SurveySideM(const SurveyPlan& plan) {
   return 1000.0 * std::sqrt(static_cast<double>(plan.points) / plan.pointsPerKm2);
 }
@@ -126,7 +132,8 @@ bool WriteSurvey(const SurveyPlan& plan, std::FILE* out) {
     const double pom = std::round(Sum(known, x, y) * 1000) / 1000;
     const double trend =
         gradientX * (x - kCentreX) / 1000 + gradientY * (y - kCentreY) / 1000 + broad.At(x, y);
-    const double faa = plan.density * nte + trend + pom + plan.noiseMGal * random.Normal();
+    const double faa =
+        SurveyDensityAt(plan, x) * nte + trend + pom + plan.noiseMGal * random.Normal();
     if (std::fprintf(out, "%.2f %.2f %lld %.3f %.3f %.3f\n", x, y, static_cast<long long>(i + 1),
                      nte, faa, pom) < 0) {
       return false;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 // A synthetic gravity survey whose reduction density is known, for trying the density run and for
 // measuring it. Points lie at random, evenly over a square of UTM-like coordinates in metres around
@@ -25,7 +26,16 @@ struct SurveyPlan {
   SurveyShape shape = SurveyShape::kSquare;
   double stationsPerKm = 100;  // of a traverse: stations per km of road (pointsPerKm2 is unused)
   double halfWidthM = 300;     // of a traverse: the farthest a station lies from the road
+  // Two domains: `density` west of the north-south contact through the survey's centre, this east
+  // of it (a station on the contact belongs to the east).
+  std::optional<double> eastDensity;
 };
+
+// The true density at easting `x` (metres) of the survey.
+double SurveyDensityAt(const SurveyPlan& plan, double x);
+
+// The easting of the contact of a two-domain survey, in metres.
+double SurveyContactX();
 
 // Writes a heading line "x y point nte faa pom" and one line per point, LF line ends, numbers
 // with '.' (the caller keeps the classic numeric locale). The same plan gives the same bytes.

@@ -17,7 +17,8 @@ namespace {
 // ("-2.2250738585072014e-308"); 32 leave room, also for a status. The fields, their commas and
 // CR LF.
 constexpr std::size_t kMaxNumberChars = 32;
-constexpr std::size_t kMaxCsvRowBytes = kResultCsvColumns.size() * (kMaxNumberChars + 1) + 2;
+constexpr std::size_t kMaxCsvRowBytes =
+    (kResultCsvColumns.size() + kResultCsvFieldColumns.size()) * (kMaxNumberChars + 1) + 2;
 
 // std::to_chars without a format gives the shortest text that converts back to the same value,
 // never looks at the locale, and so always writes '.'.
@@ -35,7 +36,7 @@ char* AppendOptional(char* out, std::optional<double> value) {
 
 }  // namespace
 
-void WriteCsvHeader(ResultFile& file, bool withStation) {
+void WriteCsvHeader(ResultFile& file, bool withStation, bool withField) {
   if (withStation) {
     // The point column, then the station column, then the rest.
     const std::size_t afterPoint = kResultCsvColumns[0].size();
@@ -46,17 +47,23 @@ void WriteCsvHeader(ResultFile& file, bool withStation) {
   } else {
     file.Write(kResultCsvHeader.data(), kResultCsvHeader.size());
   }
+  if (withField) {
+    for (const std::string_view name : kResultCsvFieldColumns) {
+      file.Write(",", 1);
+      file.Write(name.data(), name.size());
+    }
+  }
   file.Write("\r\n", 2);
 }
 
 void WriteCsvRow(ResultFile& file, const PointRecord& point, const DiskRingResult& result,
-                 const std::string* station) {
+                 const std::string* station, const FieldColumns* field) {
   char row[kMaxCsvRowBytes];
   char* out = AppendNumber(row, point.point);
   if (station != nullptr) {
     file.Write(row, static_cast<std::size_t>(out - row));
-    const std::string field = "," + CsvField(*station);
-    file.Write(field.data(), field.size());
+    const std::string quoted = "," + CsvField(*station);
+    file.Write(quoted.data(), quoted.size());
     out = row;
   }
   for (const double value : {point.x, point.y, point.nte, point.faa, point.pom}) {
@@ -82,6 +89,14 @@ void WriteCsvRow(ResultFile& file, const PointRecord& point, const DiskRingResul
                                   : result.undefined ? kStatusUndefined
                                                      : kStatusBelowMinimum;
   out = std::copy(status.begin(), status.end(), out);
+  if (field != nullptr) {
+    out = AppendOptional(out, field->rho);
+    out = AppendOptional(out, field->rhoSe);
+    *out++ = ',';
+    out = AppendNumber(out, field->n);
+    out = AppendOptional(out, field->bouguerReference);
+    out = AppendOptional(out, field->bouguerField);
+  }
   *out++ = '\r';
   *out++ = '\n';
   file.Write(row, static_cast<std::size_t>(out - row));

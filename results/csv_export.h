@@ -5,6 +5,7 @@
 
 #include "points/point_record.h"
 #include "results/disk_ring_result.h"
+#include "results/field_columns.h"
 #include "results/result_file.h"
 
 // The results as CSV (RFC 4180) for GIS and scripts: a header row naming the columns
@@ -15,17 +16,21 @@
 // counts; se_d is empty whenever it is absent; status is ok, below_minimum or undefined (the
 // estimate raised an arithmetic error in a run that skipped such points). With a station map a
 // station column follows point: the station's name, quoted when it holds a comma, a quote, CR or
-// LF (a quote doubled inside, by tables/csv.h's CsvField); no other field can hold one.
+// LF (a quote doubled inside, by tables/csv.h's CsvField); no other field can hold one. With a
+// density field the columns
+//   rho_field,rho_field_se,rho_field_n,bouguer_reference,bouguer_field
+// follow status (results/field_columns.h): numbers as above, empty where absent, rho_field_n an
+// integer.
 //
 // The CSV is written through a ResultFile, opened with OpenResultFile and closed with
 // CloseResultFile: every write and the close are checked, and a failure throws
 // ResultFileWriteError "Error by writing file <path>: <cause>".
 
 // Throws ResultFileWriteError.
-// `withStation` adds the station column.
-void WriteCsvHeader(ResultFile& file, bool withStation = false);
+// `withStation` adds the station column, `withField` the columns of the density field.
+void WriteCsvHeader(ResultFile& file, bool withStation = false, bool withField = false);
 
 // Throws ResultFileWriteError. `station` is the station's name for the station column, nullptr
-// when the CSV has none.
+// when the CSV has none; `field` the density field's columns, nullptr when it has none.
 void WriteCsvRow(ResultFile& file, const PointRecord& point, const DiskRingResult& result,
-                 const std::string* station = nullptr);
+                 const std::string* station = nullptr, const FieldColumns* field = nullptr);

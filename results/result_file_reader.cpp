@@ -103,17 +103,19 @@ bool ParseFixedWidthLine(std::string_view line, ResultRecord& record) {
   return true;
 }
 
-// The most columns of a CSV: every column and the station's.
-constexpr std::size_t kMaxCsvColumns = kResultCsvColumns.size() + 1;
+// The most columns of a CSV: every column, the station's and the field's.
+constexpr std::size_t kMaxCsvColumns = kResultCsvColumns.size() + 1 + kResultCsvFieldColumns.size();
 using CsvFields = std::array<std::string_view, kMaxCsvColumns>;
 
-// Which columns a CSV of results has: a station column after point, a status column at the end
-// (files written before it have none).
+// Which columns a CSV of results has: a station column after point, a status column (files
+// written before it have none), then the density field's columns (only after status).
 struct CsvLayout {
   bool station = false;
   bool status = false;
+  bool field = false;
   std::size_t Count() const {
-    return kResultCsvColumns.size() - (status ? 0 : 1) + (station ? 1 : 0);
+    return kResultCsvColumns.size() - (status ? 0 : 1) + (station ? 1 : 0) +
+           (field ? kResultCsvFieldColumns.size() : 0);
   }
 };
 
@@ -132,15 +134,21 @@ bool SplitCsvLine(std::string_view line, std::size_t count, CsvFields& fields) {
 // The layout of a CSV header row, or nothing when the row is not one.
 std::optional<CsvLayout> CsvHeaderLayout(std::string_view line) {
   for (const bool station : {false, true}) {
-    for (const bool status : {true, false}) {
-      const CsvLayout layout{station, status};
+    for (const CsvLayout layout : {CsvLayout{station, true, true}, CsvLayout{station, true, false},
+                                   CsvLayout{station, false, false}}) {
       CsvFields fields;
       if (!SplitCsvLine(line, layout.Count(), fields)) continue;
       std::size_t at = 0;
       bool same = true;
-      for (std::size_t column = 0; column < kResultCsvColumns.size() - (status ? 0 : 1); ++column) {
+      for (std::size_t column = 0; column < kResultCsvColumns.size() - (layout.status ? 0 : 1);
+           ++column) {
         same = same && fields[at++] == kResultCsvColumns[column];
         if (column == 0 && station) same = same && fields[at++] == kResultCsvStationColumn;
+      }
+      if (layout.field) {
+        for (const std::string_view name : kResultCsvFieldColumns) {
+          same = same && fields[at++] == name;
+        }
       }
       if (same) return layout;
     }
@@ -148,14 +156,42 @@ std::optional<CsvLayout> CsvHeaderLayout(std::string_view line) {
   return std::nullopt;
 }
 
+// An empty field as nothing, a finite number as itself; false for anything else.
+bool ParseOptionalDouble(std::string_view text, std::optional<double>& value) {
+  value.reset();
+  if (text.empty()) return true;
+  double parsed = 0;
+  if (!ParseDouble(text, parsed)) return false;
+  value = parsed;
+  return true;
+}
+
+// The density field's columns, `fields` holding exactly them.
+bool ParseFieldColumns(const std::string_view* fields, FieldColumns& field) {
+  if (!ParseOptionalDouble(fields[0], field.rho) || !ParseOptionalDouble(fields[1], field.rhoSe) ||
+      !ParseInt32(fields[2], field.n) || !ParseOptionalDouble(fields[3], field.bouguerReference) ||
+      !ParseOptionalDouble(fields[4], field.bouguerField)) {
+    return false;
+  }
+  const bool has = field.rho.has_value();
+  return field.rhoSe.has_value() == has && (has || !field.bouguerField) &&
+         (field.n > 0) == has && field.n >= 0 && !(field.rhoSe && *field.rhoSe < 0);
+}
+
 bool ParseCsvLine(std::string_view line, const CsvLayout& layout, ResultRecord& record) {
   CsvFields all;
   if (!SplitCsvLine(line, layout.Count(), all)) return false;
   // The station's name is not kept: the fields from x on follow the layout without it.
-  std::array<std::string_view, kResultCsvColumns.size()> fields;
+  std::array<std::string_view, kMaxCsvColumns> fields;
   fields[0] = all[0];
   for (std::size_t i = 1; i < layout.Count() - (layout.station ? 1 : 0); ++i) {
     fields[i] = all[i + (layout.station ? 1 : 0)];
+  }
+  record.field.reset();
+  if (layout.field) {
+    FieldColumns field;
+    if (!ParseFieldColumns(&fields[kResultCsvColumns.size()], field)) return false;
+    record.field = field;
   }
   PointRecord& p = record.point;
   DiskRingResult& r = record.result;
@@ -219,6 +255,7 @@ ResultTable ReadResultText(const std::string& text, const std::string& path) {
         kind = Kind::Csv;
         layout = *csv;
         table.hasSe = true;
+        table.hasField = csv->field;
       } else {
         ThrowBadLine(path, number);
       }

@@ -7,6 +7,7 @@
 
 #include "points/point_record.h"
 #include "results/disk_ring_result.h"
+#include "results/field_columns.h"
 #include "results/result_format.h"
 
 // One point of a result file: its own six values, the estimate, whether it passed its minimum, and
@@ -16,12 +17,14 @@ struct ResultRecord {
   DiskRingResult result;
   bool passed = false;
   std::optional<double> se_d;
+  std::optional<FieldColumns> field;  // present exactly when the file has the field's columns
 };
 
 // What a file of results holds, in the file's order.
 struct ResultTable {
   std::vector<ResultRecord> records;
   bool hasSe = false;      // the file has an se_d column (the companion's CSV)
+  bool hasField = false;   // the file has the density field's columns
   bool truncated = false;  // the file ended inside a line, which was left out (a stopped run)
 };
 
@@ -41,7 +44,10 @@ class ResultFileReadError : public std::runtime_error {
 //   files end at se_d; with a station map a station column follows point), then one row per
 //   point; `passed` is 1 or 0, an empty se_d is absent, an empty mean or d of a point that did not
 //   pass reads as 0. status must agree with passed (ok for 1, below_minimum or undefined for 0);
-//   undefined sets DiskRingResult::undefined. The station's name is not kept.
+//   undefined sets DiskRingResult::undefined. The station's name is not kept. A CSV of a run with a
+//   density field has rho_field,rho_field_se,rho_field_n,bouguer_reference,bouguer_field after
+//   status: rho_field and rho_field_se empty together, exactly where rho_field_n is 0, and
+//   bouguer_field empty where they are; rho_field_se not negative; the anomalies empty or numbers.
 // Lines end at LF or CR LF. The last line counts only when its line end was written: a file cut
 // short by a stopped run reads up to its last complete line. Numbers use '.' whatever the locale.
 // Throws ResultFileReadError: "Error by opening file <path>: <cause>", or "<path>, line <N>: not a

@@ -61,6 +61,11 @@ inline constexpr std::array<std::string_view, 18> kResultCsvColumns = {
     "P_nte", "P_faa", "P_pom", "d",   "n",   "N",   "passed", "se_d",  "status"};
 inline constexpr std::string_view kResultCsvStationColumn = "station";
 
+// With a density field (the companion's --field-radius) these columns follow status (see
+// results/field_columns.h).
+inline constexpr std::array<std::string_view, 5> kResultCsvFieldColumns = {
+    "rho_field", "rho_field_se", "rho_field_n", "bouguer_reference", "bouguer_field"};
+
 // The status of a row: the point passed its minimum, did not, or its estimate raised an
 // arithmetic error in a run that skipped such points.
 inline constexpr std::string_view kStatusOk = "ok";

@@ -233,6 +233,64 @@ std::size_t PointIndex::LowerBound(std::size_t b, std::size_t from, double x) co
 void PointIndex::Window(const SqliteBound& xLow, const SqliteBound& xHigh, const SqliteBound& yLow,
                         const SqliteBound& yHigh, BoundResolver& resolver,
                         WindowRows& window) const {
+  Find(
+      xLow, xHigh, yLow, yHigh,
+      [&](double c, const SqliteBound& bound) { return AtLeast(c, bound, resolver); },
+      [&](double c, const SqliteBound& bound) { return AtMost(c, bound, resolver); }, window);
+}
+
+PointIndexBuild PointIndex::FromRows(std::vector<NeighbourRow> rows, double radiusM) {
+  PointIndexBuild build;
+  PointIndex index;
+  double yMin = std::numeric_limits<double>::infinity();
+  double yMax = -std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const NeighbourRow& row = rows[i];
+    if (!std::isfinite(row.x) || !std::isfinite(row.y)) {
+      build.refusal = IndexRefusal::kInexactKey;
+      return build;
+    }
+    if (i > 0 && !(rows[i - 1].x < row.x || (rows[i - 1].x == row.x && rows[i - 1].y < row.y))) {
+      build.refusal = IndexRefusal::kKeyOrder;
+      return build;
+    }
+    if (i == std::numeric_limits<std::uint32_t>::max()) {
+      build.refusal = IndexRefusal::kScanFailed;
+      return build;
+    }
+    yMin = std::min(yMin, row.y);
+    yMax = std::max(yMax, row.y);
+  }
+  index.xs_.reserve(rows.size());
+  index.ys_.reserve(rows.size());
+  for (const NeighbourRow& row : rows) {
+    index.xs_.push_back(row.x);
+    index.ys_.push_back(row.y);
+  }
+  index.values_ = std::move(rows);
+  index.MakeBands(yMin, yMax, radiusM);
+  build.index = std::move(index);
+  return build;
+}
+
+void PointIndex::Rectangle(double xLow, double xHigh, double yLow, double yHigh,
+                           WindowRows& window) const {
+  // A bound whose margin is its value alone: every comparison is decided by the doubles.
+  const auto exact = [](double value) {
+    SqliteBound bound{};
+    bound.fast = bound.low = bound.high = value;
+    return bound;
+  };
+  Find(
+      exact(xLow), exact(xHigh), exact(yLow), exact(yHigh),
+      [](double c, const SqliteBound& bound) { return c >= bound.fast; },
+      [](double c, const SqliteBound& bound) { return c <= bound.fast; }, window);
+}
+
+template <typename AtLeastBound, typename AtMostBound>
+void PointIndex::Find(const SqliteBound& xLow, const SqliteBound& xHigh, const SqliteBound& yLow,
+                      const SqliteBound& yHigh, const AtLeastBound& atLeast,
+                      const AtMostBound& atMost, WindowRows& window) const {
   std::vector<WindowRows::Span>& spans = window.spans_;
   spans.clear();
   // rows_ keeps its size from window to window, so that the pointers below are written into room
@@ -252,9 +310,9 @@ void PointIndex::Window(const SqliteBound& xLow, const SqliteBound& xHigh, const
     if (bandMaxY_[b] < yLow.low || bandMinY_[b] > yHigh.high) continue;
     const std::size_t bandEnd = bandStart_[b + 1];
     std::size_t begin = LowerBound(b, bandStart_[b], xLow.low);
-    while (begin != bandEnd && !AtLeast(xs_[begin], xLow, resolver)) ++begin;
+    while (begin != bandEnd && !atLeast(xs_[begin], xLow)) ++begin;
     std::size_t end = LowerBound(b, begin, xHigh.low);
-    while (end != bandEnd && AtMost(xs_[end], xHigh, resolver)) ++end;
+    while (end != bandEnd && atMost(xs_[end], xHigh)) ++end;
     if (begin == end) continue;
     const WindowRows::Span span{begin, end, bandMinY_[b] >= yLow.high && bandMaxY_[b] <= yHigh.low};
     spans.push_back(span);
@@ -274,7 +332,7 @@ void PointIndex::Window(const SqliteBound& xLow, const SqliteBound& xHigh, const
     const bool within = (y >= yLow.high) & (y <= yHigh.low);
     const bool beyond = (y < yLow.low) | (y > yHigh.high);
     if (!within && !beyond) [[unlikely]] {
-      return AtLeast(y, yLow, resolver) && AtMost(y, yHigh, resolver);
+      return atLeast(y, yLow) && atMost(y, yHigh);
     }
     return within;
   };

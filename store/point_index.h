@@ -79,6 +79,22 @@ class PointIndex {
   void Window(const SqliteBound& xLow, const SqliteBound& xHigh, const SqliteBound& yLow,
               const SqliteBound& yHigh, BoundResolver& resolver, WindowRows& window) const;
 
+  // An index of points held in memory instead of the point table, for searches among a survey's
+  // own stations (the density field) that no window select stands for. `rows` must be in strictly
+  // ascending (x, y) order of finite keys; a row's key rank is then its position in `rows`. The
+  // bands are made a quarter of `radiusM` high. Refuses rows out of that order (kKeyOrder) and a
+  // key that is no finite number (kInexactKey).
+  static PointIndexBuild FromRows(std::vector<NeighbourRow> rows, double radiusM);
+
+  // The rows whose x and y satisfy x >= xLow, x <= xHigh, y >= yLow and y <= yHigh as doubles
+  // compare, in ascending key order, into `window`. Asks SQLite nothing.
+  void Rectangle(double xLow, double xHigh, double yLow, double yHigh, WindowRows& window) const;
+
+  // The key rank (the position in ascending key order) of a row that a window of this index gave.
+  std::size_t KeyRank(const NeighbourRow* row) const noexcept {
+    return ranks_[static_cast<std::size_t>(row - values_.data())];
+  }
+
   std::size_t RowCount() const noexcept { return xs_.size(); }
 
   // The same rows in bands made for windows of `outerRadiusM`, without a scan of the table: it
@@ -87,9 +103,16 @@ class PointIndex {
 
  private:
   PointIndex() = default;
+  // The rows of a window whose bounds `atLeast(c, bound)` and `atMost(c, bound)` compare with a
+  // stored coordinate; a bound's [low, high] brackets its value.
+  template <typename AtLeastBound, typename AtMostBound>
+  void Find(const SqliteBound& xLow, const SqliteBound& xHigh, const SqliteBound& yLow,
+            const SqliteBound& yHigh, const AtLeastBound& atLeast, const AtMostBound& atMost,
+            WindowRows& window) const;
   std::size_t BandOf(double y) const noexcept;
   // From xs_, ys_ and values_ in key order, whose y lie in [yMin, yMax]: the ranks, the bands a
-  // quarter of the outer radius high (each in key order), their x samples and y extents.
+  // quarter of the outer radius high (each in key order), their x samples and y extents. Throws
+  // std::bad_alloc.
   void MakeBands(double yMin, double yMax, double outerRadiusM);
   // Puts the rows of the window's spans that `withinY` accepts into its rows in key order by
   // merging the spans' runs of ranks.

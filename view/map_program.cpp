@@ -59,23 +59,62 @@ OptionTable MapOptionTable(MapCommand& command) {
   };
   table.push_back(std::move(size));
 
-  Option colour{"--colour", {"--color"}, "d|se",
-                "colour the points by d (default) or by its standard error se(d);\n"
-                "se needs the CSV",
+  Option colour{"--colour",
+                {"--color"},
+                "d|se|field|bouguer",
+                "colour the points by d (default), by its standard error se(d)\n"
+                "(needs the CSV), by the density field or by the field's\n"
+                "Bouguer anomaly (need a CSV of tovrel-density-cli\n"
+                "--field-radius; stations without a field value are drawn\n"
+                "as untrusted points are)",
                 nullptr};
   colour.apply = [&command](std::string_view value) -> std::string {
     if (value == "d") {
       command.options.colourBy = ColourBy::D;
     } else if (value == "se") {
       command.options.colourBy = ColourBy::SeD;
+    } else if (value == "field") {
+      command.options.colourBy = ColourBy::Field;
+    } else if (value == "bouguer") {
+      command.options.colourBy = ColourBy::Bouguer;
     } else {
-      return "--colour takes d or se, not '" + std::string(value) + "'";
+      return "--colour takes d, se, field or bouguer, not '" + std::string(value) + "'";
     }
     return {};
   };
   table.push_back(std::move(colour));
 
-  Option maxSe{"--max-se", {}, "X",
+  Option densityRange{"--density-range",
+                      {},
+                      "LO,HI",
+                      "the densities rocks can have, in g/cm3 with '.' as the\n"
+                      "decimal point (default 1.5,3.4): coloured by d or the field,\n"
+                      "a value beyond takes a red mark of its own, counted under\n"
+                      "the histogram, and the colours span the values within",
+                      nullptr};
+  densityRange.apply = [&command](std::string_view value) -> std::string {
+    const std::size_t comma = value.find(',');
+    double low = 0;
+    double high = 0;
+    const auto number = [](std::string_view text, double& out) {
+      const char* const end = text.data() + text.size();
+      const auto [last, error] = std::from_chars(text.data(), end, out);
+      return !text.empty() && error == std::errc() && last == end && std::isfinite(out);
+    };
+    if (comma == std::string_view::npos || !number(value.substr(0, comma), low) ||
+        !number(value.substr(comma + 1), high) || !(low < high)) {
+      return "--density-range takes LO,HI, two numbers with '.' as the decimal point and LO "
+             "below HI, not '" +
+             std::string(value) + "'";
+    }
+    command.options.densityRange = {low, high};
+    return {};
+  };
+  table.push_back(std::move(densityRange));
+
+  Option maxSe{"--max-se",
+               {},
+               "X",
                "leave out the points whose se(d) is above X (with '.' as the\n"
                "decimal point) and trust the others; needs the CSV",
                nullptr};

@@ -26,6 +26,23 @@ constexpr QRgb kUntrusted = qRgb(214, 214, 214);
 constexpr QRgb kInk = qRgb(30, 30, 30);
 constexpr QRgb kFrameColour = qRgb(120, 120, 120);
 const QString kDTitle = QStringLiteral("d [g/cm\u00b3]");
+// A density beyond the rocks' range (ResultPicture::beyondDensityRange): red, which viridis lacks.
+constexpr QRgb kBeyondDensityRange = qRgb(214, 39, 40);
+
+// The colour bar's title: what is coloured, with its unit.
+QString ColourTitle(ColourBy colourBy) {
+  switch (colourBy) {
+    case ColourBy::SeD:
+      return QStringLiteral("se(d) [g/cm\u00b3]");
+    case ColourBy::Field:
+      return QStringLiteral("density field [g/cm\u00b3]");
+    case ColourBy::Bouguer:
+      return QStringLiteral("Bouguer anomaly [mGal]");
+    case ColourBy::D:
+      break;
+  }
+  return kDTitle;
+}
 
 QString Fixed(double value, int decimals) {
   return QString::fromStdString(FixedText(value, decimals));
@@ -53,8 +70,8 @@ QImage PointLayer(const ResultPicture& picture, const MapTransform& transform, q
   QImage layer(size, QImage::Format_ARGB32_Premultiplied);
   layer.fill(Qt::transparent);
   layer.setDevicePixelRatio(pixelRatio);
-  const std::size_t shown =
-      picture.grey.size() + picture.untrusted.size() + picture.coloured.size();
+  const std::size_t shown = picture.grey.size() + picture.untrusted.size() +
+                            picture.coloured.size() + picture.beyondDensityRange.size();
   if (shown == 0 || picture.table == nullptr) return layer;
 
   // Dots about half the mean spacing of the points at this zoom: 3, 5 or 7 pixels wide.
@@ -90,6 +107,9 @@ QImage PointLayer(const ResultPicture& picture, const MapTransform& transform, q
   const auto& records = picture.table->records;
   for (const std::uint32_t i : picture.untrusted) stamp(records[i], colouredDot, kUntrusted);
   for (const std::uint32_t i : picture.grey) stamp(records[i], greyDot, kGrey);
+  for (const std::uint32_t i : picture.beyondDensityRange) {
+    stamp(records[i], colouredDot, kBeyondDensityRange);
+  }
   const ValueRange range = picture.colourRange.value_or(ValueRange{});
   for (const std::uint32_t i : picture.coloured) {
     const ResultRecord& r = records[i];
@@ -158,8 +178,7 @@ void DrawScaleBar(QPainter& painter, const MapTransform& transform, const Pictur
 void DrawColourBar(QPainter& painter, const QRectF& bar, const ResultPicture& picture, double f) {
   const QFontMetricsF metrics(painter.font());
   painter.setPen(QColor(kInk));
-  const QString title =
-      picture.options.colourBy == ColourBy::SeD ? QStringLiteral("se(d) [g/cm\u00b3]") : kDTitle;
+  const QString title = ColourTitle(picture.options.colourBy);
   painter.drawText(QPointF(bar.left(), bar.top() - 1.2 * f), title);
   if (!picture.colourRange) return;
   const ValueRange range = *picture.colourRange;
@@ -283,9 +302,25 @@ void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& 
   }
   // The map's marks without a colour, each beside a sample of it.
   std::vector<std::pair<QRgb, QString>> marks;
-  if (!picture.untrusted.empty() && picture.summary.trust.seLimit) {
+  const bool fieldMap =
+      picture.options.colourBy == ColourBy::Field || picture.options.colourBy == ColourBy::Bouguer;
+  if (!picture.untrusted.empty() && fieldMap) {
+    marks.emplace_back(
+        kUntrusted,
+        QStringLiteral("map: no field value (%1 stations)").arg(picture.untrusted.size()));
+  } else if (!picture.untrusted.empty() && picture.summary.trust.seLimit) {
     marks.emplace_back(kUntrusted, QStringLiteral("map: not trusted (se(d) above %1)")
                                        .arg(Fixed(*picture.summary.trust.seLimit, 3)));
+  }
+  if (!picture.beyondDensityRange.empty()) {
+    const ValueRange& rocks = picture.options.densityRange;
+    marks.emplace_back(
+        kBeyondDensityRange,
+        QStringLiteral("map: %1 beyond %2 to %3 g/cm\u00b3 (%4 points)")
+            .arg(picture.options.colourBy == ColourBy::Field ? QStringLiteral("field")
+                                                             : QStringLiteral("d"))
+            .arg(QString::number(rocks.low), QString::number(rocks.high))
+            .arg(picture.beyondDensityRange.size()));
   }
   if (!picture.grey.empty()) {
     marks.emplace_back(kGrey, picture.options.colourBy == ColourBy::SeD

@@ -72,6 +72,16 @@ ResultPicture PrepareResultPicture(std::shared_ptr<const ResultTable> table,
         "colouring by se(d) or leaving points out by se(d) needs a file with an se_d column (the "
         "companion's CSV)");
   }
+  const bool field = options.colourBy == ColourBy::Field || options.colourBy == ColourBy::Bouguer;
+  if (field && (table == nullptr || !table->hasField)) {
+    throw PictureOptionError(
+        "colouring by the density field or its Bouguer anomaly needs a CSV with the field's "
+        "columns (tovrel-density-cli --field-radius)");
+  }
+  if (!(options.densityRange.low < options.densityRange.high) ||
+      !std::isfinite(options.densityRange.low) || !std::isfinite(options.densityRange.high)) {
+    throw PictureOptionError("the density range needs a low below its high");
+  }
   ResultPicture picture;
   picture.table = table;
   picture.fileName = fileName;
@@ -100,7 +110,12 @@ ResultPicture PrepareResultPicture(std::shared_ptr<const ResultTable> table,
       dOfPassed.push_back(r.result.d);
       seOfPassed.push_back(r.se_d);
     }
-    if (r.passed && (options.colourBy == ColourBy::D || r.se_d)) {
+    if (field) {
+      const bool hasValue =
+          r.field && (options.colourBy == ColourBy::Field ? r.field->rho.has_value()
+                                                          : r.field->bouguerField.has_value());
+      (hasValue ? picture.coloured : picture.untrusted).push_back(index);
+    } else if (r.passed && (options.colourBy == ColourBy::D || r.se_d)) {
       picture.coloured.push_back(index);
     } else {
       picture.grey.push_back(index);
@@ -123,15 +138,23 @@ ResultPicture PrepareResultPicture(std::shared_ptr<const ResultTable> table,
 
   // Only the trusted points are coloured, and the colours span their values; those beyond take
   // the end colours.
+  // The field comes from the trusted estimates already: every station with a value is coloured.
+  // A density beyond the rocks' range takes its own mark and stays out of the colours' range.
+  const ValueRange& rocks = options.densityRange;
   std::vector<std::uint32_t> trustedColoured;
   std::vector<double> trustedColourValues;
   for (const std::uint32_t i : picture.coloured) {
-    if (s.trust.Trusts(records[i].se_d)) {
-      trustedColoured.push_back(i);
-      trustedColourValues.push_back(ColourValue(picture, records[i]));
-    } else {
+    if (!field && !s.trust.Trusts(records[i].se_d)) {
       picture.untrusted.push_back(i);
+      continue;
     }
+    const double value = ColourValue(picture, records[i]);
+    if (ColoursADensity(options.colourBy) && (value < rocks.low || value > rocks.high)) {
+      picture.beyondDensityRange.push_back(i);
+      continue;
+    }
+    trustedColoured.push_back(i);
+    trustedColourValues.push_back(value);
   }
   picture.coloured = std::move(trustedColoured);
   picture.colourRange = RobustRange(std::move(trustedColourValues));
@@ -151,6 +174,18 @@ ResultPicture PrepareResultPicture(std::shared_ptr<const ResultTable> table,
 }
 
 double ColourValue(const ResultPicture& picture, const ResultRecord& record) {
-  if (picture.options.colourBy == ColourBy::SeD && record.se_d) return *record.se_d;
+  switch (picture.options.colourBy) {
+    case ColourBy::SeD:
+      if (record.se_d) return *record.se_d;
+      break;
+    case ColourBy::Field:
+      if (record.field && record.field->rho) return *record.field->rho;
+      break;
+    case ColourBy::Bouguer:
+      if (record.field && record.field->bouguerField) return *record.field->bouguerField;
+      break;
+    case ColourBy::D:
+      break;
+  }
   return record.result.d;
 }

@@ -20,13 +20,22 @@
 // which range, the histogram of d and the summary. PrepareResultPicture makes it once, without any
 // toolkit; view/picture_painter.h paints it.
 
-enum class ColourBy { D, SeD };
+// d, its standard error, the density field (rho_field) or the field's Bouguer anomaly
+// (bouguer_field); the last two need a CSV written with a density field.
+enum class ColourBy { D, SeD, Field, Bouguer };
+
+// The densities that rocks near the surface can have, in g/cm3: from dry, porous sediment to the
+// densest common crystalline rocks. A colour range of d or of the field never reaches beyond it.
+inline constexpr ValueRange kRockDensityRange{1.5, 3.4};
 
 struct PictureOptions {
   ColourBy colourBy = ColourBy::D;
   // Points whose se(d) exceeds this are left out of the map and of the figures; a point without an
   // se(d) stays.
   std::optional<double> maxSe;
+  // Coloured by d or by the field, a value beyond this range takes a mark of its own
+  // (ResultPicture::beyondDensityRange) and the colours span the values within it.
+  ValueRange densityRange = kRockDensityRange;
 };
 
 // The figures of d of the passed points shown that can be trusted (results/trust_rule.h), as the
@@ -37,7 +46,8 @@ struct DSummary {
   std::size_t leftOut = 0;  // left out by the se(d) threshold
   // The rule of the trusted points; an se(d) threshold given in the options replaces it (every
   // point shown is then trusted). `untrusted` counts the passed points shown that it leaves out
-  // of the figures and the ranges; they are drawn in a mark of their own (ResultPicture::untrusted).
+  // of the figures and the ranges; they are drawn in a mark of their own
+  // (ResultPicture::untrusted).
   TrustRule trust;
   std::size_t untrusted = 0;
   std::optional<DFigures> figures;
@@ -81,9 +91,13 @@ struct ResultPicture {
   // the passed points that the trust rule leaves out (drawn in a mark of their own, beneath the
   // others, so that the least reliable d never take the strongest colours) and the coloured ones,
   // all trusted; points left out by an se(d) threshold are in none.
+  // Coloured by the field or its anomaly, `untrusted` holds the stations without a value instead,
+  // and nothing is grey. Coloured by d or the field, the points whose value lies beyond the
+  // density range are in `beyondDensityRange` instead of `coloured`, drawn in a mark of their own.
   std::vector<std::uint32_t> grey;
   std::vector<std::uint32_t> untrusted;
   std::vector<std::uint32_t> coloured;
+  std::vector<std::uint32_t> beyondDensityRange;
   std::optional<PointExtent> extent;      // nothing without points
   std::optional<ValueRange> colourRange;  // the robust range of the trusted coloured points' values
   std::size_t colouredBelow = 0;  // trusted values under the colour range, drawn in its end colour
@@ -95,13 +109,19 @@ struct ResultPicture {
   std::optional<Crs> crs;
 };
 
-// The options ask for se(d) but the file has none.
+// Whether a colouring shows a density, whose colours stay within the density range.
+inline bool ColoursADensity(ColourBy colourBy) {
+  return colourBy == ColourBy::D || colourBy == ColourBy::Field;
+}
+
+// The options ask for se(d) or the field's columns, but the file has none.
 class PictureOptionError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Throws PictureOptionError when the options need an se(d) column that the table lacks.
+// Throws PictureOptionError when the options need an se(d) column or the field's columns that the
+// table lacks, or give a density range that is not low < high (finite).
 ResultPicture PrepareResultPicture(std::shared_ptr<const ResultTable> table,
                                    const std::string& fileName, const PictureOptions& options);
 

@@ -317,4 +317,72 @@ TEST(ReadResultText, RejectsABadCsvRow) {
   }
 }
 
+// The density field's columns after status, as the writer writes them, read back bit for bit;
+// empty values are absent, also with a station column.
+TEST_F(ResultFileReaderTest, ReadsBackTheFieldColumns) {
+  const FieldColumns fields[] = {
+      {2.3456789012345, 0.0123, 37, -12.25, 1.0 / 3},
+      {std::nullopt, std::nullopt, 0, 4.5, std::nullopt},
+      {2.85, 0.5, 1, std::nullopt, -0.0},
+  };
+  for (const bool withStation : {false, true}) {
+    SCOPED_TRACE(withStation);
+    const std::string path = (dir_ / "field.csv").string();
+    auto file = OpenResultFile(path);
+    ASSERT_TRUE(file.has_value());
+    WriteCsvHeader(*file, withStation, true);
+    const std::string station = "GS, 1";
+    for (const FieldColumns& field : fields) {
+      WriteCsvRow(*file, {1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12, 13, 2, 9, true, 0.25},
+                  withStation ? &station : nullptr, &field);
+    }
+    CloseResultFile(*file);
+    const ResultTable table = ReadResultFile(path);
+    EXPECT_TRUE(table.hasField);
+    ASSERT_EQ(table.records.size(), std::size(fields));
+    const auto bits = [](const std::optional<double>& v) {
+      return v ? std::optional<std::uint64_t>(std::bit_cast<std::uint64_t>(*v)) : std::nullopt;
+    };
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_TRUE(table.records[i].field);
+      const FieldColumns& read = *table.records[i].field;
+      EXPECT_EQ(bits(read.rho), bits(fields[i].rho));
+      EXPECT_EQ(bits(read.rhoSe), bits(fields[i].rhoSe));
+      EXPECT_EQ(read.n, fields[i].n);
+      EXPECT_EQ(bits(read.bouguerReference), bits(fields[i].bouguerReference));
+      EXPECT_EQ(bits(read.bouguerField), bits(fields[i].bouguerField));
+      EXPECT_EQ(table.records[i].result.d, 13);
+    }
+  }
+  // A file without them has none.
+  EXPECT_FALSE(ReadResultText(std::string(kResultCsvHeader) + "\r\n", "out.csv").hasField);
+}
+
+TEST(ReadResultText, RejectsFieldColumnsThatDisagree) {
+  const std::string header =
+      std::string(kResultCsvHeader) +
+      ",rho_field,rho_field_se,rho_field_n,bouguer_reference,bouguer_field\r\n";
+  const std::string start = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,1,0.5,ok,";
+  const std::string good = start + "2.5,0.1,12,3,4\r\n";
+  const std::string rows[] = {
+      "2.5,0.1,0,3,4",    // a value from no estimate
+      ",,3,3,",           // estimates and no value
+      "2.5,,12,3,4",      // a value without its se
+      ",,0,3,4",          // an anomaly without a value
+      "2.5,-0.1,12,3,4",  // a negative se
+      "2.5,0.1,1.5,3,4",  // a count that is no integer
+      "2.5,0.1,12,3",     // four columns
+  };
+  for (const std::string& row : rows) {
+    SCOPED_TRACE(row);
+    try {
+      ReadResultText(header + good + start + row + "\r\n", "out.csv");
+      ADD_FAILURE() << "no error";
+    } catch (const ResultFileReadError& error) {
+      EXPECT_EQ(std::string(error.what()), "out.csv, line 3: not a line of a density result file");
+    }
+  }
+}
+
 }  // namespace

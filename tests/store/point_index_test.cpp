@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <cstring>
 #include <random>
 #include <string>
@@ -202,3 +205,65 @@ TEST(PointIndex, GivesTheRowsOfTheSelectForRowsInAnyOrderAndNarrowStrips) {
 }
 
 }  // namespace
+
+// An index of rows in memory answers a rectangle with exactly the rows whose doubles lie within it,
+// in key order, and its key ranks are the rows' places in the list it was made from.
+TEST(PointIndex, FromRowsGivesTheRowsOfARectangleInKeyOrder) {
+  std::vector<NeighbourRow> rows;
+  std::uint64_t state = 7;
+  const auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 40) / 16.0;  // multiples of 1/16 up to 2^20
+  };
+  for (int i = 0; i < 3000; ++i) rows.push_back({next() / 8, next() / 64, 0, 0, 0});
+  std::sort(rows.begin(), rows.end(), [](const NeighbourRow& a, const NeighbourRow& b) {
+    return a.x < b.x || (a.x == b.x && a.y < b.y);
+  });
+  rows.erase(std::unique(rows.begin(), rows.end(),
+                         [](const NeighbourRow& a, const NeighbourRow& b) {
+                           return a.x == b.x && a.y == b.y;
+                         }),
+             rows.end());
+  const PointIndexBuild build = PointIndex::FromRows(rows, 4000);
+  ASSERT_TRUE(build.index);
+  WindowRows window;
+  for (std::size_t centre = 0; centre < rows.size(); centre += 97) {
+    for (const double r : {0.0, 1000.0, 4000.0, 30000.0}) {
+      const NeighbourRow& c = rows[centre];
+      build.index->Rectangle(c.x - r, c.x + r, c.y - r, c.y + r, window);
+      std::vector<std::size_t> expected;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].x >= c.x - r && rows[i].x <= c.x + r && rows[i].y >= c.y - r &&
+            rows[i].y <= c.y + r) {
+          expected.push_back(i);
+        }
+      }
+      std::vector<std::size_t> found;
+      for (const NeighbourRow* row : window.Rows()) {
+        const std::size_t rank = build.index->KeyRank(row);
+        EXPECT_EQ(row->x, rows[rank].x);
+        EXPECT_EQ(row->y, rows[rank].y);
+        found.push_back(rank);
+      }
+      EXPECT_EQ(found, expected) << "centre " << centre << ", r " << r;
+    }
+  }
+}
+
+TEST(PointIndex, FromRowsRefusesRowsOutOfKeyOrderAndNonFiniteKeys) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    std::vector<NeighbourRow> rows;
+    IndexRefusal refusal;
+  } cases[] = {
+      {{{1, 2, 0, 0, 0}, {1, 1, 0, 0, 0}}, IndexRefusal::kKeyOrder},
+      {{{1, 2, 0, 0, 0}, {1, 2, 0, 0, 0}}, IndexRefusal::kKeyOrder},
+      {{{1, inf, 0, 0, 0}}, IndexRefusal::kInexactKey},
+      {{{std::nan(""), 0, 0, 0, 0}}, IndexRefusal::kInexactKey},
+  };
+  for (const auto& c : cases) {
+    const PointIndexBuild build = PointIndex::FromRows(c.rows, 10);
+    EXPECT_FALSE(build.index);
+    EXPECT_EQ(build.refusal, c.refusal);
+  }
+}

@@ -1,5 +1,7 @@
 // tovrel-density-map as a user runs it: a child process, without a display.
 
+#include "view/map_program.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -13,7 +15,6 @@
 #include "tests/child_process.h"
 #include "tests/option_help.h"
 #include "tests/test_files.h"
-#include "view/map_program.h"
 
 namespace {
 
@@ -97,7 +98,13 @@ TEST_F(MapProgramTest, AnswersUsageHelpAndVersion) {
       {{"a", "b", "c"}, "unexpected argument 'c'"},
       {{"a", "b", "--size", "10x10"},
        "--size takes WIDTHxHEIGHT in pixels, each 200 to 20000, not '10x10'"},
-      {{"a", "b", "--colour", "red"}, "--colour takes d or se, not 'red'"},
+      {{"a", "b", "--colour", "red"}, "--colour takes d, se, field or bouguer, not 'red'"},
+      {{"a", "b", "--density-range", "3.4,1.5"},
+       "--density-range takes LO,HI, two numbers with '.' as the decimal point and LO below HI, "
+       "not '3.4,1.5'"},
+      {{"a", "b", "--density-range", "1.5"},
+       "--density-range takes LO,HI, two numbers with '.' as the decimal point and LO below HI, "
+       "not '1.5'"},
       {{"a", "b", "--max-se", "0,5"},
        "--max-se takes a number of 0 or more with '.' as its decimal point, "
        "not '0,5'"},

@@ -32,6 +32,7 @@ namespace fs = std::filesystem;
 const std::string kData = TOVREL_TEST_DATA;
 constexpr QRgb kGrey = qRgb(165, 165, 165);
 constexpr QRgb kUntrusted = qRgb(214, 214, 214);
+constexpr QRgb kBeyondDensityRange = qRgb(214, 39, 40);
 
 // Renders as SaveResultPicture does.
 QImage Render(const ResultPicture& picture, QSize size) {
@@ -178,7 +179,9 @@ TEST(ResultPictureExtremes, StaysFiniteAndCountsEveryValue) {
   };
   for (const auto& ds : samples) {
     SCOPED_TRACE(testing::PrintToString(ds));
-    const ResultPicture picture = PrepareResultPicture(PassedPoints(ds), "extreme.dat", {});
+    // A density range as wide as the doubles, so that the extremes are coloured.
+    const ResultPicture picture = PrepareResultPicture(PassedPoints(ds), "extreme.dat",
+                                                       {ColourBy::D, std::nullopt, {-kMax, kMax}});
     ASSERT_TRUE(picture.summary.figures.has_value());
     const Quartiles* const q = &picture.summary.figures->quartiles;
     EXPECT_TRUE(std::isfinite(q->lower) && std::isfinite(q->median) && std::isfinite(q->upper));
@@ -300,15 +303,25 @@ TEST(ResultPictureTrust, WildValuesNoLongerSetTheColourRange) {
   EXPECT_EQ(PixelOf(seImage, bySe, 2300, 0), kUntrusted);
   EXPECT_EQ(PixelOf(seImage, bySe, 0, 0), ViridisColour(128));  // se(d) 0.1, the only value
 
-  // A limit of the user's replaces the rule: every point shown counts, the wild ones too.
+  // A limit of the user's replaces the rule: every point shown counts, the wild ones too. Beyond
+  // the rocks' densities they take the red mark, and the colours keep to the densities within.
   const ResultPicture limited = PrepareResultPicture(table, "wild.csv", {ColourBy::D, 10.0});
   EXPECT_FALSE(limited.summary.trust.seLimit.has_value());
   EXPECT_EQ(limited.summary.untrusted, 0u);
   EXPECT_TRUE(limited.untrusted.empty());
-  EXPECT_LT(limited.colourRange->low, -20);
+  EXPECT_EQ(limited.beyondDensityRange.size(), 3u);
+  EXPECT_GE(limited.colourRange->low, kRockDensityRange.low);
+  EXPECT_LE(limited.colourRange->high, kRockDensityRange.high);
   const QImage limitedImage = Render(limited, QSize(900, 560));
-  EXPECT_NE(PixelOf(limitedImage, limited, 0, 0), ViridisColour(0));
-  EXPECT_EQ(PixelOf(limitedImage, limited, 2300, 0), ViridisColour(255));  // d 60, trusted now
+  EXPECT_EQ(PixelOf(limitedImage, limited, 2300, 0), kBeyondDensityRange);  // d 60, trusted now
+  // A range of the user's that takes them in colours them again.
+  const ResultPicture wide =
+      PrepareResultPicture(table, "wild.csv", {ColourBy::D, 10.0, {-100, 100}});
+  EXPECT_TRUE(wide.beyondDensityRange.empty());
+  EXPECT_LT(wide.colourRange->low, -20);
+  const QImage wideImage = Render(wide, QSize(900, 560));
+  EXPECT_NE(PixelOf(wideImage, wide, 0, 0), ViridisColour(0));
+  EXPECT_EQ(PixelOf(wideImage, wide, 2300, 0), ViridisColour(255));
 }
 
 // The companion's CSV: colouring by se(d), and leaving out the points whose se(d) is too large.
@@ -341,3 +354,65 @@ TEST(ResultPictureCsv, ColoursBySeAndLeavesOutLargeSe) {
 }
 
 }  // namespace
+
+// A CSV with the density field: stations along x with field values 2.0, 2.6 and 4.0 (beyond the
+// rocks' densities) and one without a value.
+std::shared_ptr<const ResultTable> FieldStations() {
+  auto table = std::make_shared<ResultTable>();
+  table->hasSe = true;
+  table->hasField = true;
+  const auto add = [&](std::optional<double> rho) {
+    ResultRecord r;
+    const auto i = static_cast<double>(table->records.size());
+    r.point = {1000 * i, 0, i + 1, 10, 30, 1};
+    r.result = {1, 1, 1, 2, 2, 2, 2.5, 5, 9};
+    r.passed = true;
+    r.result.passed = true;
+    r.se_d = 0.1;
+    FieldColumns field;
+    if (rho) {
+      field = {rho, 0.01, 12, 4.0, 30 - 1 - *rho * 10};
+    }
+    r.field = field;
+    table->records.push_back(r);
+  };
+  for (const std::optional<double> rho : {std::optional<double>(2.0), std::optional<double>(2.6),
+                                          std::optional<double>(4.0), std::optional<double>()}) {
+    add(rho);
+  }
+  return table;
+}
+
+TEST(ResultPictureField, ColoursTheFieldAndMarksStationsWithoutAValue) {
+  const auto table = FieldStations();
+  const ResultPicture field =
+      PrepareResultPicture(table, "field.csv", {ColourBy::Field, std::nullopt});
+  EXPECT_EQ(field.coloured, (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(field.beyondDensityRange, (std::vector<std::uint32_t>{2}));
+  EXPECT_EQ(field.untrusted, (std::vector<std::uint32_t>{3}));
+  EXPECT_TRUE(field.grey.empty());
+  const QImage image = Render(field, QSize(900, 560));
+  EXPECT_EQ(PixelOf(image, field, 0, 0), ViridisColour(0));        // 2.0
+  EXPECT_EQ(PixelOf(image, field, 1000, 0), ViridisColour(255));   // 2.6
+  EXPECT_EQ(PixelOf(image, field, 2000, 0), kBeyondDensityRange);  // 4.0
+  EXPECT_EQ(PixelOf(image, field, 3000, 0), kUntrusted);           // no value
+
+  // The anomaly is no density: 4.0's anomaly, -11 mGal, is coloured like the others.
+  const ResultPicture bouguer =
+      PrepareResultPicture(table, "field.csv", {ColourBy::Bouguer, std::nullopt});
+  EXPECT_EQ(bouguer.coloured, (std::vector<std::uint32_t>{0, 1, 2}));
+  EXPECT_TRUE(bouguer.beyondDensityRange.empty());
+  EXPECT_EQ(bouguer.untrusted, (std::vector<std::uint32_t>{3}));
+  EXPECT_EQ(ColourValue(bouguer, table->records[0]), 9);
+}
+
+TEST(ResultPictureField, NeedsTheFieldsColumnsAndASaneRange) {
+  auto plain = std::make_shared<ResultTable>(*FieldStations());
+  plain->hasField = false;
+  for (const ColourBy colourBy : {ColourBy::Field, ColourBy::Bouguer}) {
+    EXPECT_THROW(PrepareResultPicture(plain, "plain.csv", {colourBy, std::nullopt}),
+                 PictureOptionError);
+  }
+  EXPECT_THROW(PrepareResultPicture(FieldStations(), "field.csv", {ColourBy::D, {}, {3, 2}}),
+               PictureOptionError);
+}

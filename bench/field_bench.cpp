@@ -1,0 +1,351 @@
+// tovrel-field-bench: measures the density field (density/density_field.h) against surveys of
+// known density, and its cost.
+//
+//   build/bin/tovrel-field-bench [--radii 2500,5000,7500] [--methods all|median] [--seed S]
+//                                [--offsets 0,0.2] [--real CSV OUTER_M RADIUS_M]
+//                                [--million] [--dir DIR]
+//
+// It writes two synthetic surveys with the example generator, 20,000 stations on 50 km x 50 km
+// (8 per km²): one of two domains with a sharp north-south contact through the centre, 2.35 g/cm³
+// west and 2.85 east, and one of constant density 2.67. It runs the companion on each at its
+// default radii (inner 1000 m, outer 5000 m, minimum 5) with --csv, reads the CSV back, takes the
+// trusted estimates by the trust rule and computes the field at every station for every method and
+// radius. For each it reports, as a Markdown table:
+//   - the recovery: the largest and the 99th percentile of |rho_field - true density| at the
+//     stations at least 10 km from the contact (every station of the constant survey);
+//   - at the contact: the mean |rho_field - true density| in bins of 2 km across the contact, from
+//     10 km west of it to 10 km east;
+//   - the Bouguer anomaly's error against the true anomaly, (true - field) * nte, as RMS over the
+//     stations with a field value, and the same for the reference density (the trusted weighted
+//     median, one density for the whole survey).
+// With --million it also writes a survey of 1,000,000 stations (2.2 per km²), times the field at
+// 5000 m over all its stations (ComputeDensityField alone, best of three), and times the
+// companion's whole run with --csv without and with --field-radius 5000 (best of two each).
+// With --real it reads a companion's CSV of a real survey (run at outer radius OUTER_M) and
+// reports, for each offset of --offsets, how many stations get a field value within RADIUS_M and
+// how the values spread: the truth is unknown there. Not a test: the figures depend on the
+// machine.
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "density/density_field.h"
+#include "examples/survey_generator.h"
+#include "results/result_file_reader.h"
+#include "results/trust_rule.h"
+
+namespace {
+
+constexpr double kOuterRadiusM = 5000;  // the companion's default outer radius
+
+struct Survey {
+  std::string name;
+  SurveyPlan plan;
+  ResultTable table;
+  std::vector<FieldEstimate> trusted;
+  std::vector<FieldStation> stations;
+  double reference = 0;
+};
+
+std::vector<double> ParseList(const char* text) {
+  std::vector<double> values;
+  const std::string list = text;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = list.find(',', start);
+    values.push_back(std::atof(list.substr(start, comma - start).c_str()));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return values;
+}
+
+bool MakeAndRun(Survey& survey, const std::string& dir, const std::string& cli) {
+  const std::string points = dir + "/" + survey.name + ".txt";
+  const std::string result = dir + "/" + survey.name + ".dat";
+  const std::string csv = dir + "/" + survey.name + ".csv";
+  std::FILE* out = std::fopen(points.c_str(), "w");
+  if (out == nullptr || !WriteSurvey(survey.plan, out) || std::fclose(out) != 0) return false;
+  const std::string command = cli + " '" + points + "' '" + result + "' --quiet --csv '" + csv +
+                              "' --undefined skip > /dev/null";
+  if (std::system(command.c_str()) != 0) return false;
+  survey.table = ReadResultFile(csv);
+  std::vector<double> dOfPassed;
+  std::vector<std::optional<double>> seOfPassed;
+  for (const ResultRecord& r : survey.table.records) {
+    survey.stations.push_back({r.point.x, r.point.y});
+    if (!r.passed) continue;
+    dOfPassed.push_back(r.result.d);
+    seOfPassed.push_back(r.se_d);
+  }
+  const TrustRule rule = MakeTrustRule(seOfPassed);
+  for (const ResultRecord& r : survey.table.records) {
+    if (r.passed && rule.Trusts(r.se_d)) {
+      survey.trusted.push_back({r.point.x, r.point.y, r.result.d, r.se_d});
+    }
+  }
+  std::size_t leftOut = 0;
+  const auto figures = ComputeDFigures(SelectTrusted(rule, dOfPassed, seOfPassed, leftOut));
+  survey.reference = figures && figures->weightedMedian ? *figures->weightedMedian : 0;
+  return true;
+}
+
+double Quantile(std::vector<double> values, double q) {
+  if (values.empty()) return NAN;
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))];
+}
+
+const char* MethodName(FieldMethod method) {
+  switch (method) {
+    case FieldMethod::kWeightedMedian:
+      return "weighted median";
+    case FieldMethod::kWeightedMean:
+      return "weighted mean";
+    case FieldMethod::kKernelMedian:
+      return "kernel median";
+    case FieldMethod::kKernelMean:
+      return "kernel mean";
+  }
+  return "?";
+}
+
+void Measure(const Survey& survey, FieldMethod method, double radiusM, double maxOffset) {
+  FieldSettings settings;
+  settings.radiusM = radiusM;
+  settings.method = method;
+  settings.windowRadiusM = maxOffset > 0 ? kOuterRadiusM : 0;
+  settings.maxWindowOffset = maxOffset;
+  const DensityField computed = ComputeDensityField(survey.trusted, survey.stations, settings);
+  const std::vector<FieldValue>& field = computed.values;
+  const double contact = SurveyContactX();
+  const bool twoDomains = survey.plan.eastDensity.has_value();
+  std::vector<double> farErrors;
+  double squared = 0;
+  double referenceSquared = 0;
+  std::size_t withField = 0;
+  // Mean |error| by distance from the contact, in 2-km bins from -10 to +10 km.
+  double binSum[10] = {};
+  int binCount[10] = {};
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const ResultRecord& r = survey.table.records[i];
+    const double truth = SurveyDensityAt(survey.plan, r.point.x);
+    if (!field[i].rho) continue;
+    ++withField;
+    const double error = *field[i].rho - truth;
+    if (!twoDomains || std::fabs(r.point.x - contact) >= 10000)
+      farErrors.push_back(std::fabs(error));
+    const double across = (r.point.x - contact) / 2000 + 5;
+    if (twoDomains && across >= 0 && across < 10) {
+      binSum[static_cast<int>(across)] += std::fabs(error);
+      ++binCount[static_cast<int>(across)];
+    }
+    squared += error * r.point.nte * error * r.point.nte;
+    const double referenceError = (survey.reference - truth) * r.point.nte;
+    referenceSquared += referenceError * referenceError;
+  }
+  const double n = static_cast<double>(withField);
+  std::string profile = "-";
+  if (twoDomains) {
+    profile.clear();
+    for (int b = 0; b < 10; ++b) {
+      char text[16];
+      std::snprintf(text, sizeof text, b == 0 ? "%.2f" : " %.2f", binSum[b] / binCount[b]);
+      profile += text;
+    }
+  }
+  std::printf(
+      "| %s | %s | %.0f | %.2f (%zu left out) | %zu of %zu | %.3f | %.3f | %s | %.2f | %.2f |\n",
+      survey.name.c_str(), MethodName(method), radiusM, maxOffset, computed.lopsidedLeftOut,
+      withField, field.size(), *std::max_element(farErrors.begin(), farErrors.end()),
+      Quantile(farErrors, 0.99), profile.c_str(), std::sqrt(squared / n),
+      std::sqrt(referenceSquared / n));
+}
+
+// A real survey's CSV, whose truth is unknown: how many stations get a value and how the values
+// spread, with each largest window offset (0 for none left out).
+int MeasureReal(const std::string& csv, double outerM, double radiusM,
+                const std::vector<double>& offsets) {
+  Survey survey;
+  survey.table = ReadResultFile(csv);
+  std::vector<std::optional<double>> seOfPassed;
+  for (const ResultRecord& r : survey.table.records) {
+    survey.stations.push_back({r.point.x, r.point.y});
+    if (r.passed) seOfPassed.push_back(r.se_d);
+  }
+  const TrustRule rule = MakeTrustRule(seOfPassed);
+  for (const ResultRecord& r : survey.table.records) {
+    if (r.passed && rule.Trusts(r.se_d)) {
+      survey.trusted.push_back({r.point.x, r.point.y, r.result.d, r.se_d});
+    }
+  }
+  std::printf(
+      "| largest window offset | estimates used | stations with a value | quartiles of the "
+      "field | share within 1.5-3.4 g/cm³ |\n|---|---|---|---|---|\n");
+  for (const double offset : offsets) {
+    FieldSettings settings;
+    settings.radiusM = radiusM;
+    settings.windowRadiusM = offset > 0 ? outerM : 0;
+    settings.maxWindowOffset = offset;
+    const DensityField field = ComputeDensityField(survey.trusted, survey.stations, settings);
+    std::vector<double> values;
+    std::size_t within = 0;
+    for (const FieldValue& v : field.values) {
+      if (!v.rho) continue;
+      values.push_back(*v.rho);
+      within += *v.rho >= 1.5 && *v.rho <= 3.4;
+    }
+    std::printf("| %.2f | %zu of %zu | %zu of %zu | %.2f, %.2f, %.2f | %.0f %% |\n", offset,
+                field.estimatesUsed, survey.trusted.size(), values.size(), field.values.size(),
+                Quantile(values, 0.25), Quantile(values, 0.5), Quantile(values, 0.75),
+                100.0 * static_cast<double>(within) / static_cast<double>(values.size()));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<double> radii = {2500, 5000, 7500};
+  std::vector<double> offsets = {kMaxWindowOffset};
+  bool allMethods = true;
+  bool million = false;
+  std::string dir = "/tmp";
+  std::uint64_t seed = 1;
+  std::string realCsv;
+  double realOuterM = 0;
+  double realRadiusM = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--radii" && i + 1 < argc) {
+      radii = ParseList(argv[++i]);
+    } else if (argument == "--offsets" && i + 1 < argc) {
+      offsets = ParseList(argv[++i]);
+    } else if (argument == "--methods" && i + 1 < argc) {
+      allMethods = std::string(argv[++i]) == "all";
+    } else if (argument == "--seed" && i + 1 < argc) {
+      seed = std::strtoull(argv[++i], nullptr, 10);
+    } else if (argument == "--real" && i + 3 < argc) {
+      realCsv = argv[++i];
+      realOuterM = std::atof(argv[++i]);
+      realRadiusM = std::atof(argv[++i]);
+    } else if (argument == "--million") {
+      million = true;
+    } else if (argument == "--dir" && i + 1 < argc) {
+      dir = argv[++i];
+    } else {
+      std::fputs(
+          "Usage: tovrel-field-bench [--radii LIST] [--offsets LIST] [--methods all|median] [--seed S] [--million] [--dir D]\n",
+          stderr);
+      return 2;
+    }
+  }
+  const std::string cli = TOVREL_DENSITY_CLI;
+  if (!realCsv.empty()) return MeasureReal(realCsv, realOuterM, realRadiusM, offsets);
+
+  Survey contact;
+  contact.name = "contact";
+  contact.plan.seed = seed;
+  contact.plan.points = 20000;
+  contact.plan.pointsPerKm2 = 8;
+  contact.plan.density = 2.35;
+  contact.plan.eastDensity = 2.85;
+  Survey constant;
+  constant.name = "constant";
+  constant.plan.seed = seed;
+  constant.plan.points = 20000;
+  constant.plan.pointsPerKm2 = 8;
+  constant.plan.density = 2.67;
+  for (Survey* survey : {&contact, &constant}) {
+    if (!MakeAndRun(*survey, dir, cli)) {
+      std::fprintf(stderr, "tovrel-field-bench: the survey %s failed\n", survey->name.c_str());
+      return 1;
+    }
+    std::printf("%s: %zu stations, %zu trusted estimates, reference (weighted median) %.3f\n",
+                survey->name.c_str(), survey->stations.size(), survey->trusted.size(),
+                survey->reference);
+  }
+  std::printf(
+      "\n| survey | method | radius (m) | largest window offset | stations with a value | max error >= 10 km (g/cm³) | "
+      "99th percentile | mean error by distance to the contact, 2-km bins, -10 to +10 km | Bouguer RMS (mGal) | reference's RMS (mGal) |\n"
+      "|---|---|---|---|---|---|---|---|---|---|\n");
+  std::vector<FieldMethod> methods = {FieldMethod::kWeightedMedian};
+  if (allMethods) {
+    methods = {FieldMethod::kWeightedMedian, FieldMethod::kWeightedMean, FieldMethod::kKernelMedian,
+               FieldMethod::kKernelMean};
+  }
+  for (const Survey* survey : {&contact, &constant}) {
+    for (const FieldMethod method : methods) {
+      for (const double radius : radii) {
+        for (const double offset : offsets) Measure(*survey, method, radius, offset);
+      }
+    }
+  }
+
+  if (million) {
+    Survey big;
+    big.name = "million";
+    big.plan.points = 1000000;
+    if (!MakeAndRun(big, dir, cli)) return 1;
+    double best = INFINITY;
+    double bestCpu = INFINITY;
+    for (int round = 0; round < 3; ++round) {
+      const std::clock_t cpuStart = std::clock();
+      const auto start = std::chrono::steady_clock::now();
+      FieldSettings settings;
+      settings.radiusM = 5000;
+      settings.windowRadiusM = kOuterRadiusM;
+      const DensityField field = ComputeDensityField(big.trusted, big.stations, settings);
+      best = std::min(
+          best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      bestCpu = std::min(bestCpu, static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+    }
+    // The companion's whole run with --csv, without and with the field, best of two each.
+    const std::string points = dir + "/million.txt";
+    // Wall and CPU time (user and system of the child, all threads).
+    const auto childCpu = [] {
+      rusage usage{};
+      getrusage(RUSAGE_CHILDREN, &usage);
+      return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const auto timeRun = [&](const std::string& extra, double& cpu) -> double {
+      double fastest = INFINITY;
+      cpu = INFINITY;
+      for (int round = 0; round < 2; ++round) {
+        const double cpuStart = childCpu();
+        const auto start = std::chrono::steady_clock::now();
+        const std::string command = cli + " '" + points + "' '" + dir +
+                                    "/million_timed.dat' --quiet --undefined skip --csv '" + dir +
+                                    "/million_timed.csv'" + extra + " > /dev/null";
+        if (std::system(command.c_str()) != 0) return NAN;
+        cpu = std::min(cpu, childCpu() - cpuStart);
+        fastest = std::min(
+            fastest,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      }
+      return fastest;
+    };
+    double plainCpu = 0;
+    double withFieldCpu = 0;
+    const double plain = timeRun("", plainCpu);
+    const double withField = timeRun(" --field-radius 5000", withFieldCpu);
+    std::printf(
+        "\nmillion: %zu stations (2.2 per km²), %zu trusted estimates; ComputeDensityField at "
+        "5000 m: %.2f s wall, %.2f s CPU (best of 3); the companion with --csv: %.2f s wall, "
+        "%.2f s CPU; with --field-radius 5000 too: %.2f s wall, %.2f s CPU (best of 2 each)\n",
+        big.stations.size(), big.trusted.size(), best, bestCpu, plain, plainCpu, withField,
+        withFieldCpu);
+  }
+  return 0;
+}

@@ -1,0 +1,291 @@
+#include "density/density_field.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "store/point_index.h"
+
+namespace {
+
+// The estimates in key order, one per (x, y), with their weights before any distance weight.
+struct Source {
+  double d;
+  double weight;  // 1/se^2, or 1 where no se is known
+  bool exact;     // se = 0: weighs more than any other
+};
+
+struct Sources {
+  std::vector<NeighbourRow> rows;  // x and y only; a row's key rank is its place here
+  std::vector<Source> values;      // by key rank, one access per estimate found
+};
+
+Sources SortedSources(const std::vector<FieldEstimate>& trusted) {
+  std::vector<std::size_t> order(trusted.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return trusted[a].x < trusted[b].x ||
+           (trusted[a].x == trusted[b].x && trusted[a].y < trusted[b].y);
+  });
+  Sources sources;
+  for (const std::size_t i : order) {
+    const FieldEstimate& e = trusted[i];
+    // Repeated lines of one station have the same window and so the same estimate.
+    if (!sources.rows.empty() && sources.rows.back().x == e.x && sources.rows.back().y == e.y) {
+      continue;
+    }
+    NeighbourRow row;
+    row.x = e.x;
+    row.y = e.y;
+    sources.rows.push_back(row);
+    const bool exact = e.se && *e.se == 0;
+    sources.values.push_back({e.d, !e.se || exact ? 1.0 : 1.0 / (*e.se * *e.se), exact});
+  }
+  return sources;
+}
+
+// One estimate within the radius: d and its weight.
+struct Taken {
+  double d;
+  double weight;
+};
+
+// The weighted median as results/result_statistics.h's WeightedMedian defines it: the value at
+// which the running weight of the sorted values reaches half the total, the mean of two values
+// where it reaches exactly half between them.
+double WeightedMedianOf(std::vector<Taken>& taken, double total) {
+  std::sort(taken.begin(), taken.end(), [](const Taken& a, const Taken& b) { return a.d < b.d; });
+  const double half = total / 2;
+  double running = 0;
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    running += taken[i].weight;
+    if (running == half && i + 1 < taken.size()) return (taken[i].d + taken[i + 1].d) / 2;
+    if (running >= half) return taken[i].d;
+  }
+  return taken.back().d;
+}
+
+class FieldWorker {
+ public:
+  FieldWorker(const PointIndex& index, const Sources& sources, double radiusM, FieldMethod method)
+      : index_(index), sources_(sources), radiusM_(radiusM), method_(method) {}
+
+  FieldValue At(const FieldStation& station) {
+    index_.Rectangle(station.x - radiusM_, station.x + radiusM_, station.y - radiusM_,
+                     station.y + radiusM_, window_);
+    const double limit = radiusM_ * radiusM_;
+    const bool kernel =
+        method_ == FieldMethod::kKernelMean || method_ == FieldMethod::kKernelMedian;
+    // Gaussian of the distance with sigma half the radius.
+    const double kernelScale = -2.0 / limit;
+    taken_.clear();
+    exactTaken_.clear();
+    std::int32_t count = 0;
+    double plainTotal = 0;  // sum of 1/se^2, for the floor of the standard error
+    for (const NeighbourRow* row : window_.Rows()) {
+      const double dx = row->x - station.x;
+      const double dy = row->y - station.y;
+      const double squared = dx * dx + dy * dy;
+      if (squared > limit) continue;
+      const std::size_t k = index_.KeyRank(row);
+      ++count;
+      const Source& source = sources_.values[k];
+      const double weight = source.weight * (kernel ? std::exp(kernelScale * squared) : 1.0);
+      plainTotal += source.weight;
+      if (source.exact) exactTaken_.push_back({source.d, 1.0});
+      taken_.push_back({source.d, weight});
+    }
+    FieldValue value;
+    value.n = count;
+    if (count == 0) return value;
+    // Estimates without any error outweigh all others: their own plain median, error zero.
+    if (!exactTaken_.empty()) {
+      value.rho = WeightedMedianOf(exactTaken_, static_cast<double>(exactTaken_.size()));
+      value.se = 0;
+      return value;
+    }
+    double total = 0;
+    double weightedSum = 0;
+    for (const Taken& t : taken_) {
+      total += t.weight;
+      weightedSum += t.weight * t.d;
+    }
+    const double mean = weightedSum / total;
+    double scatter = 0;
+    for (const Taken& t : taken_) {
+      const double r = t.weight * (t.d - mean);
+      scatter += r * r;
+    }
+    double se = std::sqrt(scatter) / total;
+    const bool median =
+        method_ == FieldMethod::kWeightedMedian || method_ == FieldMethod::kKernelMedian;
+    if (median) se *= 1.2533141373155003;  // sqrt(pi / 2)
+    value.se = std::max(se, 1.0 / std::sqrt(plainTotal));
+    value.rho = median ? WeightedMedianOf(taken_, total) : mean;
+    return value;
+  }
+
+ private:
+  const PointIndex& index_;
+  const Sources& sources_;
+  double radiusM_;
+  FieldMethod method_;
+  WindowRows window_;
+  std::vector<Taken> taken_;
+  std::vector<Taken> exactTaken_;
+};
+
+// The indices of `points` in an order that sweeps the survey strip by strip, each strip
+// `stripM` high and walked by x: consecutive windows then overlap and find their rows in the
+// cache, where the file's order may jump across the survey from one station to the next.
+template <typename Point>
+std::vector<std::size_t> SweepOrder(const std::vector<Point>& points, double stripM) {
+  double yMin = std::numeric_limits<double>::infinity();
+  for (const Point& p : points) yMin = std::min(yMin, p.y);
+  std::vector<std::pair<std::pair<double, double>, std::size_t>> keyed(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    keyed[i] = {{std::floor((points[i].y - yMin) / stripM), points[i].x}, i};
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::size_t> order(points.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = keyed[i].second;
+  return order;
+}
+
+// Runs `work(worker, order[i])` for i in [0, order.size()) on `threads` threads (0: one per
+// hardware thread), each with a worker made by `makeWorker`; the first error of any thread is
+// thrown once all end.
+template <typename MakeWorker, typename Work>
+void ForEachInParallel(const std::vector<std::size_t>& order, int threads,
+                       const MakeWorker& makeWorker, const Work& work) {
+  const std::size_t count = order.size();
+  unsigned threadCount =
+      threads > 0 ? static_cast<unsigned>(threads) : std::thread::hardware_concurrency();
+  if (threadCount == 0) threadCount = 1;
+  // Items in chunks taken in turn, so a crowded part of the survey is shared among the threads.
+  constexpr std::size_t kChunk = 4096;
+  const std::size_t chunks = (count + kChunk - 1) / kChunk;
+  threadCount = static_cast<unsigned>(std::min<std::size_t>(threadCount, chunks));
+  std::atomic<std::size_t> nextChunk{0};
+  std::vector<std::exception_ptr> errors(threadCount);
+  {
+    std::vector<std::jthread> workers;
+    for (unsigned t = 0; t < threadCount; ++t) {
+      workers.emplace_back([&, t] {
+        try {
+          auto worker = makeWorker();
+          for (std::size_t c = nextChunk++; c < chunks; c = nextChunk++) {
+            const std::size_t end = std::min(count, (c + 1) * kChunk);
+            for (std::size_t i = c * kChunk; i < end; ++i) work(worker, order[i]);
+          }
+        } catch (...) {
+          errors[t] = std::current_exception();
+        }
+      });
+    }
+  }
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+}
+
+// The stations in key order, one per (x, y), as rows of an index.
+std::vector<NeighbourRow> DistinctStationRows(const std::vector<FieldStation>& stations) {
+  std::vector<NeighbourRow> rows;
+  rows.reserve(stations.size());
+  for (const FieldStation& station : stations) {
+    NeighbourRow row;
+    row.x = station.x;
+    row.y = station.y;
+    rows.push_back(row);
+  }
+  std::sort(rows.begin(), rows.end(), [](const NeighbourRow& a, const NeighbourRow& b) {
+    return a.x < b.x || (a.x == b.x && a.y < b.y);
+  });
+  rows.erase(std::unique(rows.begin(), rows.end(),
+                         [](const NeighbourRow& a, const NeighbourRow& b) {
+                           return a.x == b.x && a.y == b.y;
+                         }),
+             rows.end());
+  return rows;
+}
+
+// Whether each estimate's window is lopsided: the mean position of the distinct stations within
+// `windowRadiusM` of it lies farther than `maxOffset` times that radius from it.
+std::vector<bool> LopsidedWindows(const std::vector<FieldEstimate>& trusted,
+                                  const std::vector<FieldStation>& stations, double windowRadiusM,
+                                  double maxOffset, int threads) {
+  std::vector<char> lopsided(trusted.size(), 0);
+  PointIndexBuild build = PointIndex::FromRows(DistinctStationRows(stations), windowRadiusM);
+  if (!build.index) throw std::invalid_argument("density field: a station with non-finite (x, y)");
+  const PointIndex& index = *build.index;
+  const double limit = windowRadiusM * windowRadiusM;
+  const double allowed = maxOffset * windowRadiusM;
+  ForEachInParallel(
+      SweepOrder(trusted, windowRadiusM), threads, [] { return WindowRows(); },
+      [&](WindowRows& window, std::size_t i) {
+        const FieldEstimate& e = trusted[i];
+        index.Rectangle(e.x - windowRadiusM, e.x + windowRadiusM, e.y - windowRadiusM,
+                        e.y + windowRadiusM, window);
+        double sumX = 0;
+        double sumY = 0;
+        std::size_t count = 0;
+        for (const NeighbourRow* row : window.Rows()) {
+          const double dx = row->x - e.x;
+          const double dy = row->y - e.y;
+          if (dx * dx + dy * dy > limit) continue;
+          sumX += dx;
+          sumY += dy;
+          ++count;
+        }
+        if (count == 0) return;
+        const double n = static_cast<double>(count);
+        // Chance alone moves the mean of n scattered stations by some R/sqrt(2n): a sparse
+        // window is judged against twice that.
+        const double chance = windowRadiusM * std::sqrt(2 / n);
+        lopsided[i] = std::hypot(sumX / n, sumY / n) > std::max(allowed, chance);
+      });
+  return std::vector<bool>(lopsided.begin(), lopsided.end());
+}
+
+}  // namespace
+
+DensityField ComputeDensityField(const std::vector<FieldEstimate>& trusted,
+                                 const std::vector<FieldStation>& stations,
+                                 const FieldSettings& settings) {
+  DensityField field;
+  field.values.resize(stations.size());
+  if (trusted.empty() || stations.empty()) return field;
+  std::vector<FieldEstimate> kept;
+  if (settings.windowRadiusM > 0) {
+    const std::vector<bool> lopsided = LopsidedWindows(trusted, stations, settings.windowRadiusM,
+                                                       settings.maxWindowOffset, settings.threads);
+    for (std::size_t i = 0; i < trusted.size(); ++i) {
+      if (lopsided[i]) {
+        ++field.lopsidedLeftOut;
+      } else {
+        kept.push_back(trusted[i]);
+      }
+    }
+  } else {
+    kept = trusted;
+  }
+  field.estimatesUsed = kept.size();
+  if (kept.empty()) return field;
+  Sources sources = SortedSources(kept);
+  PointIndexBuild build = PointIndex::FromRows(std::move(sources.rows), settings.radiusM);
+  if (!build.index)
+    throw std::invalid_argument("density field: an estimate with non-finite (x, y)");
+  const PointIndex& index = *build.index;
+  ForEachInParallel(
+      SweepOrder(stations, settings.radiusM), settings.threads,
+      [&] { return FieldWorker(index, sources, settings.radiusM, settings.method); },
+      [&](FieldWorker& worker, std::size_t i) { field.values[i] = worker.At(stations[i]); });
+  return field;
+}

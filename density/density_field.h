@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// A density field: every station gets a local reduction density from the trusted estimates of d
+// (results/trust_rule.h) of the stations within a radius of it.
+//
+// Estimates whose window is lopsided (FieldSettings) are left out first. The value at a station is
+// the median of the trusted d within the radius, each weighted by
+// 1/se(d)^2 (equal weights where no estimate has an se(d)), as results/result_statistics.h's
+// WeightedMedian computes it. Measured against surveys of known density (docs/field.md), it
+// recovers each side of a sharp contact as well as the weighted mean does away from it and moves
+// across the contact within a fraction of the radius, where the mean spreads the step over the
+// whole radius; a single wild estimate cannot move it.
+//
+// Its standard error is 1.2533 (sqrt(pi/2), the median's loss of efficiency against the mean for
+// normal errors) times the standard error of the weighted mean computed from the scatter of the
+// estimates, sqrt(sum w^2 (d - mean)^2) / sum w, and at least that of a single estimate weighted
+// alone, 1/sqrt(sum w). Both treat the estimates as independent; neighbouring estimates share most
+// of their rows, so the figure is a lower bound, useful to compare stations, not a confidence
+// interval.
+
+// A trusted estimate of d at a station.
+struct FieldEstimate {
+  double x = 0;
+  double y = 0;
+  double d = 0;
+  std::optional<double> se;  // absent when no estimate of the survey has one
+};
+
+// The field at one station. rho and se are absent and n is 0 where no trusted estimate lies
+// within the radius.
+struct FieldValue {
+  std::optional<double> rho;
+  std::optional<double> se;
+  std::int32_t n = 0;  // the trusted estimates within the radius
+};
+
+// How the estimates within the radius are combined; kWeightedMedian is the field's method, the
+// others are kept for the benchmark that compares them (bench/field_bench.cpp).
+enum class FieldMethod {
+  kWeightedMedian,  // weighted by 1/se^2
+  kWeightedMean,    // weighted by 1/se^2
+  kKernelMedian,    // weighted by 1/se^2 times a Gaussian of the distance, sigma half the radius
+  kKernelMean,
+};
+
+// The largest offset of a window's mean position from its station, as a fraction of the outer
+// radius, for an estimate to be used (see FieldSettings); in a window of n stations at least
+// sqrt(2/n), twice the offset that chance alone gives n evenly scattered stations. Half a disk has
+// its centroid at 0.42 of the radius. Chosen by measurement (docs/field.md): 0.1 left the fewest
+// stations off their true density on the synthetic surveys, 0.15, 0.2 and 0.3 more.
+inline constexpr double kMaxWindowOffset = 0.1;
+
+// A station at which the field is wanted.
+struct FieldStation {
+  double x = 0;
+  double y = 0;
+};
+
+struct FieldSettings {
+  double radiusM = 0;  // positive and finite
+  FieldMethod method = FieldMethod::kWeightedMedian;
+  // The run's outer radius: an estimate whose window is lopsided, the mean position of the
+  // stations within this radius of it lying farther than maxWindowOffset times the radius from it,
+  // is left out. A disk-and-ring estimate cancels the regional field only where the window
+  // surrounds its station; near the edge of a survey, or of a gap in it, the window lies to one
+  // side and d takes up the regional gradient, which the trust rule's se(d) does not show.
+  // 0 keeps every estimate.
+  double windowRadiusM = 0;
+  double maxWindowOffset = kMaxWindowOffset;
+  int threads = 0;  // 0 for one per hardware thread
+};
+
+struct DensityField {
+  std::vector<FieldValue> values;   // one per station, in the stations' order
+  std::size_t estimatesUsed = 0;    // trusted estimates the field was made from
+  std::size_t lopsidedLeftOut = 0;  // trusted estimates left out for their lopsided window
+};
+
+// The field at every station of `stations`, from the estimates `trusted` within settings.radiusM
+// (a station at distance exactly radiusM counts) by plain Euclidean distance. The estimates, and
+// for the lopsided windows the stations, are found through the point index (store/point_index.h)
+// built over them; estimates at the same (x, y) count once. Every coordinate must be finite, every
+// se non-negative (an se of 0 outweighs every other: such estimates alone give the value, with se
+// 0). Throws std::invalid_argument for a non-finite coordinate, std::system_error when a thread
+// cannot start, std::bad_alloc.
+DensityField ComputeDensityField(const std::vector<FieldEstimate>& trusted,
+                                 const std::vector<FieldStation>& stations,
+                                 const FieldSettings& settings);
