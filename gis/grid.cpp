@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "crs/graticule.h"
 #include "gis/gdal_handles.h"
 #include "gis/gis_error.h"
 #include "gis/gis_output.h"
