@@ -128,9 +128,9 @@ TEST_F(FieldCliTest, NoTrustedEstimateLeavesTheFieldEmpty) {
                  "--min", "100000"}),
             kExitDone)
       << err_;
-  EXPECT_NE(out_.find(", 0 passed their minimum; no density field: no point passed its minimum, "
-                      "so no estimate of d is trusted\n"),
-            std::string::npos)
+  EXPECT_NE(out_.find(", 0 passed their minimum; "), std::string::npos) << out_;
+  EXPECT_TRUE(out_.ends_with("; no density field: no point passed its minimum, so no estimate of "
+                             "d is trusted\n"))
       << out_;
   const ResultTable table = ReadResultFile(Path("out.csv"));
   ASSERT_EQ(table.records.size(), 6000u);
