@@ -18,6 +18,7 @@
 #include "import/point_file_crs.h"
 #include "import/station_import.h"
 #include "import/table_reader.h"
+#include "points/station_spacing.h"
 
 namespace {
 
@@ -228,6 +229,24 @@ int RefuseImplausibleTable(std::FILE* err, const ImportOutcome& outcome) {
                            "(check the columns chosen, or --keep-implausible to write every row)");
 }
 
+// The survey's station spacing, a first measure for the radii of the density run.
+void ReportStationSpacing(std::FILE* err, const ImportOutcome& outcome) {
+  std::vector<double> xs, ys;
+  xs.reserve(outcome.points.size());
+  ys.reserve(outcome.points.size());
+  for (const ImportedPoint& point : outcome.points) {
+    xs.push_back(point.x);
+    ys.push_back(point.y);
+  }
+  const std::optional<double> spacing = MedianNearestNeighbourDistance(xs, ys);
+  if (!spacing) return;
+  char metres[48];
+  std::snprintf(metres, sizeof metres, "%.0f", *spacing);
+  Report(err, std::string("station spacing ") + metres +
+                  " m (the median distance to the nearest station); tovrel-density-sweep tries "
+                  "radii from it");
+}
+
 std::string LineList(const std::vector<std::size_t>& lines) {
   std::string list;
   for (std::size_t i = 0; i < lines.size() && i < kShownLinesOfAGroup; ++i) {
@@ -408,5 +427,6 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
     Report(err, "wrote the station map " + stationMap);
   }
   if (!WritePointFileCrs(err, options, outcome)) return kImportExitError;
+  ReportStationSpacing(err, outcome);
   return kImportExitDone;
 }

@@ -55,7 +55,10 @@ TEST_F(ImportProgramTest, NamedStationsGoThroughTheCompanion) {
                        "\n"
                        "tovrel-density-import: wrote the CRS +proj=tmerc +lat_0=0 +lon_0=22 +k=1 "
                        "+x_0=0 +y_0=0 +datum=WGS84 +units=m +no_defs to " +
-                       In("points.prj") + "\n");
+                       In("points.prj") +
+                       "\n"
+                       "tovrel-density-import: station spacing 1107254 m (the median distance to "
+                       "the nearest station); tovrel-density-sweep tries radii from it\n");
   EXPECT_TRUE(ReadBytes(In("points.txt")).starts_with("x y point nte faa pom\n0 0 1 0 0 0\n"));
   EXPECT_TRUE(ReadBytes(In("points_stations.csv"))
                   .starts_with("point,station,Longitude,Latitude,same_xy_as,readings\r\n"));
