@@ -9,23 +9,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "crs/proj_handles.h"
+
 namespace {
 
-struct ContextDeleter {
-  void operator()(PJ_CONTEXT* context) const noexcept { proj_context_destroy(context); }
-};
-struct PjDeleter {
-  void operator()(PJ* pj) const noexcept { proj_destroy(pj); }
-};
-using ContextPtr = std::unique_ptr<PJ_CONTEXT, ContextDeleter>;
-using PjPtr = std::unique_ptr<PJ, PjDeleter>;
-
-// Offline, and quiet: PROJ's reasons reach the user inside our messages, not on standard error.
 ContextPtr MakeContext() {
-  ContextPtr context(proj_context_create());
+  ContextPtr context = MakeQuietProjContext();
   if (!context) throw std::runtime_error("PROJ could not start");
-  proj_log_level(context.get(), PJ_LOG_NONE);
-  proj_context_set_enable_network(context.get(), 0);
   return context;
 }
 

@@ -7,16 +7,9 @@
 #include <cstdio>
 #include <memory>
 
-namespace {
+#include "crs/proj_handles.h"
 
-struct ContextDeleter {
-  void operator()(PJ_CONTEXT* context) const noexcept { proj_context_destroy(context); }
-};
-struct PjDeleter {
-  void operator()(PJ* pj) const noexcept { proj_destroy(pj); }
-};
-using ContextPtr = std::unique_ptr<PJ_CONTEXT, ContextDeleter>;
-using PjPtr = std::unique_ptr<PJ, PjDeleter>;
+namespace {
 
 // Points along each line: enough for a smooth curve of a meridian across a continent.
 constexpr int kPointsPerLine = 64;
@@ -37,10 +30,8 @@ Graticule MakeGraticule(const Crs& crs, double minX, double minY, double maxX, d
                         int lines) {
   Graticule graticule;
   if (!(maxX > minX) || !(maxY > minY)) return graticule;
-  ContextPtr context(proj_context_create());
+  const ContextPtr context = MakeQuietProjContext();
   if (!context) return graticule;
-  proj_log_level(context.get(), PJ_LOG_NONE);
-  proj_context_set_enable_network(context.get(), 0);
   const PjPtr map(proj_create(context.get(), crs.Wkt().c_str()));
   if (!map) return graticule;
   const PjPtr geographic(proj_crs_get_geodetic_crs(context.get(), map.get()));

@@ -8,25 +8,13 @@
 #include <utility>
 
 #include "crs/crs.h"
+#include "crs/proj_handles.h"
 
 namespace {
 
-struct ContextDeleter {
-  void operator()(PJ_CONTEXT* context) const noexcept { proj_context_destroy(context); }
-};
-struct PjDeleter {
-  void operator()(PJ* pj) const noexcept { proj_destroy(pj); }
-};
-using ContextPtr = std::unique_ptr<PJ_CONTEXT, ContextDeleter>;
-using PjPtr = std::unique_ptr<PJ, PjDeleter>;
-
-// A context of its own that stays offline and keeps PROJ's log off standard error: its reasons
-// reach the user in our messages instead.
 ContextPtr MakeContext() {
-  ContextPtr context(proj_context_create());
+  ContextPtr context = MakeQuietProjContext();
   if (!context) throw CrsError("PROJ could not start");
-  proj_log_level(context.get(), PJ_LOG_NONE);
-  proj_context_set_enable_network(context.get(), 0);
   return context;
 }
 

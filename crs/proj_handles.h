@@ -1,0 +1,27 @@
+#pragma once
+
+#include <proj.h>
+
+#include <memory>
+
+// The owners of PROJ's handles, for the few files that talk to PROJ itself.
+
+struct ProjContextDeleter {
+  void operator()(PJ_CONTEXT* context) const noexcept { proj_context_destroy(context); }
+};
+struct ProjObjectDeleter {
+  void operator()(PJ* pj) const noexcept { proj_destroy(pj); }
+};
+using ContextPtr = std::unique_ptr<PJ_CONTEXT, ProjContextDeleter>;
+using PjPtr = std::unique_ptr<PJ, ProjObjectDeleter>;
+
+// A context of its own that stays offline and keeps PROJ's log off standard error: its reasons
+// reach the user inside our messages instead. Null when PROJ cannot start.
+inline ContextPtr MakeQuietProjContext() {
+  ContextPtr context(proj_context_create());
+  if (context) {
+    proj_log_level(context.get(), PJ_LOG_NONE);
+    proj_context_set_enable_network(context.get(), 0);
+  }
+  return context;
+}
