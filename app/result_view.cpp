@@ -241,6 +241,12 @@ ResultView* ResultView::Show(std::shared_ptr<const ResultTable> table, const QSt
   return view;
 }
 
+void ResultView::UseCrsOf(const QString& dataPath) {
+  if (crs_) return;
+  crs_ = ShownResultCrs(dataPath.toStdString());
+  if (crs_) ApplyOptions(true);
+}
+
 void ResultView::ShowTable(std::shared_ptr<const ResultTable> table, const QString& path) {
   table_ = std::move(table);
   path_ = path;

@@ -70,6 +70,10 @@ class ResultView : public QWidget {
   static ResultView* Show(std::shared_ptr<const ResultTable> table, const QString& path,
                           QWidget* parent);
 
+  // When the shown file has no .prj of its own, the CRS of `dataPath`'s .prj: a window run's
+  // result file has none, but the point file it was made from may.
+  void UseCrsOf(const QString& dataPath);
+
   void SetOpenChooser(FileChooser chooser) { chooseOpen_ = std::move(chooser); }
   void SetSaveChooser(FileChooser chooser) { chooseSave_ = std::move(chooser); }
   void SetExportChooser(FileChooser chooser) { chooseExport_ = std::move(chooser); }

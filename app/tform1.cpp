@@ -329,12 +329,14 @@ void TForm1::btn_mapClick() {
     return;
   }
   const QFileInfo file(path);
-  if (!runLines_.empty() &&
-      file.canonicalFilePath() == QFileInfo(runResultPath_).canonicalFilePath() &&
-      file.size() == runResultSize_ && file.lastModified() == runResultTime_) {
-    AttachRunLines(table, runLines_);
-  }
-  ResultView::Show(std::make_shared<const ResultTable>(std::move(table)), path, this);
+  const bool ownRun = !runLines_.empty() &&
+                      file.canonicalFilePath() == QFileInfo(runResultPath_).canonicalFilePath() &&
+                      file.size() == runResultSize_ && file.lastModified() == runResultTime_;
+  if (ownRun) AttachRunLines(table, runLines_);
+  ResultView* const view =
+      ResultView::Show(std::make_shared<const ResultTable>(std::move(table)), path, this);
+  // The run's result file carries no CRS; its point file's .prj, as the importer writes it, does.
+  if (ownRun) view->UseCrsOf(runPointPath_);
 }
 
 void TForm1::UpdateMapButton() {
@@ -563,6 +565,7 @@ void TForm1::CloseWindow() { close(); }
 void TForm1::ResultLinesBegin() {
   runLines_.clear();
   runResultPath_ = txt_out->text();
+  runPointPath_ = txt_poc->text();
 }
 
 void TForm1::ResultLineWritten(const PointRecord& /*point*/, const DiskRingResult& result) {

@@ -142,6 +142,7 @@ class TForm1 : public QWidget, public RunHost {
   // time of change when the run ended; the lines are dropped when the next run begins.
   std::vector<RunLine> runLines_;
   QString runResultPath_;
+  QString runPointPath_;  // the run's point file, as typed
   std::int64_t runResultSize_ = -1;
   QDateTime runResultTime_;
   SqliteDb db_;

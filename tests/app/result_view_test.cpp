@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "app/column_combo_box.h"
 #include "app/message_box.h"
 #include "app/tform1.h"
+#include "crs/crs.h"
 #include "tests/app/app_test_suites.h"
 #include "tests/app/test_files.h"
 #include "tests/child_process.h"
@@ -203,6 +205,31 @@ class ResultViewTest : public QObject {
     ResultView* const again = form->findChildren<ResultView*>(Qt::FindDirectChildrenOnly).back();
     QVERIFY(!again->cmb_colour->isEnabled());
     QVERIFY(!again->canvas->Picture().summary.trust.seLimit.has_value());
+  }
+
+  // A window run's result file has no .prj; the point file's, as the importer writes it beside
+  // the point file, names the CRS of the run's map, so that the view draws its graticule.
+  void TheWindowsRunTakesItsCrsFromThePointFile() {
+    const auto form = MakeForm();
+    const QString points = dir_->filePath(QStringLiteral("survey.txt"));
+    QVERIFY(QFile::copy(kExampleSurvey, points));
+    QFile prj(dir_->filePath(QStringLiteral("survey.prj")));
+    QVERIFY(prj.open(QIODevice::WriteOnly));
+    prj.write(QByteArray::fromStdString(
+        ParseCrsOption("+proj=tmerc +lon_0=22 +datum=WGS84 +units=m").Wkt()));
+    prj.close();
+    form->txt_poc->setText(points);
+    form->txt_out->setText(dir_->filePath(QStringLiteral("survey_tovrel.dat")));
+    ColumnComboBox* const boxes[] = {form->cmb_gx,  form->cmb_gy,  form->cmb_bod,
+                                     form->cmb_nte, form->cmb_faa, form->cmb_pom};
+    for (int i = 0; i < 6; ++i) boxes[i]->SetItemIndex(i);
+    form->btn_calc->click();
+    QVERIFY(errors_.isEmpty());
+    form->btn_map->click();
+    ResultView* const view = ViewOf(*form);
+    QVERIFY(view != nullptr);
+    QVERIFY(view->canvas->Picture().crs.has_value());
+    QVERIFY(QFileInfo::exists(dir_->filePath(QStringLiteral("survey_tovrel.prj"))) == false);
   }
 
   void AFileThatIsNoResultShowsTheReadersError() {
