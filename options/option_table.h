@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-// The command lines of the project's programs, each described by a table of its options. One walk
+// The command lines of the project's programs, each given as a table of its options. One walk
 // reads every program's arguments and one formatter writes every program's option help from the
 // same table, so an option's name, argument, help and check live in one row.
 //

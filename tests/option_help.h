@@ -18,15 +18,15 @@ inline void ExpectHelpFromTable(const OptionTable& table, const std::string& hel
     EXPECT_NE(usage.find("[" + row.name), std::string::npos) << row.name;
   }
   // The names that start an entry: an indented line whose first word is an option.
-  std::vector<std::string> described;
+  std::vector<std::string> listed;
   for (std::size_t start = 0; start < help.size();) {
     std::size_t end = help.find('\n', start);
     if (end == std::string::npos) end = help.size();
     const std::string line = help.substr(start, end - start);
-    if (line.rfind("  -", 0) == 0) described.push_back(line.substr(2, line.find(' ', 2) - 2));
+    if (line.rfind("  -", 0) == 0) listed.push_back(line.substr(2, line.find(' ', 2) - 2));
     start = end + 1;
   }
   std::sort(expected.begin(), expected.end());
-  std::sort(described.begin(), described.end());
-  EXPECT_EQ(described, expected);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, expected);
 }

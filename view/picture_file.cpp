@@ -9,8 +9,8 @@
 
 #include "view/picture_painter.h"
 
-QString SaveResultPicture(const QString& path, const ResultPicture& picture, const QSize& size,
-                          const QRectF& dataWindow) {
+QString SavePictureFile(const QString& path, const QSize& size, const QString& title,
+                        const std::function<void(QPainter& painter, const QRectF& area)>& draw) {
   const QString suffix = QFileInfo(path).suffix().toLower();
   const bool svg = suffix == QLatin1String("svg");
   if (!svg && !QImageWriter::supportedImageFormats().contains(suffix.toLatin1())) {
@@ -27,9 +27,9 @@ QString SaveResultPicture(const QString& path, const ResultPicture& picture, con
     generator.setOutputDevice(&file);
     generator.setSize(size);
     generator.setViewBox(area);
-    generator.setTitle(QString::fromStdString(picture.fileName));
+    generator.setTitle(title);
     QPainter painter(&generator);
-    DrawResultPicture(painter, area, picture, dataWindow);
+    draw(painter, area);
     painter.end();
   } else {
     QImage image(size, QImage::Format_RGB32);
@@ -37,7 +37,7 @@ QString SaveResultPicture(const QString& path, const ResultPicture& picture, con
       QPainter painter(&image);
       painter.setRenderHint(QPainter::Antialiasing);
       painter.setRenderHint(QPainter::TextAntialiasing);
-      DrawResultPicture(painter, area, picture, dataWindow);
+      draw(painter, area);
     }
     QImageWriter writer(&file, suffix.toLatin1());
     if (!writer.write(image)) {
@@ -52,4 +52,12 @@ QString SaveResultPicture(const QString& path, const ResultPicture& picture, con
     return QStringLiteral("Error by writing file %1: %2").arg(path, file.errorString());
   }
   return {};
+}
+
+QString SaveResultPicture(const QString& path, const ResultPicture& picture, const QSize& size,
+                          const QRectF& dataWindow) {
+  return SavePictureFile(path, size, QString::fromStdString(picture.fileName),
+                         [&](QPainter& painter, const QRectF& area) {
+                           DrawResultPicture(painter, area, picture, dataWindow);
+                         });
 }

@@ -1,15 +1,12 @@
 #include "view/sweep_plot.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QFontMetricsF>
-#include <QImage>
-#include <QImageWriter>
 #include <QPainterPath>
 #include <QPolygonF>
-#include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
+
+#include "view/picture_file.h"
 
 namespace {
 
@@ -256,44 +253,10 @@ void DrawSweepPlot(QPainter& painter, const QRectF& area, const SweepPlot& plot)
 }
 
 std::string SaveSweepPlot(const std::string& path, const SweepPlot& plot, const QSize& size) {
-  const QString name = QString::fromStdString(path);
-  const QString suffix = QFileInfo(name).suffix().toLower();
-  const bool svg = suffix == QLatin1String("svg");
-  if (!svg && !QImageWriter::supportedImageFormats().contains(suffix.toLatin1())) {
-    return QStringLiteral("the name of an image file ends in .png or .svg, not '%1'")
-        .arg(QFileInfo(name).fileName())
-        .toStdString();
-  }
-  QFile file(name);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    return QStringLiteral("Error by writing file %1: %2").arg(name, file.errorString()).toStdString();
-  }
-  const QRectF area(QPointF(0, 0), QSizeF(size));
-  if (svg) {
-    QSvgGenerator generator;
-    generator.setOutputDevice(&file);
-    generator.setSize(size);
-    generator.setViewBox(area);
-    generator.setTitle(QString::fromStdString(plot.surveyName));
-    QPainter painter(&generator);
-    DrawSweepPlot(painter, area, plot);
-    painter.end();
-  } else {
-    QImage image(size, QImage::Format_RGB32);
-    {
-      QPainter painter(&image);
-      painter.setRenderHint(QPainter::Antialiasing);
-      painter.setRenderHint(QPainter::TextAntialiasing);
-      DrawSweepPlot(painter, area, plot);
-    }
-    QImageWriter writer(&file, suffix.toLatin1());
-    if (!writer.write(image)) {
-      return QStringLiteral("Error by writing file %1: %2").arg(name, writer.errorString()).toStdString();
-    }
-  }
-  file.close();
-  if (file.error() != QFileDevice::NoError) {
-    return QStringLiteral("Error by writing file %1: %2").arg(name, file.errorString()).toStdString();
-  }
-  return {};
+  return SavePictureFile(QString::fromStdString(path), size,
+                         QString::fromStdString(plot.surveyName),
+                         [&](QPainter& painter, const QRectF& area) {
+                           DrawSweepPlot(painter, area, plot);
+                         })
+      .toStdString();
 }

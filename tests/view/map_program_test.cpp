@@ -130,7 +130,7 @@ TEST_F(MapProgramTest, AnswersUsageHelpAndVersion) {
 }
 
 // Each option of the table has one entry in --help and a place in the usage line; --help holds no
-// entry that the table lacks. An alias is taken but not described.
+// entry that the table lacks. An alias is taken but not listed in the help.
 TEST(MapOptionTable, DrivesTheHelpAndTheWalk) {
   MapCommand command;
   ExpectHelpFromTable(MapOptionTable(command), MapHelpText(), MapUsageText());
