@@ -72,8 +72,6 @@ PointIndexBuild PointIndex::Make(SqliteDb& db, char decimalSeparator, double out
     std::vector<double>& xs = index.xs_;
     std::vector<double>& ys = index.ys_;
     std::vector<NeighbourRow>& values = index.values_;
-    double yMax = -std::numeric_limits<double>::infinity();
-    double yMin = std::numeric_limits<double>::infinity();
     bool inKeyOrder = true;
     {
       SqliteQuery scan = db.RunQuery(kScanQuery);
@@ -95,8 +93,6 @@ PointIndexBuild PointIndex::Make(SqliteDb& db, char decimalSeparator, double out
         }
         xs.push_back(*x);
         ys.push_back(*y);
-        yMin = std::min(yMin, *y);
-        yMax = std::max(yMax, *y);
         scan.Advance();
       }
       scan.Finalize();
@@ -108,7 +104,7 @@ PointIndexBuild PointIndex::Make(SqliteDb& db, char decimalSeparator, double out
     for (std::size_t i = 1; i < xs.size(); ++i) {
       if (xs[i - 1] == xs[i] && ys[i - 1] == ys[i]) throw RefusedBuild{IndexRefusal::kKeyOrder};
     }
-    index.MakeBands(yMin, yMax, outerRadiusM);
+    index.MakeBands(outerRadiusM);
   } catch (const RefusedBuild& refused) {
     build.refusal = refused.refusal;
     return build;
@@ -120,7 +116,13 @@ PointIndexBuild PointIndex::Make(SqliteDb& db, char decimalSeparator, double out
   return build;
 }
 
-void PointIndex::MakeBands(double yMin, double yMax, double outerRadiusM) {
+void PointIndex::MakeBands(double outerRadiusM) {
+  double yMin = std::numeric_limits<double>::infinity();
+  double yMax = -std::numeric_limits<double>::infinity();
+  for (const double y : ys_) {
+    yMin = std::min(yMin, y);
+    yMax = std::max(yMax, y);
+  }
   std::vector<double>& xs = xs_;
   std::vector<double>& ys = ys_;
   std::vector<NeighbourRow>& values = values_;
@@ -193,17 +195,13 @@ PointIndex PointIndex::WithBandsFor(double outerRadiusM) const {
   index.xs_.resize(rows);
   index.ys_.resize(rows);
   index.values_.resize(rows);
-  double yMin = std::numeric_limits<double>::infinity();
-  double yMax = -std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < rows; ++i) {
     const std::uint32_t rank = ranks_[i];
     index.xs_[rank] = xs_[i];
     index.ys_[rank] = ys_[i];
     index.values_[rank] = values_[i];
-    yMin = std::min(yMin, ys_[i]);
-    yMax = std::max(yMax, ys_[i]);
   }
-  index.MakeBands(yMin, yMax, outerRadiusM);
+  index.MakeBands(outerRadiusM);
   return index;
 }
 
@@ -240,35 +238,46 @@ void PointIndex::Window(const SqliteBound& xLow, const SqliteBound& xHigh, const
 }
 
 PointIndexBuild PointIndex::FromRows(std::vector<NeighbourRow> rows, double radiusM) {
+  std::vector<double> xs;
+  std::vector<double> ys;
+  xs.reserve(rows.size());
+  ys.reserve(rows.size());
+  for (const NeighbourRow& row : rows) {
+    xs.push_back(row.x);
+    ys.push_back(row.y);
+  }
+  return FromKeyOrder(std::move(xs), std::move(ys), std::move(rows), radiusM);
+}
+
+PointIndexBuild PointIndex::FromKeyOrder(std::vector<double> xs, std::vector<double> ys,
+                                         std::vector<NeighbourRow> values, double outerRadiusM) {
   PointIndexBuild build;
-  PointIndex index;
-  double yMin = std::numeric_limits<double>::infinity();
-  double yMax = -std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const NeighbourRow& row = rows[i];
-    if (!std::isfinite(row.x) || !std::isfinite(row.y)) {
+  const std::size_t rows = xs.size();
+  if (ys.size() != rows || values.size() != rows ||
+      rows >= std::numeric_limits<std::uint32_t>::max()) {
+    build.refusal = IndexRefusal::kScanFailed;
+    return build;
+  }
+  for (std::size_t i = 0; i < rows; ++i) {
+    if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) {
       build.refusal = IndexRefusal::kInexactKey;
       return build;
     }
-    if (i > 0 && !(rows[i - 1].x < row.x || (rows[i - 1].x == row.x && rows[i - 1].y < row.y))) {
+    if (i > 0 && !(xs[i - 1] < xs[i] || (xs[i - 1] == xs[i] && ys[i - 1] < ys[i]))) {
       build.refusal = IndexRefusal::kKeyOrder;
       return build;
     }
-    if (i == std::numeric_limits<std::uint32_t>::max()) {
-      build.refusal = IndexRefusal::kScanFailed;
-      return build;
-    }
-    yMin = std::min(yMin, row.y);
-    yMax = std::max(yMax, row.y);
   }
-  index.xs_.reserve(rows.size());
-  index.ys_.reserve(rows.size());
-  for (const NeighbourRow& row : rows) {
-    index.xs_.push_back(row.x);
-    index.ys_.push_back(row.y);
+  PointIndex index;
+  index.xs_ = std::move(xs);
+  index.ys_ = std::move(ys);
+  index.values_ = std::move(values);
+  try {
+    index.MakeBands(outerRadiusM);
+  } catch (const std::exception&) {
+    build.refusal = IndexRefusal::kScanFailed;
+    return build;
   }
-  index.values_ = std::move(rows);
-  index.MakeBands(yMin, yMax, radiusM);
   build.index = std::move(index);
   return build;
 }

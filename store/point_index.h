@@ -86,6 +86,13 @@ class PointIndex {
   // key that is no finite number (kInexactKey).
   static PointIndexBuild FromRows(std::vector<NeighbourRow> rows, double radiusM);
 
+  // The index that Make builds for `outerRadiusM`, from the rows that its scan would read, without
+  // the table: per row its key (`xs`, `ys`: the stored x and y as ReadKey takes them) and its
+  // values as ReadNeighbour reads them, all in strictly ascending key order. Refuses keys that are
+  // not finite (kInexactKey) or not in that order (kKeyOrder), as Make does.
+  static PointIndexBuild FromKeyOrder(std::vector<double> xs, std::vector<double> ys,
+                                      std::vector<NeighbourRow> values, double outerRadiusM);
+
   // The rows whose x and y satisfy x >= xLow, x <= xHigh, y >= yLow and y <= yHigh as doubles
   // compare, in ascending key order, into `window`. Asks SQLite nothing.
   void Rectangle(double xLow, double xHigh, double yLow, double yHigh, WindowRows& window) const;
@@ -110,10 +117,9 @@ class PointIndex {
             const SqliteBound& yHigh, const AtLeastBound& atLeast, const AtMostBound& atMost,
             WindowRows& window) const;
   std::size_t BandOf(double y) const noexcept;
-  // From xs_, ys_ and values_ in key order, whose y lie in [yMin, yMax]: the ranks, the bands a
-  // quarter of the outer radius high (each in key order), their x samples and y extents. Throws
-  // std::bad_alloc.
-  void MakeBands(double yMin, double yMax, double outerRadiusM);
+  // From xs_, ys_ and values_ in key order: the ranks, the bands a quarter of the outer radius
+  // high (each in key order), their x samples and y extents. Throws std::bad_alloc.
+  void MakeBands(double outerRadiusM);
   // Puts the rows of the window's spans that `withinY` accepts into its rows in key order by
   // merging the spans' runs of ranks.
   template <typename WithinY>
