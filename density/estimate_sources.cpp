@@ -138,7 +138,9 @@ bool QueuedEstimates::TakeBlock() {
     }
     queue.Push(batch.data(), batch.size());
     // Estimates come back in the order pushed; each goes to its line's place.
-    const std::size_t got = queue.PopDone(popped.data(), popped.size());
+    // The lines of a block are written when the whole block is done: the host is woken for half
+    // the queue at a time, not for every few estimates.
+    const std::size_t got = queue.PopDone(popped.data(), popped.size(), popped.size() / 2);
     for (std::size_t i = 0; i < got; ++i) std::swap(done_[order_[taken++]], popped[i]);
   }
   taken_ = count;
