@@ -59,6 +59,7 @@ std::size_t EstimateQueue::PopDone(Done* out, std::size_t most, std::size_t leas
   const auto ready = [&] {
     return SlotOf(head_).state == SlotState::kDone && SlotOf(awaited).state == SlotState::kDone;
   };
+  if (least == 0 && SlotOf(head_).state != SlotState::kDone) return 0;
   if (!ready()) {
     hostWaiting_ = true;
     hostAwaits_ = awaited;

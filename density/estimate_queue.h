@@ -67,7 +67,8 @@ class EstimateQueue {
   // exchanged, so a caller that keeps its Done objects lets the queue reuse their room. Only when
   // !Empty(). With `least` above one it waits until the `least`-th oldest estimate is done too
   // (or the last one pushed, if fewer are queued), so that a caller with no use for single lines
-  // is woken once for many of them.
+  // is woken once for many of them. With `least` 0 it does not wait: it returns 0 when the oldest
+  // estimate is not done.
   std::size_t PopDone(Done* out, std::size_t most, std::size_t least = 1) TOVREL_EXCLUDES(mutex_);
   Done Pop() {
     Done done;
