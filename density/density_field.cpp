@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "density/field_median.h"
 #include "store/point_index.h"
 
 namespace {
@@ -48,27 +49,6 @@ Sources SortedSources(const std::vector<FieldEstimate>& trusted) {
     sources.values.push_back({e.d, !e.se || exact ? 1.0 : 1.0 / (*e.se * *e.se), exact});
   }
   return sources;
-}
-
-// One estimate within the radius: d and its weight.
-struct Taken {
-  double d;
-  double weight;
-};
-
-// The weighted median as results/result_statistics.h's WeightedMedian defines it: the value at
-// which the running weight of the sorted values reaches half the total, the mean of two values
-// where it reaches exactly half between them.
-double WeightedMedianOf(std::vector<Taken>& taken, double total) {
-  std::sort(taken.begin(), taken.end(), [](const Taken& a, const Taken& b) { return a.d < b.d; });
-  const double half = total / 2;
-  double running = 0;
-  for (std::size_t i = 0; i < taken.size(); ++i) {
-    running += taken[i].weight;
-    if (running == half && i + 1 < taken.size()) return (taken[i].d + taken[i + 1].d) / 2;
-    if (running >= half) return taken[i].d;
-  }
-  return taken.back().d;
 }
 
 class FieldWorker {
@@ -112,13 +92,13 @@ class FieldWorker {
     }
     double total = 0;
     double weightedSum = 0;
-    for (const Taken& t : taken_) {
+    for (const WeightedEstimate& t : taken_) {
       total += t.weight;
       weightedSum += t.weight * t.d;
     }
     const double mean = weightedSum / total;
     double scatter = 0;
-    for (const Taken& t : taken_) {
+    for (const WeightedEstimate& t : taken_) {
       const double r = t.weight * (t.d - mean);
       scatter += r * r;
     }
@@ -127,7 +107,11 @@ class FieldWorker {
         method_ == FieldMethod::kWeightedMedian || method_ == FieldMethod::kKernelMedian;
     if (median) se *= 1.2533141373155003;  // sqrt(pi / 2)
     value.se = std::max(se, 1.0 / std::sqrt(plainTotal));
-    value.rho = median ? WeightedMedianOf(taken_, total) : mean;
+    if (median) {
+      value.rho = FieldMedian(taken_, total, selected_);
+    } else {
+      value.rho = mean;
+    }
     return value;
   }
 
@@ -137,8 +121,9 @@ class FieldWorker {
   double radiusM_;
   FieldMethod method_;
   WindowRows window_;
-  std::vector<Taken> taken_;
-  std::vector<Taken> exactTaken_;
+  std::vector<WeightedEstimate> taken_;
+  std::vector<WeightedEstimate> selected_;
+  std::vector<WeightedEstimate> exactTaken_;
 };
 
 // The indices of `points` in an order that sweeps the survey strip by strip, each strip
