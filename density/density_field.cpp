@@ -15,46 +15,39 @@
 
 namespace {
 
-// The estimates in key order, one per (x, y), with their weights before any distance weight.
-struct Source {
-  double d;
-  double weight;  // 1/se^2, or 1 where no se is known
-  bool exact;     // se = 0: weighs more than any other
-};
-
-struct Sources {
-  std::vector<NeighbourRow> rows;  // x and y only; a row's key rank is its place here
-  std::vector<Source> values;      // by key rank, one access per estimate found
-};
-
-Sources SortedSources(const std::vector<FieldEstimate>& trusted) {
+// The estimates in key order, one per (x, y), as rows of an index that carry each estimate in
+// its values, so that a window's rows bring their estimates along: nte holds d, faa the weight
+// before any distance weight (1/se^2, or 1 where no se is known) and pom 1 where se is 0 (such
+// an estimate weighs more than any other), else 0.
+std::vector<NeighbourRow> SortedSources(const std::vector<FieldEstimate>& trusted) {
   std::vector<std::size_t> order(trusted.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return trusted[a].x < trusted[b].x ||
            (trusted[a].x == trusted[b].x && trusted[a].y < trusted[b].y);
   });
-  Sources sources;
+  std::vector<NeighbourRow> rows;
+  rows.reserve(trusted.size());
   for (const std::size_t i : order) {
     const FieldEstimate& e = trusted[i];
     // Repeated lines of one station have the same window and so the same estimate.
-    if (!sources.rows.empty() && sources.rows.back().x == e.x && sources.rows.back().y == e.y) {
-      continue;
-    }
+    if (!rows.empty() && rows.back().x == e.x && rows.back().y == e.y) continue;
+    const bool exact = e.se && *e.se == 0;
     NeighbourRow row;
     row.x = e.x;
     row.y = e.y;
-    sources.rows.push_back(row);
-    const bool exact = e.se && *e.se == 0;
-    sources.values.push_back({e.d, !e.se || exact ? 1.0 : 1.0 / (*e.se * *e.se), exact});
+    row.nte = e.d;
+    row.faa = !e.se || exact ? 1.0 : 1.0 / (*e.se * *e.se);
+    row.pom = exact ? 1 : 0;
+    rows.push_back(row);
   }
-  return sources;
+  return rows;
 }
 
 class FieldWorker {
  public:
-  FieldWorker(const PointIndex& index, const Sources& sources, double radiusM, FieldMethod method)
-      : index_(index), sources_(sources), radiusM_(radiusM), method_(method) {}
+  FieldWorker(const PointIndex& index, double radiusM, FieldMethod method)
+      : index_(index), radiusM_(radiusM), method_(method) {}
 
   FieldValue At(const FieldStation& station) {
     index_.Rectangle(station.x - radiusM_, station.x + radiusM_, station.y - radiusM_,
@@ -73,13 +66,14 @@ class FieldWorker {
       const double dy = row->y - station.y;
       const double squared = dx * dx + dy * dy;
       if (squared > limit) continue;
-      const std::size_t k = index_.KeyRank(row);
       ++count;
-      const Source& source = sources_.values[k];
-      const double weight = source.weight * (kernel ? std::exp(kernelScale * squared) : 1.0);
-      plainTotal += source.weight;
-      if (source.exact) exactTaken_.push_back({source.d, 1.0});
-      taken_.push_back({source.d, weight});
+      // The estimate that the row carries (SortedSources).
+      const double d = row->nte;
+      const double sourceWeight = row->faa;
+      const double weight = sourceWeight * (kernel ? std::exp(kernelScale * squared) : 1.0);
+      plainTotal += sourceWeight;
+      if (row->pom != 0) exactTaken_.push_back({d, 1.0});
+      taken_.push_back({d, weight});
     }
     FieldValue value;
     value.n = count;
@@ -117,7 +111,6 @@ class FieldWorker {
 
  private:
   const PointIndex& index_;
-  const Sources& sources_;
   double radiusM_;
   FieldMethod method_;
   WindowRows window_;
@@ -263,14 +256,13 @@ DensityField ComputeDensityField(const std::vector<FieldEstimate>& trusted,
   }
   field.estimatesUsed = kept.size();
   if (kept.empty()) return field;
-  Sources sources = SortedSources(kept);
-  PointIndexBuild build = PointIndex::FromRows(std::move(sources.rows), settings.radiusM);
+  PointIndexBuild build = PointIndex::FromRows(SortedSources(kept), settings.radiusM);
   if (!build.index)
     throw std::invalid_argument("density field: an estimate with non-finite (x, y)");
   const PointIndex& index = *build.index;
   ForEachInParallel(
       SweepOrder(stations, settings.radiusM), settings.threads,
-      [&] { return FieldWorker(index, sources, settings.radiusM, settings.method); },
+      [&] { return FieldWorker(index, settings.radiusM, settings.method); },
       [&](FieldWorker& worker, std::size_t i) { field.values[i] = worker.At(stations[i]); });
   return field;
 }
