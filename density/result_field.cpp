@@ -1,10 +1,24 @@
 #include "density/result_field.h"
 
 #include <cmath>
+#include <utility>
 
 #include "density/density_field.h"
 #include "results/result_statistics.h"
 #include "results/trust_rule.h"
+
+void FloorFieldSe(std::vector<FieldEstimate>& trusted) {
+  std::vector<double> standardErrors;
+  for (const FieldEstimate& estimate : trusted) {
+    if (estimate.se) standardErrors.push_back(*estimate.se);
+  }
+  const std::optional<Quartiles> quartiles = ComputeQuartiles(std::move(standardErrors));
+  if (!quartiles) return;
+  const double floor = quartiles->median * kWeightCapSeFraction;
+  for (FieldEstimate& estimate : trusted) {
+    if (estimate.se && *estimate.se < floor) estimate.se = floor;
+  }
+}
 
 ResultField ComputeResultField(const std::vector<PointRecord>& points,
                                const std::vector<DiskRingResult>& results,
@@ -21,22 +35,12 @@ ResultField ComputeResultField(const std::vector<PointRecord>& points,
   }
   const TrustRule rule = MakeTrustRule(seOfPassed);
   std::vector<FieldEstimate> trusted;
-  std::vector<double> trustedSe;
   for (std::size_t i = 0; i < points.size(); ++i) {
     if (results[i].passed && rule.Trusts(results[i].se_d)) {
       trusted.push_back({points[i].x, points[i].y, results[i].d, results[i].se_d});
-      if (results[i].se_d) trustedSe.push_back(*results[i].se_d);
     }
   }
-  // The field weighs its estimates as the summary's weighted median does (WeightedMedian): an se
-  // below half the median se of the trusted points counts as that much, so that no estimate with
-  // a tiny se decides a station's value alone. Where half the se are 0, only those weigh.
-  if (const std::optional<Quartiles> quartiles = ComputeQuartiles(trustedSe)) {
-    const double floor = quartiles->median * kWeightCapSeFraction;
-    for (FieldEstimate& estimate : trusted) {
-      if (estimate.se && *estimate.se < floor) estimate.se = floor;
-    }
-  }
+  FloorFieldSe(trusted);
 
   ResultField out;
   out.trusted = trusted.size();
