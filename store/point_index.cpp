@@ -35,7 +35,7 @@ std::optional<double> ReadKey(const SqliteQuery& query, int column) {
   return value;
 }
 
-// Every row is held twice, and a window's merge packs an entry's place into 32 bits.
+// Every row is held twice: the entries' count stays within 32 bits.
 constexpr std::size_t kMostRows = (std::size_t{1} << 31) - 1;
 
 struct RefusedBuild {
@@ -166,14 +166,12 @@ void PointIndex::MakeBands(const std::vector<double>& xs, const std::vector<doub
   for (std::size_t k = 0; k < bandCount; ++k) start[k + 1] += start[k];
   const std::size_t entries = start[bandCount];
   entries_.resize(entries);
-  ranks_.resize(entries);
   xKeys_.resize(entries);
   yKeys_.resize(entries);
   std::vector<std::size_t> next(start.begin(), start.end() - 1);
   const auto put = [&](std::size_t k, std::size_t i) {
     const std::size_t e = next[k]++;
     entries_[e] = values[i];
-    ranks_[e] = static_cast<std::uint32_t>(i);
     xKeys_[e] = xs[i];
     yKeys_[e] = ys[i];
   };
@@ -185,19 +183,45 @@ void PointIndex::MakeBands(const std::vector<double>& xs, const std::vector<doub
 }
 
 PointIndex PointIndex::WithBandsFor(double outerRadiusM) const {
-  // The rows back in key order (rank order), then banded afresh.
-  const std::size_t rows = rowCount_;
-  std::vector<double> xs(rows);
-  std::vector<double> ys(rows);
-  std::vector<NeighbourRow> values(rows);
-  for (std::size_t e = 0; e < entries_.size(); ++e) {
-    const std::uint32_t rank = ranks_[e];
-    values[rank] = entries_[e];
-    xs[rank] = xKeys_[e];
-    ys[rank] = yKeys_[e];
+  // The rows back in key order: the even superbands hold every row once, each in key order, and
+  // every row of one lies below every row of the next.
+  std::vector<double> xs;
+  std::vector<double> ys;
+  std::vector<NeighbourRow> values;
+  xs.reserve(rowCount_);
+  ys.reserve(rowCount_);
+  values.reserve(rowCount_);
+  std::vector<std::size_t> runEnds;
+  for (std::size_t k = 0; k < SuperbandCount(); k += 2) {
+    for (std::size_t e = superbandStart_[k]; e != superbandStart_[k + 1]; ++e) {
+      xs.push_back(xKeys_[e]);
+      ys.push_back(yKeys_[e]);
+      values.push_back(entries_[e]);
+    }
+    runEnds.push_back(xs.size());
+  }
+  // The superbands are bands of y: merged by key into key order.
+  std::vector<std::size_t> order(xs.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto byKey = [&](std::size_t a, std::size_t b) {
+    return xs[a] < xs[b] || (xs[a] == xs[b] && ys[a] < ys[b]);
+  };
+  std::size_t begin = 0;
+  for (const std::size_t end : runEnds) {
+    std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(begin),
+                       order.begin() + static_cast<std::ptrdiff_t>(end), byKey);
+    begin = end;
+  }
+  std::vector<double> sortedXs(order.size());
+  std::vector<double> sortedYs(order.size());
+  std::vector<NeighbourRow> sortedValues(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    sortedXs[i] = xs[order[i]];
+    sortedYs[i] = ys[order[i]];
+    sortedValues[i] = values[order[i]];
   }
   PointIndex index;
-  index.MakeBands(xs, ys, values, outerRadiusM);
+  index.MakeBands(sortedXs, sortedYs, sortedValues, outerRadiusM);
   return index;
 }
 
@@ -367,39 +391,41 @@ void PointIndex::Find(const SqliteBound& xLow, const SqliteBound& xHigh, const S
   }
 
   // A taller window: every other superband from the first band on covers its bands once each.
-  // Each gives an ascending run of ranks; neighbouring runs are merged pairwise until one is left.
-  std::vector<std::uint64_t>& ranked = window.rankedRows_;
+  // Each gives a run in key order; neighbouring runs are merged pairwise until one is left.
+  std::vector<std::size_t>& found = window.foundRows_;
   std::vector<std::size_t>& runEnds = window.runEnds_;
-  ranked.clear();
+  found.clear();
   runEnds.clear();
   for (std::size_t k = firstBand; k <= lastBand; k += 2) {
     std::size_t begin;
     std::size_t end;
     xRun(k, begin, end);
     for (std::size_t e = begin; e != end; ++e) {
-      if (withinY(e)) ranked.push_back(static_cast<std::uint64_t>(ranks_[e]) << 32 | e);
+      if (withinY(e)) found.push_back(e);
     }
-    if (ranked.size() != (runEnds.empty() ? 0 : runEnds.back())) runEnds.push_back(ranked.size());
+    if (found.size() != (runEnds.empty() ? 0 : runEnds.back())) runEnds.push_back(found.size());
   }
-  std::vector<std::uint64_t>& merged = window.mergeBuffer_;
+  std::vector<std::size_t>& merged = window.mergeBuffer_;
   std::vector<std::size_t>& mergedEnds = window.mergedEnds_;
+  // Keys are distinct, so the order of the keys is the key order.
+  const auto byKey = [&](std::size_t a, std::size_t b) {
+    return xKeys[a] < xKeys[b] || (xKeys[a] == xKeys[b] && yKeys[a] < yKeys[b]);
+  };
   while (runEnds.size() > 1) {
-    merged.resize(ranked.size());
+    merged.resize(found.size());
     mergedEnds.clear();
     std::size_t begin = 0;
     for (std::size_t r = 0; r < runEnds.size(); r += 2) {
       const std::size_t middle = runEnds[r];
       const std::size_t end = r + 1 < runEnds.size() ? runEnds[r + 1] : middle;
-      std::merge(ranked.begin() + begin, ranked.begin() + middle, ranked.begin() + middle,
-                 ranked.begin() + end, merged.begin() + begin);
+      std::merge(found.begin() + begin, found.begin() + middle, found.begin() + middle,
+                 found.begin() + end, merged.begin() + begin, byKey);
       mergedEnds.push_back(end);
       begin = end;
     }
-    ranked.swap(merged);
+    found.swap(merged);
     runEnds.swap(mergedEnds);
   }
   rows.clear();
-  for (const std::uint64_t rankAndEntry : ranked) {
-    rows.push_back(entries + static_cast<std::uint32_t>(rankAndEntry));
-  }
+  for (const std::size_t e : found) rows.push_back(entries + e);
 }

@@ -19,10 +19,10 @@ class WindowRows {
 
  private:
   friend class PointIndex;
-  // Where a window reaches over more than one superband: the rank and entry of each row found,
-  // one ascending run per superband, merged into key order.
-  std::vector<std::uint64_t> rankedRows_;
-  std::vector<std::uint64_t> mergeBuffer_;
+  // Where a window reaches over more than one superband: the entry of each row found, one run in
+  // key order per superband, merged into key order.
+  std::vector<std::size_t> foundRows_;
+  std::vector<std::size_t> mergeBuffer_;
   std::vector<std::size_t> runEnds_;
   std::vector<std::size_t> mergedEnds_;
   std::vector<const NeighbourRow*> rows_;
@@ -55,7 +55,7 @@ struct PointIndexBuild;
 // superband, where its rows are one run of x, in key order already: the window is the run's rows
 // that pass the y test, read one after another from contiguous memory, with no merge. Each row is
 // held twice. A window taller than a band (a smaller radius than the index was made for is never
-// one) takes every other superband and merges their runs by key rank.
+// one) takes every other superband and merges their runs by key.
 //
 // Immutable once built, so any number of threads may read windows at once, each with its own
 // BoundResolver.
@@ -94,11 +94,6 @@ class PointIndex {
   // compare, in ascending key order, into `window`. Asks SQLite nothing.
   void Rectangle(double xLow, double xHigh, double yLow, double yHigh, WindowRows& window) const;
 
-  // The key rank (the position in ascending key order) of a row that a window of this index gave.
-  std::size_t KeyRank(const NeighbourRow* row) const noexcept {
-    return ranks_[static_cast<std::size_t>(row - entries_.data())];
-  }
-
   std::size_t RowCount() const noexcept { return rowCount_; }
 
   // The same rows in bands made for windows of `outerRadiusM`, without a scan of the table: it
@@ -124,7 +119,6 @@ class PointIndex {
   // The superbands one after another: superband k holds the rows of bands k and k + 1 in key
   // order, as entries superbandStart_[k] … superbandStart_[k + 1] − 1.
   std::vector<NeighbourRow> entries_;   // the values as ReadNeighbour reads the row
-  std::vector<std::uint32_t> ranks_;    // the key rank of each entry
   std::vector<double> xKeys_;           // the stored x and y of each entry, apart from the values
   std::vector<double> yKeys_;           // so that a window's search and y test read little memory
   std::vector<std::size_t> superbandStart_{0, 0};

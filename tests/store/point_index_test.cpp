@@ -207,7 +207,7 @@ TEST(PointIndex, GivesTheRowsOfTheSelectForRowsInAnyOrderAndNarrowStrips) {
 }  // namespace
 
 // An index of rows in memory answers a rectangle with exactly the rows whose doubles lie within it,
-// in key order, and its key ranks are the rows' places in the list it was made from.
+// in key order.
 TEST(PointIndex, FromRowsGivesTheRowsOfARectangleInKeyOrder) {
   std::vector<NeighbourRow> rows;
   std::uint64_t state = 7;
@@ -238,12 +238,15 @@ TEST(PointIndex, FromRowsGivesTheRowsOfARectangleInKeyOrder) {
           expected.push_back(i);
         }
       }
+      // Each row found by its place in the list, whose keys are distinct and in key order.
       std::vector<std::size_t> found;
       for (const NeighbourRow* row : window.Rows()) {
-        const std::size_t rank = build.index->KeyRank(row);
-        EXPECT_EQ(row->x, rows[rank].x);
-        EXPECT_EQ(row->y, rows[rank].y);
-        found.push_back(rank);
+        const auto place = std::lower_bound(
+            rows.begin(), rows.end(), *row, [](const NeighbourRow& a, const NeighbourRow& b) {
+              return a.x < b.x || (a.x == b.x && a.y < b.y);
+            });
+        ASSERT_TRUE(place != rows.end() && place->x == row->x && place->y == row->y);
+        found.push_back(static_cast<std::size_t>(place - rows.begin()));
       }
       EXPECT_EQ(found, expected) << "centre " << centre << ", r " << r;
     }
