@@ -35,6 +35,10 @@ void AddPointsInKeyOrder(SqliteStatement& insert, const std::vector<PointRecord>
     for (const PointRecord& record : records) AddPoint(insert, record);
     return;
   }
+  for (const std::size_t line : FirstRecordOfEachKey(records)) AddPoint(insert, records[line]);
+}
+
+std::vector<std::size_t> FirstRecordOfEachKey(const std::vector<PointRecord>& records) {
   std::vector<KeyOfRecord> keys(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) keys[i] = {records[i].x, records[i].y, i};
   std::sort(keys.begin(), keys.end(), [](const KeyOfRecord& a, const KeyOfRecord& b) {
@@ -42,8 +46,10 @@ void AddPointsInKeyOrder(SqliteStatement& insert, const std::vector<PointRecord>
     if (a.y != b.y) return a.y < b.y;
     return a.line < b.line;
   });
+  std::vector<std::size_t> first;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (i > 0 && keys[i].x == keys[i - 1].x && keys[i].y == keys[i - 1].y) continue;
-    AddPoint(insert, records[keys[i].line]);
+    first.push_back(keys[i].line);
   }
+  return first;
 }
