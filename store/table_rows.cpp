@@ -57,20 +57,24 @@ std::optional<TableRows> TableRowsOf(const std::vector<PointRecord>& records,
   }
   const std::vector<std::size_t> first = FirstRecordOfEachKey(records);
   TableRows rows;
-  rows.xs.resize(first.size());
-  rows.ys.resize(first.size());
-  rows.values.resize(first.size());
+  rows.xs.reserve(first.size());
+  rows.ys.reserve(first.size());
+  rows.values.reserve(first.size());
+  // Key order is rarely file order: each record is far from the one before, so it is fetched
+  // ahead.
+  constexpr std::size_t kAhead = 16;
   for (std::size_t i = 0; i < first.size(); ++i) {
+    if (i + kAhead < first.size()) __builtin_prefetch(&records[first[i + kAhead]]);
     const PointRecord& record = records[first[i]];
-    rows.xs[i] = record.x + 0.0;
-    rows.ys[i] = record.y + 0.0;
     const std::optional<double> x = ReadBack(record.x, decimalSeparator);
     const std::optional<double> y = ReadBack(record.y, decimalSeparator);
     const std::optional<double> nte = ReadBack(record.nte, decimalSeparator);
     const std::optional<double> faa = ReadBack(record.faa, decimalSeparator);
     const std::optional<double> pom = ReadBack(record.pom, decimalSeparator);
     if (!x || !y || !nte || !faa || !pom) return std::nullopt;
-    rows.values[i] = {*x, *y, *nte, *faa, *pom};
+    rows.xs.push_back(record.x + 0.0);
+    rows.ys.push_back(record.y + 0.0);
+    rows.values.push_back({*x, *y, *nte, *faa, *pom});
   }
   return rows;
 }
