@@ -39,7 +39,7 @@ void EstimateQueue::Push(const PointRecord* records, std::size_t count) {
   }
 }
 
-std::size_t EstimateQueue::PopDone(Done* out, std::size_t most) {
+std::size_t EstimateQueue::PopDone(Done* out, std::size_t most, std::size_t least) {
   MutexLock lock(mutex_);
   // Idle workers are woken for a batch's worth of waiting records, or for the oldest record when
   // no worker has taken it (the host is about to wait for it). Fewer waiting records wait for a
@@ -53,9 +53,17 @@ std::size_t EstimateQueue::PopDone(Done* out, std::size_t most) {
       workReady_.notify_one();
     }
   }
-  if (SlotOf(head_).state != SlotState::kDone) {
+  // The oldest record, and the least-th oldest (the newest, when fewer are queued).
+  const std::uint64_t awaited =
+      head_ + std::min<std::uint64_t>(std::max<std::size_t>(least, 1), tail_ - head_) - 1;
+  const auto ready = [&] {
+    return SlotOf(head_).state == SlotState::kDone && SlotOf(awaited).state == SlotState::kDone;
+  };
+  if (least == 0 && SlotOf(head_).state != SlotState::kDone) return 0;
+  if (!ready()) {
     hostWaiting_ = true;
-    while (SlotOf(head_).state != SlotState::kDone) lock.Wait(headDone_);
+    hostAwaits_ = awaited;
+    while (!ready()) lock.Wait(headDone_);
     hostWaiting_ = false;
   }
   std::size_t count = 0;
@@ -115,8 +123,11 @@ void EstimateQueue::Work(PointEstimator& estimator) {
     for (std::uint64_t sequence = first; sequence != first + count; ++sequence) {
       SlotOf(sequence).state = SlotState::kDone;
     }
-    // The host waits for the oldest record only.
-    if (hostWaiting_ && SlotOf(head_).state == SlotState::kDone) headDone_.notify_one();
+    // The host waits for the oldest record and the one it awaits.
+    if (hostWaiting_ && SlotOf(head_).state == SlotState::kDone &&
+        SlotOf(hostAwaits_).state == SlotState::kDone) {
+      headDone_.notify_one();
+    }
   }
 }
 

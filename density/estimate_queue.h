@@ -65,8 +65,11 @@ class EstimateQueue {
   // pushed and not popped, and hands it over with the estimates after it that are done, up to
   // `most` (at least one), into out[0], out[1], ... Returns their count. The lines' buffers are
   // exchanged, so a caller that keeps its Done objects lets the queue reuse their room. Only when
-  // !Empty().
-  std::size_t PopDone(Done* out, std::size_t most) TOVREL_EXCLUDES(mutex_);
+  // !Empty(). With `least` above one it waits until the `least`-th oldest estimate is done too
+  // (or the last one pushed, if fewer are queued), so that a caller with no use for single lines
+  // is woken once for many of them. With `least` 0 it does not wait: it returns 0 when the oldest
+  // estimate is not done.
+  std::size_t PopDone(Done* out, std::size_t most, std::size_t least = 1) TOVREL_EXCLUDES(mutex_);
   Done Pop() {
     Done done;
     PopDone(&done, 1);
@@ -105,6 +108,7 @@ class EstimateQueue {
   bool ending_ TOVREL_GUARDED_BY(mutex_) = false;
   int idleWorkers_ TOVREL_GUARDED_BY(mutex_) = 0;            // workers waiting on workReady_
   bool hostWaiting_ TOVREL_GUARDED_BY(mutex_) = false;       // the host waits on headDone_
+  std::uint64_t hostAwaits_ TOVREL_GUARDED_BY(mutex_) = 0;   // for this sequence to be done too
   std::vector<std::unique_ptr<PointEstimator>> estimators_;  // one per worker
   std::vector<std::jthread> workers_;
 };

@@ -22,7 +22,8 @@ EstimateSource::Step QueryEstimates::Next(PointRecord& record, std::int64_t& lin
 
 EstimateSource::Step QueuedEstimates::Next(PointRecord& record, std::int64_t& lineNumber,
                                            DiskRingResult& result, std::string& line) {
-  if (next_ == taken_ && !(blockLines_ > 1 ? TakeBlock() : TakeDone())) {
+  if (blockLines_ > 1) return NextOfBlock(record, lineNumber, result, line);
+  if (next_ == taken_ && !TakeDone()) {
     lines_.ThrowKeptError();
     return Step::kEnd;
   }
@@ -109,39 +110,93 @@ void SpatialOrder(const std::vector<PointRecord>& records, double stripWidthM,
   for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].line;
 }
 
-bool QueuedEstimates::TakeBlock() {
-  EstimateQueue& queue = *engine_.Queue();
-  ahead_.clear();
-  aheadLines_.clear();
+bool QueuedEstimates::StartBlock() {
+  Block& block = nextBlock_;
+  block.records.clear();
+  block.lines.clear();
   PointRecord record;
   std::int64_t lineNumber = 0;
-  while (ahead_.size() < blockLines_ && lines_.ReadAhead(record, lineNumber)) {
-    ahead_.push_back(record);
-    aheadLines_.push_back(lineNumber);
+  while (block.records.size() < blockLines_ && lines_.ReadAhead(record, lineNumber)) {
+    block.records.push_back(record);
+    block.lines.push_back(lineNumber);
   }
-  if (ahead_.empty()) return false;
-  // Nothing else is in the queue: the block's lines are the lines pushed, in line order.
-  pushedLines_.assign(aheadLines_.begin(), aheadLines_.end());
-  SpatialOrder(ahead_, stripWidthM_, order_);
-  const std::size_t count = ahead_.size();
-  if (done_.size() < count) done_.resize(count);
-  // The time the calling thread orders the block and awaits the workers.
-  const PhaseTimer timer(times_, RunPhase::kEstimates);
-  std::vector<EstimateQueue::Done> popped(queue.Capacity());
-  std::size_t pushed = 0;
-  std::size_t taken = 0;
-  std::vector<PointRecord> batch;
-  while (taken < count) {
-    batch.clear();
-    for (std::size_t room = queue.Room(); batch.size() < room && pushed < count; ++pushed) {
-      batch.push_back(ahead_[order_[pushed]]);
-    }
-    queue.Push(batch.data(), batch.size());
-    // Estimates come back in the order pushed; each goes to its line's place.
-    const std::size_t got = queue.PopDone(popped.data(), popped.size());
-    for (std::size_t i = 0; i < got; ++i) std::swap(done_[order_[taken++]], popped[i]);
-  }
-  taken_ = count;
-  next_ = 0;
+  nextStarted_ = !block.records.empty();
+  if (!nextStarted_) return false;
+  SpatialOrder(block.records, stripWidthM_, block.order);
+  block.pushed = 0;
+  block.taken = 0;
+  if (block.done.size() < block.records.size()) block.done.resize(block.records.size());
+  FeedBlock(false);
   return true;
+}
+
+void QueuedEstimates::FeedBlock(bool wait) {
+  EstimateQueue& queue = *engine_.Queue();
+  Block& block = nextBlock_;
+  const std::size_t count = block.records.size();
+  if (popped_.size() < queue.Capacity()) popped_.resize(queue.Capacity());
+  do {
+    batch_.clear();
+    for (std::size_t room = queue.Room(); batch_.size() < room && block.pushed < count;) {
+      batch_.push_back(block.records[block.order[block.pushed++]]);
+    }
+    queue.Push(batch_.data(), batch_.size());
+    if (block.taken == block.pushed) return;
+    // Estimates come back in the order pushed; each goes to its line's place. The lines of a
+    // block are handed back when the whole block is done, so the host is woken for half the
+    // queue at a time, not for every few estimates.
+    const std::size_t got = queue.PopDone(popped_.data(), popped_.size(),
+                                          wait ? popped_.size() / 2 : 0);
+    for (std::size_t i = 0; i < got; ++i) {
+      std::swap(block.done[block.order[block.taken++]], popped_[i]);
+    }
+  } while (wait && block.taken < count);
+}
+
+EstimateSource::Step QueuedEstimates::NextOfBlock(PointRecord& record, std::int64_t& lineNumber,
+                                                  DiskRingResult& result, std::string& line) {
+  if (next_ == taken_) {
+    if (!nextStarted_ && !StartBlock()) {
+      lines_.ThrowKeptError();
+      return Step::kEnd;
+    }
+    {
+      // The time the calling thread awaits the workers.
+      const PhaseTimer timer(times_, RunPhase::kEstimates);
+      FeedBlock(true);
+    }
+    std::swap(block_, nextBlock_);
+    taken_ = block_.records.size();
+    next_ = 0;
+    // The next block is estimated while this one's lines are written.
+    StartBlock();
+  } else if (nextStarted_ && next_ % 64 == 0) {
+    FeedBlock(false);
+  }
+  EstimateQueue::Done& done = block_.done[next_++];
+  record = done.record;
+  lineNumber = block_.lines[next_ - 1];
+  if (done.error) {
+    try {
+      std::rethrow_exception(done.error);
+    } catch (const BoundMarginError&) {
+      // This line, the block's later lines and the next block's lines go back, in line order;
+      // nothing else is in the queue.
+      std::vector<PointRecord> notWritten(block_.records.begin() + (next_ - 1),
+                                          block_.records.end());
+      std::vector<std::int64_t> lines(block_.lines.begin() + (next_ - 1), block_.lines.end());
+      if (nextStarted_) {
+        notWritten.insert(notWritten.end(), nextBlock_.records.begin(), nextBlock_.records.end());
+        lines.insert(lines.end(), nextBlock_.lines.begin(), nextBlock_.lines.end());
+        nextStarted_ = false;
+      }
+      next_ = taken_;
+      engine_.Abandon();
+      lines_.GiveBack(notWritten, lines);
+      return Step::kGivenUp;
+    }
+  }
+  result = done.result;
+  line.swap(done.line);
+  return Step::kLine;
 }

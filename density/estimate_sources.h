@@ -63,10 +63,11 @@ class QueryEstimates : public EstimateSource {
 //
 // With blocks of more than one line, the lines are read ahead a block at a time and pushed to the
 // workers in the block's spatial order (SpatialOrder); the block's estimates are all taken before
-// the first of its lines is handed back, in line order. An error or a Stop at a line of a block
-// then leaves the estimates of its later lines unused, as the workers' estimates ahead of a line
-// are; a BoundMarginError gives back its line and the block's later lines, and nothing else is in
-// the queue.
+// the first of its lines is handed back, in line order. While a block's lines are handed back, the
+// next block is read and its estimates are made, so the workers do not wait for the writing. An
+// error or a Stop at a line of a block then leaves the estimates of its later lines and of the
+// next block unused, as the workers' estimates ahead of a line are; a BoundMarginError gives back
+// its line, the block's later lines and the next block's lines, and ends the workers.
 class QueuedEstimates : public EstimateSource {
  public:
   // `blockLines` as RunOptions::spatialBlockLines; the strips of the spatial order are
@@ -87,9 +88,24 @@ class QueuedEstimates : public EstimateSource {
   // Fills the queue with the lines read ahead, then takes the estimates done in line order, at
   // least one; false when no line is left to estimate.
   bool TakeDone();
-  // Reads the next block and takes all its estimates into done_, in line order; false when no
-  // line is left to estimate.
-  bool TakeBlock();
+  // The block mode. A block read ahead and being estimated: its lines in line order, the order
+  // they are pushed in, how many are pushed and taken, and the estimates taken, in line order.
+  struct Block {
+    std::vector<PointRecord> records;
+    std::vector<std::int64_t> lines;
+    std::vector<std::uint32_t> order;
+    std::size_t pushed = 0;
+    std::size_t taken = 0;
+    std::vector<EstimateQueue::Done> done;
+  };
+  // Reads the next block into nextBlock_ and starts its estimates; false when no line is left.
+  bool StartBlock();
+  // Pushes what the queue has room for of nextBlock_ and takes the estimates done; waits for
+  // them (half the queue at a time) when `wait` is set.
+  void FeedBlock(bool wait);
+  // The block mode's Next: hands back the lines of block_ in line order and feeds nextBlock_.
+  Step NextOfBlock(PointRecord& record, std::int64_t& lineNumber, DiskRingResult& result,
+                   std::string& line);
 
   IndexEngine& engine_;
   UsableLines& lines_;
@@ -103,4 +119,9 @@ class QueuedEstimates : public EstimateSource {
   std::vector<EstimateQueue::Done> done_;  // taken from the queue, in line order
   std::size_t taken_ = 0;                  // of done_
   std::size_t next_ = 0;                   // the first of done_ not handed on
+  Block block_;                            // whose lines are handed back
+  Block nextBlock_;                        // being estimated
+  bool nextStarted_ = false;               // nextBlock_ holds a block
+  std::vector<PointRecord> batch_;
+  std::vector<EstimateQueue::Done> popped_;
 };

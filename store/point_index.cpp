@@ -7,6 +7,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "points/conversion_error.h"
 #include "store/point_table.h"
 #include "store/sqlite_query.h"
@@ -31,8 +35,8 @@ std::optional<double> ReadKey(const SqliteQuery& query, int column) {
   return value;
 }
 
-// Every kSampleStep-th x of a band is kept apart, so a search for an x touches few cache lines.
-constexpr std::uint32_t kSampleStep = 16;
+// Every row is held twice, and a window's merge packs an entry's place into 32 bits.
+constexpr std::size_t kMostRows = (std::size_t{1} << 31) - 1;
 
 struct RefusedBuild {
   IndexRefusal refusal;
@@ -69,9 +73,9 @@ PointIndexBuild PointIndex::Make(SqliteDb& db, char decimalSeparator, double out
   }
   PointIndex index;
   try {
-    std::vector<double>& xs = index.xs_;
-    std::vector<double>& ys = index.ys_;
-    std::vector<NeighbourRow>& values = index.values_;
+    std::vector<double> xs;
+    std::vector<double> ys;
+    std::vector<NeighbourRow> values;
     bool inKeyOrder = true;
     {
       SqliteQuery scan = db.RunQuery(kScanQuery);
@@ -83,7 +87,7 @@ PointIndexBuild PointIndex::Make(SqliteDb& db, char decimalSeparator, double out
         if (!xs.empty() && !(xs.back() < *x || (xs.back() == *x && ys.back() < *y))) {
           inKeyOrder = false;
         }
-        if (xs.size() == std::numeric_limits<std::uint32_t>::max()) {
+        if (xs.size() == kMostRows) {
           throw RefusedBuild{IndexRefusal::kScanFailed};
         }
         try {
@@ -104,7 +108,7 @@ PointIndexBuild PointIndex::Make(SqliteDb& db, char decimalSeparator, double out
     for (std::size_t i = 1; i < xs.size(); ++i) {
       if (xs[i - 1] == xs[i] && ys[i - 1] == ys[i]) throw RefusedBuild{IndexRefusal::kKeyOrder};
     }
-    index.MakeBands(outerRadiusM);
+    index.MakeBands(xs, ys, values, outerRadiusM);
   } catch (const RefusedBuild& refused) {
     build.refusal = refused.refusal;
     return build;
@@ -116,28 +120,30 @@ PointIndexBuild PointIndex::Make(SqliteDb& db, char decimalSeparator, double out
   return build;
 }
 
-void PointIndex::MakeBands(double outerRadiusM) {
+void PointIndex::MakeBands(const std::vector<double>& xs, const std::vector<double>& ys,
+                           const std::vector<NeighbourRow>& values, double outerRadiusM) {
+  const std::size_t rows = xs.size();
+  rowCount_ = rows;
   double yMin = std::numeric_limits<double>::infinity();
   double yMax = -std::numeric_limits<double>::infinity();
-  for (const double y : ys_) {
-    yMin = std::min(yMin, y);
-    yMax = std::max(yMax, y);
+  double yMagnitude = 0;
+  for (std::size_t i = 0; i < rows; ++i) {
+    yMin = std::min(yMin, ys[i]);
+    yMax = std::max(yMax, ys[i]);
+    yMagnitude = std::max(yMagnitude, std::fabs(ys[i]));
   }
-  std::vector<double>& xs = xs_;
-  std::vector<double>& ys = ys_;
-  std::vector<NeighbourRow>& values = values_;
-  const std::size_t rows = xs.size();
-  ranks_.resize(rows);
-  for (std::size_t i = 0; i < rows; ++i) ranks_[i] = static_cast<std::uint32_t>(i);
 
-  // Bands a quarter of the outer radius high: a window meets nine, the seven inner ones whole,
-  // and looks at 1.125 times its own rows. Never more bands than rows. Any band layout gives
-  // the same windows: it only decides what is looked at.
+  // Bands a little more than a window high: SQLite's y range of a window, the radius twice and the
+  // margins of its two bounds (BoundResolver), fits within two neighbouring bands. A window that
+  // does not fit, a smaller one than this, costs a merge, never a wrong row: Find checks the fit.
+  // Never more bands than rows.
   const double rowCount = static_cast<double>(rows);
   const double extent = yMax - yMin;
   std::size_t bandCount = 1;
+  bandHeight_ = 0;
+  yMin_ = 0;
   if (rows > 1 && std::isfinite(extent) && extent > 0) {
-    double height = outerRadiusM / 4;
+    double height = (2 * outerRadiusM + 1e-5) * (1 + 0x1p-20) + yMagnitude * 0x1p-36;
     const double minHeight = extent / rowCount;
     if (!(height >= minHeight)) height = minHeight;
     const double count = std::floor(extent / height) + 1;
@@ -147,85 +153,62 @@ void PointIndex::MakeBands(double outerRadiusM) {
       yMin_ = yMin;
     }
   }
-  bandStart_.assign(bandCount + 1, 0);
-  if (bandCount == 1) {
-    bandStart_[1] = static_cast<std::uint32_t>(rows);
-  } else {
-    // Counting sort by band, stable so each band keeps the key order, applied in place.
-    std::vector<std::uint32_t> destination(rows);
-    for (std::size_t i = 0; i < rows; ++i) ++bandStart_[BandOf(ys[i]) + 1];
-    for (std::size_t b = 0; b < bandCount; ++b) {
-      bandStart_[b + 1] += bandStart_[b];
-    }
-    std::vector<std::uint32_t> next(bandStart_.begin(), bandStart_.end() - 1);
-    for (std::size_t i = 0; i < rows; ++i) destination[i] = next[BandOf(ys[i])]++;
-    for (std::size_t i = 0; i < rows; ++i) {
-      while (destination[i] != i) {
-        const std::uint32_t target = destination[i];
-        std::swap(xs[i], xs[target]);
-        std::swap(ys[i], ys[target]);
-        std::swap(ranks_[i], ranks_[target]);
-        std::swap(values[i], values[target]);
-        std::swap(destination[i], destination[target]);
-      }
-    }
+
+  // Superband k takes bands k and k + 1; the last one its own band alone. Filled in key order, so
+  // each superband is in key order.
+  superbandStart_.assign(bandCount + 1, 0);  // BandOf counts the bands by it
+  std::vector<std::size_t>& start = superbandStart_;
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::size_t band = BandOf(ys[i]);
+    ++start[band + 1];
+    if (band > 0) ++start[band];
   }
-  bandSamples_.assign(bandCount + 1, 0);
-  for (std::size_t b = 0; b < bandCount; ++b) {
-    bandSamples_[b] = static_cast<std::uint32_t>(xSamples_.size());
-    for (std::uint32_t i = bandStart_[b]; i < bandStart_[b + 1]; i += kSampleStep) {
-      xSamples_.push_back(xs[i]);
-    }
-  }
-  bandSamples_[bandCount] = static_cast<std::uint32_t>(xSamples_.size());
-  bandMinY_.assign(bandCount, std::numeric_limits<double>::infinity());
-  bandMaxY_.assign(bandCount, -std::numeric_limits<double>::infinity());
-  for (std::size_t b = 0; b < bandCount; ++b) {
-    for (std::uint32_t i = bandStart_[b]; i != bandStart_[b + 1]; ++i) {
-      bandMinY_[b] = std::min(bandMinY_[b], ys[i]);
-      bandMaxY_[b] = std::max(bandMaxY_[b], ys[i]);
-    }
+  for (std::size_t k = 0; k < bandCount; ++k) start[k + 1] += start[k];
+  const std::size_t entries = start[bandCount];
+  entries_.resize(entries);
+  ranks_.resize(entries);
+  xKeys_.resize(entries);
+  yKeys_.resize(entries);
+  std::vector<std::size_t> next(start.begin(), start.end() - 1);
+  const auto put = [&](std::size_t k, std::size_t i) {
+    const std::size_t e = next[k]++;
+    entries_[e] = values[i];
+    ranks_[e] = static_cast<std::uint32_t>(i);
+    xKeys_[e] = xs[i];
+    yKeys_[e] = ys[i];
+  };
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::size_t band = BandOf(ys[i]);
+    put(band, i);
+    if (band > 0) put(band - 1, i);
   }
 }
 
 PointIndex PointIndex::WithBandsFor(double outerRadiusM) const {
   // The rows back in key order (rank order), then banded afresh.
-  PointIndex index;
-  const std::size_t rows = xs_.size();
-  index.xs_.resize(rows);
-  index.ys_.resize(rows);
-  index.values_.resize(rows);
-  for (std::size_t i = 0; i < rows; ++i) {
-    const std::uint32_t rank = ranks_[i];
-    index.xs_[rank] = xs_[i];
-    index.ys_[rank] = ys_[i];
-    index.values_[rank] = values_[i];
+  const std::size_t rows = rowCount_;
+  std::vector<double> xs(rows);
+  std::vector<double> ys(rows);
+  std::vector<NeighbourRow> values(rows);
+  for (std::size_t e = 0; e < entries_.size(); ++e) {
+    const std::uint32_t rank = ranks_[e];
+    values[rank] = entries_[e];
+    xs[rank] = xKeys_[e];
+    ys[rank] = yKeys_[e];
   }
-  index.MakeBands(outerRadiusM);
+  PointIndex index;
+  index.MakeBands(xs, ys, values, outerRadiusM);
   return index;
 }
 
 std::size_t PointIndex::BandOf(double y) const noexcept {
-  const std::size_t last = bandStart_.size() - 2;
+  const std::size_t last = SuperbandCount() - 1;
   if (last == 0) return 0;
   // Monotone in y, so the rows between two values lie in the bands between theirs.
   const double t = (y - yMin_) / bandHeight_;
   if (!(t > 0)) return 0;
   if (t >= static_cast<double>(last)) return last;
   return static_cast<std::size_t>(t);
-}
-
-std::size_t PointIndex::LowerBound(std::size_t b, std::size_t from, double x) const noexcept {
-  const double* const samples = xSamples_.data() + bandSamples_[b];
-  const double* const samplesEnd = xSamples_.data() + bandSamples_[b + 1];
-  // Sample k is row bandStart_[b] + k·kSampleStep; the first sample at least x bounds the row.
-  const std::size_t k =
-      static_cast<std::size_t>(std::lower_bound(samples, samplesEnd, x) - samples);
-  std::size_t row = bandStart_[b] + (k == 0 ? 0 : (k - 1) * kSampleStep + 1);
-  const std::size_t end = std::min<std::size_t>(bandStart_[b] + k * kSampleStep, bandStart_[b + 1]);
-  row = std::max(row, from);
-  while (row < end && xs_[row] < x) ++row;
-  return std::max(row, from);
 }
 
 void PointIndex::Window(const SqliteBound& xLow, const SqliteBound& xHigh, const SqliteBound& yLow,
@@ -253,8 +236,7 @@ PointIndexBuild PointIndex::FromKeyOrder(std::vector<double> xs, std::vector<dou
                                          std::vector<NeighbourRow> values, double outerRadiusM) {
   PointIndexBuild build;
   const std::size_t rows = xs.size();
-  if (ys.size() != rows || values.size() != rows ||
-      rows >= std::numeric_limits<std::uint32_t>::max()) {
+  if (ys.size() != rows || values.size() != rows || rows > kMostRows) {
     build.refusal = IndexRefusal::kScanFailed;
     return build;
   }
@@ -269,11 +251,8 @@ PointIndexBuild PointIndex::FromKeyOrder(std::vector<double> xs, std::vector<dou
     }
   }
   PointIndex index;
-  index.xs_ = std::move(xs);
-  index.ys_ = std::move(ys);
-  index.values_ = std::move(values);
   try {
-    index.MakeBands(outerRadiusM);
+    index.MakeBands(xs, ys, values, outerRadiusM);
   } catch (const std::exception&) {
     build.refusal = IndexRefusal::kScanFailed;
     return build;
@@ -300,119 +279,108 @@ template <typename AtLeastBound, typename AtMostBound>
 void PointIndex::Find(const SqliteBound& xLow, const SqliteBound& xHigh, const SqliteBound& yLow,
                       const SqliteBound& yHigh, const AtLeastBound& atLeast,
                       const AtMostBound& atMost, WindowRows& window) const {
-  std::vector<WindowRows::Span>& spans = window.spans_;
-  spans.clear();
-  // rows_ keeps its size from window to window, so that the pointers below are written into room
-  // that needs no clearing; every way out sets it.
-  if (xs_.empty()) {
-    window.rows_.clear();
-    return;
-  }
+  const NeighbourRow* const entries = entries_.data();
+  const double* const xKeys = xKeys_.data();
+  const double* const yKeys = yKeys_.data();
 
-  // SQLite's value of a bound lies within [low, high]: every row of the window lies in these
-  // bands, and a row beyond both ends of a bound's margin is decided without SQLite.
-  const std::size_t firstBand = BandOf(yLow.low);
-  const std::size_t lastBand = BandOf(yHigh.high);
-  std::uint32_t leastRank = std::numeric_limits<std::uint32_t>::max();
-  std::uint32_t greatestRank = 0;
-  for (std::size_t b = firstBand; b <= lastBand; ++b) {
-    if (bandMaxY_[b] < yLow.low || bandMinY_[b] > yHigh.high) continue;
-    const std::size_t bandEnd = bandStart_[b + 1];
-    std::size_t begin = LowerBound(b, bandStart_[b], xLow.low);
-    while (begin != bandEnd && !atLeast(xs_[begin], xLow)) ++begin;
-    std::size_t end = LowerBound(b, begin, xHigh.low);
-    while (end != bandEnd && atMost(xs_[end], xHigh)) ++end;
-    if (begin == end) continue;
-    const WindowRows::Span span{begin, end, bandMinY_[b] >= yLow.high && bandMaxY_[b] <= yHigh.low};
-    spans.push_back(span);
-    // A band is in key order, so its span's ranks rise from the first row to the last.
-    leastRank = std::min(leastRank, ranks_[span.first]);
-    greatestRank = std::max(greatestRank, ranks_[span.last - 1]);
-  }
-  if (spans.empty()) {
-    window.rows_.clear();
-    return;
-  }
-
-  // Whether a row of a span lies in the window's y range as SQLite compares.
-  const auto withinY = [&](const WindowRows::Span& span, std::size_t i) {
-    if (span.whole) return true;
-    const double y = ys_[i];
-    const bool within = (y >= yLow.high) & (y <= yHigh.low);
-    const bool beyond = (y < yLow.low) | (y > yHigh.high);
-    if (!within && !beyond) [[unlikely]] {
-      return atLeast(y, yLow) && atMost(y, yHigh);
+  // The run of a superband's entries whose x passes the window's x bounds: from the first x at
+  // least the low end of the lower bound's margin, the rows within the margin asked one by one.
+  const auto xRun = [&](std::size_t k, std::size_t& begin, std::size_t& end) {
+    const std::size_t first = superbandStart_[k];
+    const std::size_t stop = superbandStart_[k + 1];
+    const auto lowerBound = [&](std::size_t from, double x) {
+      std::size_t count = stop - from;
+      while (count > 0) {
+        const std::size_t half = count / 2;
+        if (xKeys[from + half] < x) {
+          from += half + 1;
+          count -= half + 1;
+        } else {
+          count = half;
+        }
+      }
+      return from;
+    };
+    begin = lowerBound(first, xLow.low);
+    while (begin != stop && !atLeast(xKeys[begin], xLow)) ++begin;
+    end = lowerBound(begin, xHigh.low);
+    while (end != stop && atMost(xKeys[end], xHigh)) ++end;
+  };
+  // Whether an entry's y passes the window's y bounds as SQLite compares: decided by the margins
+  // for all but the entries within one. The tests are combined without branches, as about half
+  // the entries of a run pass.
+  const double lowHigh = yLow.high;
+  const double highLow = yHigh.low;
+  const double lowLow = yLow.low;
+  const double highHigh = yHigh.high;
+  const auto withinY = [&](std::size_t e) {
+    const double y = yKeys[e];
+    const int within = static_cast<int>(y >= lowHigh) & static_cast<int>(y <= highLow);
+    const int decided = within | static_cast<int>(y < lowLow) | static_cast<int>(y > highHigh);
+    if (decided == 0) [[unlikely]] {
+      return static_cast<int>(atLeast(y, yLow) && atMost(y, yHigh));
     }
     return within;
   };
 
-  // The bits below cost a word per 64 ranks between the least and the greatest; merging the
-  // spans' runs costs a few steps per row and level. Either gives the rows in key order.
-  std::size_t candidates = 0;
-  for (const WindowRows::Span& span : spans) candidates += span.last - span.first;
-  const std::size_t words = (greatestRank - leastRank) / 64 + 1;
-  if (candidates * static_cast<std::size_t>(std::bit_width(spans.size())) * 2 < words) {
-    MergeSpans(withinY, window);
+  std::vector<const NeighbourRow*>& rows = window.rows_;
+  const std::size_t firstBand = BandOf(yLow.low);
+  const std::size_t lastBand = BandOf(yHigh.high);
+  if (lastBand <= firstBand + 1) {
+    // Every row of the window lies in bands firstBand and firstBand + 1: one superband, whose run
+    // is in key order already. rows_ keeps its size from window to window, so the pointers are
+    // written into room that needs no clearing, then the rest is cut off.
+    std::size_t begin;
+    std::size_t end;
+    xRun(firstBand, begin, end);
+    if (rows.size() < end - begin) rows.resize(end - begin);
+    const NeighbourRow** out = rows.data();
+    std::size_t e = begin;
+#if defined(__SSE2__)
+    // Two entries at a time, the tests as lane masks: a branch on each entry's outcome would be
+    // mispredicted for every other entry.
+    const __m128d lowHighs = _mm_set1_pd(lowHigh);
+    const __m128d highLows = _mm_set1_pd(highLow);
+    const __m128d lowLows = _mm_set1_pd(lowLow);
+    const __m128d highHighs = _mm_set1_pd(highHigh);
+    for (; end - e >= 2; e += 2) {
+      const __m128d y = _mm_loadu_pd(yKeys + e);
+      int within = _mm_movemask_pd(
+          _mm_and_pd(_mm_cmpge_pd(y, lowHighs), _mm_cmple_pd(y, highLows)));
+      const int beyond =
+          _mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(y, lowLows), _mm_cmpgt_pd(y, highHighs)));
+      if ((within | beyond) != 3) [[unlikely]] {
+        within = withinY(e) | withinY(e + 1) << 1;
+      }
+      out[0] = entries + e;
+      out += within & 1;
+      out[0] = entries + e + 1;
+      out += within >> 1;
+    }
+#endif
+    for (; e != end; ++e) {
+      *out = entries + e;
+      out += withinY(e);
+    }
+    rows.resize(static_cast<std::size_t>(out - rows.data()));
     return;
   }
 
-  // Each row found sets the bit of its key rank; reading the bits in order gives key order.
-  std::vector<std::uint64_t>& found = window.found_;
-  found.assign((greatestRank - leastRank) / 64 + 1, 0);
-  std::vector<std::uint32_t>& rowAt = window.rowAt_;
-  if (rowAt.size() <= greatestRank - leastRank) rowAt.resize(greatestRank - leastRank + 1);
-  std::uint64_t* const bits = found.data();
-  std::uint32_t* const rowOfBit = rowAt.data();
-  const std::uint32_t* const ranks = ranks_.data();
-  for (const WindowRows::Span& span : spans) {
-    // A band within the window's y range needs no test of y.
-    if (span.whole) {
-      for (std::size_t i = span.first; i != span.last; ++i) {
-        const std::uint32_t bit = ranks[i] - leastRank;
-        bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
-        rowOfBit[bit] = static_cast<std::uint32_t>(i);
-      }
-      continue;
-    }
-    for (std::size_t i = span.first; i != span.last; ++i) {
-      const bool within = withinY(span, i);
-      const std::uint32_t bit = ranks[i] - leastRank;
-      bits[bit / 64] |= static_cast<std::uint64_t>(within) << (bit % 64);
-      rowOfBit[bit] = static_cast<std::uint32_t>(i);
-    }
-  }
-  // At most one row per candidate; the pointers are written in place and the rest cut off.
-  std::vector<const NeighbourRow*>& rows = window.rows_;
-  if (rows.size() < candidates) rows.resize(candidates);
-  const NeighbourRow** out = rows.data();
-  const NeighbourRow* const values = values_.data();
-  for (std::size_t word = 0; word < found.size(); ++word) {
-    for (std::uint64_t set = bits[word]; set != 0; set &= set - 1) {
-      const std::size_t bit = word * 64 + static_cast<std::size_t>(std::countr_zero(set));
-      *out++ = values + rowOfBit[bit];
-    }
-  }
-  rows.resize(static_cast<std::size_t>(out - rows.data()));
-}
-
-template <typename WithinY>
-void PointIndex::MergeSpans(const WithinY& withinY, WindowRows& window) const {
+  // A taller window: every other superband from the first band on covers its bands once each.
+  // Each gives an ascending run of ranks; neighbouring runs are merged pairwise until one is left.
   std::vector<std::uint64_t>& ranked = window.rankedRows_;
   std::vector<std::size_t>& runEnds = window.runEnds_;
-  window.rows_.clear();
   ranked.clear();
   runEnds.clear();
-  for (const WindowRows::Span& span : window.spans_) {
-    // A band is in key order, so each span's rows come as an ascending run of ranks.
-    for (std::size_t i = span.first; i != span.last; ++i) {
-      if (withinY(span, i)) {
-        ranked.push_back(static_cast<std::uint64_t>(ranks_[i]) << 32 | i);
-      }
+  for (std::size_t k = firstBand; k <= lastBand; k += 2) {
+    std::size_t begin;
+    std::size_t end;
+    xRun(k, begin, end);
+    for (std::size_t e = begin; e != end; ++e) {
+      if (withinY(e)) ranked.push_back(static_cast<std::uint64_t>(ranks_[e]) << 32 | e);
     }
     if (ranked.size() != (runEnds.empty() ? 0 : runEnds.back())) runEnds.push_back(ranked.size());
   }
-  // Neighbouring runs merged pairwise until one is left; ranks are distinct, so the order is
-  // the order of the ranks.
   std::vector<std::uint64_t>& merged = window.mergeBuffer_;
   std::vector<std::size_t>& mergedEnds = window.mergedEnds_;
   while (runEnds.size() > 1) {
@@ -430,7 +398,8 @@ void PointIndex::MergeSpans(const WithinY& withinY, WindowRows& window) const {
     ranked.swap(merged);
     runEnds.swap(mergedEnds);
   }
-  for (const std::uint64_t rankAndRow : ranked) {
-    window.rows_.push_back(&values_[static_cast<std::uint32_t>(rankAndRow)]);
+  rows.clear();
+  for (const std::uint64_t rankAndEntry : ranked) {
+    rows.push_back(entries + static_cast<std::uint32_t>(rankAndEntry));
   }
 }

@@ -19,18 +19,8 @@ class WindowRows {
 
  private:
   friend class PointIndex;
-  struct Span {
-    std::size_t first;  // the rows of one band within the window's x range
-    std::size_t last;
-    bool whole;  // the band lies within the window's y range
-  };
-  std::vector<Span> spans_;
-  // Where the spans' ranks lie densely: one bit per key rank from the least rank of the spans,
-  // and the row of each such rank that has its bit set.
-  std::vector<std::uint64_t> found_;
-  std::vector<std::uint32_t> rowAt_;
-  // Where they lie sparsely (a narrow survey, whose x strip holds far more rows than the window):
-  // rank and row of each row found, one ascending run per span, merged into key order.
+  // Where a window reaches over more than one superband: the rank and entry of each row found,
+  // one ascending run per superband, merged into key order.
   std::vector<std::uint64_t> rankedRows_;
   std::vector<std::uint64_t> mergeBuffer_;
   std::vector<std::size_t> runEnds_;
@@ -58,17 +48,24 @@ struct PointIndexBuild;
 // Built from one scan of the loaded table in the order of its rows (no lookup of a row by its key;
 // after AddPointsInKeyOrder that is key order already, otherwise the rows are sorted by key in
 // memory): per row its stored x and y, which the window bounds are compared with, and its five
-// values as ReadNeighbour reads them. The rows are
-// kept in horizontal bands of y, each band in key order; a window takes the x range of each band
-// it meets and puts the rows found back into key order by their key ranks. Immutable once built, so
-// any number of threads may read windows at once, each with its own BoundResolver.
+// values as ReadNeighbour reads them.
+//
+// The rows are cut into bands of y a little more than a window high, and every two neighbouring
+// bands make a superband that holds a copy of their rows in key order. A window fits within one
+// superband, where its rows are one run of x, in key order already: the window is the run's rows
+// that pass the y test, read one after another from contiguous memory, with no merge. Each row is
+// held twice. A window taller than a band (a smaller radius than the index was made for is never
+// one) takes every other superband and merges their runs by key rank.
+//
+// Immutable once built, so any number of threads may read windows at once, each with its own
+// BoundResolver.
 class PointIndex {
  public:
   // The scan in the order of the rows.
   static constexpr const char* kScanQuery = "select x,y,nte,faa,pom from xyz order by rowid";
 
-  // Scans the table xyz of `db` after FinishLoad. The bands are made a quarter of the outer
-  // radius high. Never throws: a failing scan, a value that ReadNeighbour cannot read, or a key
+  // Scans the table xyz of `db` after FinishLoad. The bands are made for windows of the outer
+  // radius. Never throws: a failing scan, a value that ReadNeighbour cannot read, or a key
   // that the index cannot compare exactly as SQLite does gives a refusal instead. The scan's query
   // is finalised on return.
   static PointIndexBuild Make(SqliteDb& db, char decimalSeparator, double outerRadiusM);
@@ -99,10 +96,10 @@ class PointIndex {
 
   // The key rank (the position in ascending key order) of a row that a window of this index gave.
   std::size_t KeyRank(const NeighbourRow* row) const noexcept {
-    return ranks_[static_cast<std::size_t>(row - values_.data())];
+    return ranks_[static_cast<std::size_t>(row - entries_.data())];
   }
 
-  std::size_t RowCount() const noexcept { return xs_.size(); }
+  std::size_t RowCount() const noexcept { return rowCount_; }
 
   // The same rows in bands made for windows of `outerRadiusM`, without a scan of the table: it
   // answers every window as this index does, and as one that Make built for that radius.
@@ -110,6 +107,10 @@ class PointIndex {
 
  private:
   PointIndex() = default;
+  // From the rows in strictly ascending key order (keys `xs`, `ys`; values `values`): the bands
+  // and superbands for windows of `outerRadiusM`. Throws std::bad_alloc.
+  void MakeBands(const std::vector<double>& xs, const std::vector<double>& ys,
+                 const std::vector<NeighbourRow>& values, double outerRadiusM);
   // The rows of a window whose bounds `atLeast(c, bound)` and `atMost(c, bound)` compare with a
   // stored coordinate; a bound's [low, high] brackets its value.
   template <typename AtLeastBound, typename AtMostBound>
@@ -117,28 +118,18 @@ class PointIndex {
             const SqliteBound& yHigh, const AtLeastBound& atLeast, const AtMostBound& atMost,
             WindowRows& window) const;
   std::size_t BandOf(double y) const noexcept;
-  // From xs_, ys_ and values_ in key order: the ranks, the bands a quarter of the outer radius
-  // high (each in key order), their x samples and y extents. Throws std::bad_alloc.
-  void MakeBands(double outerRadiusM);
-  // Puts the rows of the window's spans that `withinY` accepts into its rows in key order by
-  // merging the spans' runs of ranks.
-  template <typename WithinY>
-  void MergeSpans(const WithinY& withinY, WindowRows& window) const;
-  // The first row of band `b` whose x is not less than `x`, as an offset into xs_.
-  std::size_t LowerBound(std::size_t b, std::size_t from, double x) const noexcept;
+  std::size_t SuperbandCount() const noexcept { return superbandStart_.size() - 1; }
 
-  // The rows band by band, each band in key order, one array per quantity.
-  std::vector<double> xs_;                // stored x, exact
-  std::vector<double> ys_;                // stored y, exact
-  std::vector<std::uint32_t> ranks_;      // position in key order
-  std::vector<NeighbourRow> values_;      // as ReadNeighbour reads the row
-  std::vector<std::uint32_t> bandStart_;  // band b holds rows bandStart_[b] … bandStart_[b+1] − 1
-  std::vector<double> xSamples_;          // every kSampleStep-th x of each band, band by band
-  std::vector<std::uint32_t> bandSamples_;  // band b's samples begin at bandSamples_[b]
-  std::vector<double> bandMinY_;            // the least and the greatest y of each band
-  std::vector<double> bandMaxY_;
+  std::size_t rowCount_ = 0;
+  // The superbands one after another: superband k holds the rows of bands k and k + 1 in key
+  // order, as entries superbandStart_[k] … superbandStart_[k + 1] − 1.
+  std::vector<NeighbourRow> entries_;   // the values as ReadNeighbour reads the row
+  std::vector<std::uint32_t> ranks_;    // the key rank of each entry
+  std::vector<double> xKeys_;           // the stored x and y of each entry, apart from the values
+  std::vector<double> yKeys_;           // so that a window's search and y test read little memory
+  std::vector<std::size_t> superbandStart_{0, 0};
   double yMin_ = 0;
-  double bandHeight_ = 0;
+  double bandHeight_ = 0;  // 0: a single band
 };
 
 struct PointIndexBuild {
