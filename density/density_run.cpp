@@ -20,8 +20,10 @@
 #include "results/disk_ring_result.h"
 #include "results/result_file.h"
 #include "store/key_order_load.h"
+#include "store/point_index.h"
 #include "store/point_table.h"
 #include "store/sqlite_statement.h"
+#include "store/table_rows.h"
 
 namespace {
 
@@ -69,11 +71,31 @@ void TakeSettings(const RunHost& host, RunSettings& settings) {
   settings.minCount = ParseIntegerOrThrow(host.FieldText(Field::MinCount));
 }
 
-// Pass 1: every usable line of the point file into the point table; the count of loaded lines
-// (repeated (x, y) pairs included) and the unusable lines go to `report`. No message is processed
-// here.
+// Pass 1's usable lines when the index engine takes its rows from them (IndexRows::kRecords): the
+// point table is created and left empty, and loaded from the records only when a window must ask
+// it.
+struct DeferredLoad {
+  std::optional<TableRows> rows;     // the index's rows, until the index is built
+  std::vector<PointRecord> records;  // the usable lines in file order, until the table holds them
+  bool pending = false;              // the table is empty and waits for `records`
+};
+
+// Loads the point table from the deferred records, as pass 1 would have, unless it holds them.
+void LoadDeferred(SqliteDb& db, DeferredLoad& deferred, RunPhaseTimes* phases) {
+  if (!deferred.pending) return;
+  const PhaseTimer timer(phases, RunPhase::kInsert);
+  SqliteStatement insert = ReopenLoad(db);
+  AddPointsInKeyOrder(insert, deferred.records);
+  FinishLoad(db, insert);
+  deferred.pending = false;
+  deferred.records = std::vector<PointRecord>();
+}
+
+// Pass 1: every usable line of the point file into the point table, or into `deferred` when the
+// index engine reads them from there; the count of loaded lines (repeated (x, y) pairs included)
+// and the unusable lines go to `report`. No message is processed here.
 void LoadPointTable(SqliteDb& db, const RunSettings& settings, const RunOptions& options,
-                    PointTableCloser& table, PointFileReport& report) {
+                    PointTableCloser& table, PointFileReport& report, DeferredLoad& deferred) {
   const PhaseTimer pass(options.phases, RunPhase::kPass1);
   PointFileBlocks blocks(settings, options.phases);
   table.Arm();
@@ -92,7 +114,15 @@ void LoadPointTable(SqliteDb& db, const RunSettings& settings, const RunOptions&
   }
   const PhaseTimer timer(options.phases, RunPhase::kInsert);
   if (options.loadOrder == LoadOrder::kKey) {
-    AddPointsInKeyOrder(insert, records);
+    if (options.engine == DensityEngine::kIndex && options.indexRows == IndexRows::kRecords) {
+      deferred.rows = TableRowsOf(records, settings.decimalSeparator);
+    }
+    if (deferred.rows) {
+      deferred.records = std::move(records);
+      deferred.pending = true;
+    } else {
+      AddPointsInKeyOrder(insert, records);
+    }
     records = std::vector<PointRecord>();
   }
   FinishLoad(db, insert);
@@ -104,10 +134,30 @@ void LoadPointTable(SqliteDb& db, const RunSettings& settings, const RunOptions&
 // after each. At its end, normal or by Stop, the point table and the reader are closed.
 void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
                       const RunOptions& options, std::int64_t loaded, ResultFile& resultFile,
-                      PointTableCloser& table) {
+                      PointTableCloser& table, DeferredLoad& deferred) {
   const PhaseTimer pass(options.phases, RunPhase::kPass2);
   std::optional<IndexEngine> engine;
-  if (options.engine == DensityEngine::kIndex) engine.emplace(db, settings, options);
+  if (options.engine == DensityEngine::kIndex) {
+    if (deferred.rows) {
+      std::optional<PointIndex> index;
+      {
+        const PhaseTimer timer(options.phases, RunPhase::kIndexBuild);
+        TableRows rows = std::move(*deferred.rows);
+        deferred.rows.reset();
+        index = PointIndex::FromKeyOrder(std::move(rows.xs), std::move(rows.ys),
+                                         std::move(rows.values), settings.outerRadiusM)
+                    .index;
+      }
+      if (index) engine.emplace(std::move(*index), settings, options);
+    }
+    if (!engine) {
+      // No index from the records: the table's scan decides, as without them.
+      LoadDeferred(db, deferred, options.phases);
+      engine.emplace(db, settings, options);
+    }
+  }
+  // Every window asks the table.
+  if (!engine || engine->Queue() == nullptr) LoadDeferred(db, deferred, options.phases);
 
   UsableLines lines(settings, options.phases);
   host.ResultLinesBegin();
@@ -139,6 +189,7 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
     if (step == EstimateSource::Step::kEnd) break;
     if (step == EstimateSource::Step::kGivenUp) {
       // The lines given back and every later one ask the table.
+      LoadDeferred(db, deferred, options.phases);
       source = &queried;
       continue;
     }
@@ -177,7 +228,8 @@ void RunDensity(RunHost& host, SqliteDb& db, const RunOptions& options) {
   PointTableCloser table(db);
 
   PointFileReport report;
-  LoadPointTable(db, settings, options, table, report);
+  DeferredLoad deferred;
+  LoadPointTable(db, settings, options, table, report, deferred);
   const std::int64_t loaded = report.usableLines;
   host.PointLinesRead(report);
 
@@ -191,6 +243,6 @@ void RunDensity(RunHost& host, SqliteDb& db, const RunOptions& options) {
   }
   WriteResultHeader(*resultFile);
 
-  WriteResultLines(host, db, settings, options, loaded, *resultFile, table);
+  WriteResultLines(host, db, settings, options, loaded, *resultFile, table, deferred);
   CloseResultFile(*resultFile);
 }

@@ -25,6 +25,15 @@ enum class LoadOrder {
   kFile,  // each line added as it is read
 };
 
+// Where the index engine takes its rows from after a load in key order. Both give the same index.
+enum class IndexRows {
+  // Straight from pass 1's records (TableRowsOf), where they show the table's rows without it; the
+  // point table then stays empty until a window must ask it (the engine cannot start, or gives up
+  // at a BoundMarginError), when it is loaded from the records.
+  kRecords,
+  kTable,  // from a scan of the loaded point table (PointIndex::Make)
+};
+
 // Enough lines that a block's windows overlap at a million points (some 0.3 s of estimates on two
 // cores), few enough that the window's messages wait little between blocks.
 inline constexpr std::size_t kSpatialBlockLines = 16384;
@@ -47,14 +56,16 @@ struct RunOptions {
   // neighbouring windows find their rows in the cache; the lines are still written in file order.
   // 0 or 1 for file order, line by line.
   std::size_t spatialBlockLines = kSpatialBlockLines;
+  // With the index engine and LoadOrder::kKey; the other engine and order always load the table.
+  IndexRows indexRows = IndexRows::kRecords;
 };
 
 // The whole density run of the Calc button, on the caller's thread: the three checks of the file
-// fields, the settings, pass 1 into the point table on `db`, the result file, pass 2 with progress
-// every tenth line and a stop test after every line. The buttons return to idle however the run
-// ends, and the reader, point table and result file are released. A failed check or an unopenable
-// result file is answered through the host and returns normally; every other error leaves as the
-// exception that ended the run.
+// fields, the settings, pass 1 into the point table on `db` (or into the index engine's rows, see
+// IndexRows), the result file, pass 2 with progress every tenth line and a stop test after every
+// line. The buttons return to idle however the run ends, and the reader, point table and result
+// file are released. A failed check or an unopenable result file is answered through the host and
+// returns normally; every other error leaves as the exception that ended the run.
 //
 // Only the calling thread calls the host. The index engine takes the per-line select instead
 // when the loaded table holds values that it cannot show to read exactly as the select does

@@ -12,6 +12,16 @@ IndexEngine::IndexEngine(SqliteDb& db, const RunSettings& settings, const RunOpt
   PointIndexBuild build = PointIndex::Make(db, settings.decimalSeparator, settings.outerRadiusM);
   if (!build.index) return;
   index_ = std::move(build.index);
+  StartWorkers(settings, options);
+}
+
+IndexEngine::IndexEngine(PointIndex index, const RunSettings& settings, const RunOptions& options)
+    : index_(std::move(index)) {
+  const PhaseTimer timer(options.phases, RunPhase::kIndexBuild);
+  StartWorkers(settings, options);
+}
+
+void IndexEngine::StartWorkers(const RunSettings& settings, const RunOptions& options) {
   const int count = WorkerCount(options.workers);
   try {
     std::vector<std::unique_ptr<PointEstimator>> estimators;

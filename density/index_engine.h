@@ -16,7 +16,10 @@
 // the first bound resolver; the run then asks the table for every window.
 class IndexEngine {
  public:
+  // The index from a scan of the loaded point table of `db` (PointIndex::Make).
   IndexEngine(SqliteDb& db, const RunSettings& settings, const RunOptions& options);
+  // An index built already, the one that Make would build from the table.
+  IndexEngine(PointIndex index, const RunSettings& settings, const RunOptions& options);
 
   EstimateQueue* Queue() { return queue_ ? &*queue_ : nullptr; }
 
@@ -29,6 +32,8 @@ class IndexEngine {
   static constexpr std::size_t kSlotsPerWorker = 128;
 
   static int WorkerCount(int workers);
+  // Starts the workers on index_; leaves queue_ empty when they cannot start.
+  void StartWorkers(const RunSettings& settings, const RunOptions& options);
 
   std::optional<PointIndex> index_;
   std::optional<EstimateQueue> queue_;  // after the index: its workers read it

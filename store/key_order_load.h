@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "points/point_record.h"
@@ -13,3 +14,8 @@
 // window select and the index's scan read the rows by key. A record whose x or y is no finite
 // number keeps the whole load in file order.
 void AddPointsInKeyOrder(SqliteStatement& insert, const std::vector<PointRecord>& records);
+
+// The records that AddPointsInKeyOrder sends, by their place in `records`, in the order it sends
+// them: for every key the first record in file order, in ascending key order. Only for records
+// whose x and y are all finite numbers.
+std::vector<std::size_t> FirstRecordOfEachKey(const std::vector<PointRecord>& records);

@@ -85,12 +85,15 @@ bool HasFifteenDigitDecimal(double v) {
 
 }  // namespace
 
+double ReadColumnAsText(const SqliteQuery& query, int column, char decimalSeparator) {
+  const char* const text = query.ColumnText(column);
+  return ConvertStoredText(text != nullptr ? text : "", decimalSeparator);
+}
+
 // SQLite renders a real with '.'; under a comma locale the text is converted as the point file's
 // fields are, so the '.' becomes ',' first. Short texts (all that SQLite renders for a number) are
 // rewritten on the stack.
-double ReadColumnAsText(const SqliteQuery& query, int column, char decimalSeparator) {
-  const char* const text = query.ColumnText(column);
-  const std::string_view view = text != nullptr ? text : "";
+double ConvertStoredText(std::string_view view, char decimalSeparator) {
   if (decimalSeparator != ',') {
     return ParseLocaleNumberOrThrow(view, decimalSeparator);
   }
@@ -105,6 +108,10 @@ double ReadColumnAsText(const SqliteQuery& query, int column, char decimalSepara
     rewritten[i] = view[i] == '.' ? ',' : view[i];
   }
   return ParseLocaleNumberOrThrow(std::string_view(rewritten, view.size()), ',');
+}
+
+bool RealReadsAsItself(double value) {
+  return std::isnormal(value) && HasFifteenDigitDecimal(value);
 }
 
 namespace {
@@ -127,7 +134,7 @@ double ReadValue(const SqliteQuery& query, int column, char decimalSeparator) {
     if (type == SqliteColumnType::Integer) return query.ColumnDouble(column);
     if (type == SqliteColumnType::Float) {
       const double value = query.ColumnDouble(column);
-      if (std::isnormal(value) && HasFifteenDigitDecimal(value)) return value;
+      if (RealReadsAsItself(value)) return value;
     }
   }
   return ReadColumnAsText(query, column, decimalSeparator);
@@ -138,6 +145,10 @@ double ReadValue(const SqliteQuery& query, int column, char decimalSeparator) {
 SqliteStatement OpenPointTable(SqliteDb& db) {
   db.OpenDatabase(":memory:");
   db.ExecuteSql(kSchema);
+  return ReopenLoad(db);
+}
+
+SqliteStatement ReopenLoad(SqliteDb& db) {
   db.ExecuteSql(kBeginTransaction);
   return db.PrepareStatement(kInsert);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "points/point_record.h"
 #include "store/sqlite_db.h"
@@ -12,6 +13,10 @@
 
 // Opens the database, creates the table, begins the transaction and returns the prepared insert.
 SqliteStatement OpenPointTable(SqliteDb& db);
+
+// Begins another transaction of the table created by OpenPointTable, after FinishLoad, and returns
+// the prepared insert: a table left empty is loaded later this way.
+SqliteStatement ReopenLoad(SqliteDb& db);
 
 // Binds x, y, nte, faa, pom, executes and resets the insert.
 void AddPoint(SqliteStatement& insert, const PointRecord& record);
@@ -39,6 +44,14 @@ NeighbourRow ReadNeighbour(SqliteQuery& query, char decimalSeparator);
 // ',' first when `decimalSeparator` is the comma. Throws ConversionError for a text that does not
 // convert (an SQL NULL reads as the empty text).
 double ReadColumnAsText(const SqliteQuery& query, int column, char decimalSeparator);
+
+// The conversion of ReadColumnAsText, of a text as SQLite renders a stored value.
+double ConvertStoredText(std::string_view text, char decimalSeparator);
+
+// Whether ReadNeighbour, under '.' or ',', takes a real column's double itself as the value that
+// its text converts to: a normal double whose shortest round-trip decimal has at most 15
+// significant digits. Any other real goes through its text.
+bool RealReadsAsItself(double value);
 
 // Closes the database; the insert and every query must be finalised by then.
 void ClosePointTable(SqliteDb& db);

@@ -11,6 +11,7 @@
 #include "density/window_estimate.h"
 #include "store/key_order_load.h"
 #include "store/point_table.h"
+#include "store/table_rows.h"
 #include "store/window_bounds.h"
 
 namespace {
@@ -62,11 +63,19 @@ SweepEngine::SweepEngine(const std::vector<PointRecord>& points, const Settings&
     pairSettings_.push_back(run);
     largestOuterM = std::max(largestOuterM, pair.outerM);
   }
-  // The table as pass 1 of the run leaves it, so the index and the select read the same rows.
+  // The table as pass 1 of the run leaves it, so the index and the select read the same rows. The
+  // records show its rows in most surveys; then it stays empty until a window must ask it.
   SqliteStatement insert = OpenPointTable(db_);
-  AddPointsInKeyOrder(insert, points_);
   FinishLoad(db_, insert);
-  PointIndexBuild build = PointIndex::Make(db_, settings.decimalSeparator, largestOuterM);
+  PointIndexBuild build;
+  if (std::optional<TableRows> rows = TableRowsOf(points_, settings.decimalSeparator)) {
+    build = PointIndex::FromKeyOrder(std::move(rows->xs), std::move(rows->ys),
+                                     std::move(rows->values), largestOuterM);
+  }
+  if (!build.index) {
+    LoadTable();
+    build = PointIndex::Make(db_, settings.decimalSeparator, largestOuterM);
+  }
   if (build.index) {
     index_.emplace(std::move(*build.index));
     // Each pair reads an index whose bands suit its window (a quarter of its outer radius high),
@@ -81,6 +90,14 @@ SweepEngine::SweepEngine(const std::vector<PointRecord>& points, const Settings&
       pairIndex_.push_back(ownIndices_.back().get());
     }
   }
+}
+
+void SweepEngine::LoadTable() {
+  if (tableLoaded_) return;
+  SqliteStatement insert = ReopenLoad(db_);
+  AddPointsInKeyOrder(insert, points_);
+  FinishLoad(db_, insert);
+  tableLoaded_ = true;
 }
 
 SweepEngine::~SweepEngine() {
@@ -147,6 +164,7 @@ void SweepEngine::EstimateBlock(std::size_t first, std::size_t count, std::vecto
       Slot& slot = slots[p * count + i];
       if (!slot.askTable) continue;
       try {
+        LoadTable();
         slot.result = EstimateWithQuery(db_, pairSettings_[p], points_[first + i]);
       } catch (...) {
         slot.error = std::current_exception();
@@ -165,6 +183,7 @@ std::optional<SweepFailure> SweepEngine::Run(
     if (index_) {
       EstimateBlock(first, count, slots);
     } else {
+      LoadTable();
       for (std::size_t p = 0; p < pairs; ++p) {
         for (std::size_t i = 0; i < count; ++i) {
           Slot& slot = slots[p * count + i];

@@ -54,7 +54,9 @@ struct SweepFailure {
 // run with its radii, `minCount`, `decimalSeparator` and `skipUndefined`: the index answers each
 // window with the rows of the window select (store/point_index.h) and the estimator is the run's.
 // Where the table refuses an index, or SQLite reads a window bound outside the index's margin, the
-// window select of the point table answers instead, on the calling thread, as in the run.
+// window select of the point table answers instead, on the calling thread, as in the run. The
+// index takes its rows from the points where they show the table's rows (TableRowsOf); the table
+// is then loaded only when a window must ask it.
 class SweepEngine {
  public:
   // `points` and `settings` must outlive the engine; `settings.pairs` is not empty.
@@ -87,12 +89,15 @@ class SweepEngine {
  private:
   struct Slot;
   void EstimateBlock(std::size_t first, std::size_t count, std::vector<Slot>& slots);
+  // Loads the points into the point table, as pass 1 of the run does, unless it holds them.
+  void LoadTable();
 
   const std::vector<PointRecord>& points_;
   std::vector<RunSettings> pairSettings_;
   int workers_;
   std::size_t blockPoints_;
   SqliteDb db_;
+  bool tableLoaded_ = false;
   std::optional<PointIndex> index_;
   std::vector<std::unique_ptr<PointIndex>> ownIndices_;  // of the pairs with a smaller outer radius
   std::vector<const PointIndex*> pairIndex_;             // the index each pair reads

@@ -19,9 +19,11 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -52,6 +54,13 @@ struct Engine {
   RunOptions options;
 };
 
+RunOptions IndexRowsFromTheTable() {
+  RunOptions options;
+  options.workers = 3;
+  options.indexRows = IndexRows::kTable;
+  return options;
+}
+
 // The first is the reference: each line into the table as it is read, then a select per line.
 const Engine kEngines[] = {
     {"sqlite, file order", {DensityEngine::kSqlite, 1, {}, LoadOrder::kFile}},
@@ -64,6 +73,8 @@ const Engine kEngines[] = {
      {DensityEngine::kIndex, 3, {}, LoadOrder::kKey, nullptr, false, 1}},
     {"index, spatial blocks of 7 lines",
      {DensityEngine::kIndex, 3, {}, LoadOrder::kKey, nullptr, false, 7}},
+    // The others of key order take the index's rows from the records where they can.
+    {"index, rows from the table", IndexRowsFromTheTable()},
 };
 
 // What a run leaves: the host's calls, the result file and the error that ended it.
@@ -677,6 +688,46 @@ TEST_F(EngineEquivalenceTest, AMarginBrokenMidRunHandsTheRestToTheSelect) {
   }
 }
 
+// Surveys whose index takes its rows from the records (a usual grid, a decimal comma with a
+// subnormal) and surveys whose records do not show the table's rows, so the run loads the table: a
+// key beyond 2^63 (from whose table the index is built all the same), a key of 2^53 and a value
+// whose text overflows (whose tables refuse one). Each again with workers that cannot start, so
+// that the table, loaded only then, answers from the first line.
+TEST_F(EngineEquivalenceTest, RowsFromTheRecordsOrFromTheTable) {
+  const std::vector<std::string> grid = GridLines(512345.67, 5412345.89, 250, 12);
+  const struct {
+    const char* name;
+    std::string extraLine;  // put in after the 50th line of the grid
+    char separator = '.';
+  } cases[] = {
+      {"a usual grid", ""},
+      {"a key beyond 2^63", "1e19 5413345.89 900 1 2 3"},
+      {"a key of 2^53", "513345.67 9007199254740992 900 1 2 3"},
+      {"a value whose text overflows", "513345.67 5413345.89 900 1 1.7976931348623157e308 3"},
+      {"a comma and a subnormal", "513345,67 5413345,89 900 1 4,9e-324 3", ','},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = grid;
+    if (!c.extraLine.empty()) lines.insert(lines.begin() + 50, c.extraLine);
+    if (c.separator == ',') {
+      for (std::string& line : lines) std::replace(line.begin(), line.end(), '.', ',');
+    }
+    const Scenario scenario{WritePoints("table.txt", lines), "300", "1000", "1", c.separator};
+    const Outcome reference = ExpectSameOutcomes(scenario);
+    RunOptions options{DensityEngine::kIndex, 2, {}};
+    options.makeEstimator = [](const PointIndex&,
+                               const RunSettings&) -> std::unique_ptr<PointEstimator> {
+      throw std::runtime_error("no worker");
+    };
+    const Outcome outcome = Run(scenario, options);
+    EXPECT_EQ(outcome.error, reference.error);
+    EXPECT_EQ(outcome.errorAt, reference.errorAt);
+    EXPECT_EQ(outcome.calls, reference.calls);
+    ExpectSameBytes(outcome.bytes, reference.bytes);
+  }
+}
+
 // The index engine's blocks at their edges: a last block of one line, a survey of one line, runs of
 // lines at one x and y (among them a run that a block boundary cuts, and a block of equal keys
 // alone), lines at one x or one y only, and Stop and an error in a block's middle. Blocks of a few
@@ -690,8 +741,8 @@ TEST_F(EngineEquivalenceTest, SpatialBlocksAtTheirEdges) {
     const int y = 200 - 5 * run;
     repeated.push_back(std::to_string(point % 4 == 0 ? 103 : x) + " " +
                        std::to_string(point % 5 == 0 ? 196 : y) + " " + std::to_string(point) +
-                       " " + std::to_string(point % 7) + ".25 " + std::to_string(point % 3) +
-                       " " + std::to_string(point % 2));
+                       " " + std::to_string(point % 7) + ".25 " + std::to_string(point % 3) + " " +
+                       std::to_string(point % 2));
   }
   std::vector<std::string> fifteen(repeated.begin(), repeated.begin() + 15);
   const std::string repeatedFile = WritePoints("repeated_runs.txt", repeated);
@@ -761,8 +812,8 @@ TEST(SpatialOrder, StripsAlongTheLongerSideThenLine) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   // Taller than wide: x 10 to 25, y -4 to 35.
   std::vector<PointRecord> records = {
-      {25, 5, 1, 0, 0, 0},  {10, 1, 2, 0, 0, 0},   {19.9, 3, 3, 0, 0, 0}, {10, 1, 4, 0, 0, 0},
-      {10, nan, 5, 0, 0, 0}, {nan, 0, 6, 0, 0, 0}, {20, -4, 7, 0, 0, 0},   {12, 35, 8, 0, 0, 0},
+      {25, 5, 1, 0, 0, 0},   {10, 1, 2, 0, 0, 0},  {19.9, 3, 3, 0, 0, 0}, {10, 1, 4, 0, 0, 0},
+      {10, nan, 5, 0, 0, 0}, {nan, 0, 6, 0, 0, 0}, {20, -4, 7, 0, 0, 0},  {12, 35, 8, 0, 0, 0},
   };
   std::vector<std::uint32_t> order;
   SpatialOrder(records, 10, order);
