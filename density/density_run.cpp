@@ -78,11 +78,23 @@ struct DeferredLoad {
   std::optional<TableRows> rows;     // the index's rows, until the index is built
   std::vector<PointRecord> records;  // the usable lines in file order, until the table holds them
   bool pending = false;              // the table is empty and waits for `records`
+  bool dropped = false;              // `records` were let go: the point file is read for them
 };
 
 // Loads the point table from the deferred records, as pass 1 would have, unless it holds them.
-void LoadDeferred(SqliteDb& db, DeferredLoad& deferred, RunPhaseTimes* phases) {
+// Records let go while the index answered are read from the point file again, as pass 1 read
+// them; its unusable lines were reported then.
+void LoadDeferred(SqliteDb& db, const RunSettings& settings, DeferredLoad& deferred,
+                  RunPhaseTimes* phases) {
   if (!deferred.pending) return;
+  if (deferred.dropped) {
+    PointFileBlocks blocks(settings, nullptr);
+    std::vector<PointRecord> block;
+    while (blocks.Next(block)) {
+      deferred.records.insert(deferred.records.end(), block.begin(), block.end());
+    }
+    deferred.dropped = false;
+  }
   const PhaseTimer timer(phases, RunPhase::kInsert);
   SqliteStatement insert = ReopenLoad(db);
   AddPointsInKeyOrder(insert, deferred.records);
@@ -152,12 +164,19 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
     }
     if (!engine) {
       // No index from the records: the table's scan decides, as without them.
-      LoadDeferred(db, deferred, options.phases);
+      LoadDeferred(db, settings, deferred, options.phases);
       engine.emplace(db, settings, options);
     }
   }
   // Every window asks the table.
-  if (!engine || engine->Queue() == nullptr) LoadDeferred(db, deferred, options.phases);
+  if (!engine || engine->Queue() == nullptr) LoadDeferred(db, settings, deferred, options.phases);
+  // The workers answer from the index: the records would wait in memory beside it (as much again
+  // as the rows of the index) for a table that a window needs only when SQLite reads a bound
+  // outside its margin. They are let go and read again in that case.
+  if (deferred.pending) {
+    deferred.records = std::vector<PointRecord>();
+    deferred.dropped = true;
+  }
 
   UsableLines lines(settings, options.phases);
   host.ResultLinesBegin();
@@ -189,7 +208,7 @@ void WriteResultLines(RunHost& host, SqliteDb& db, const RunSettings& settings,
     if (step == EstimateSource::Step::kEnd) break;
     if (step == EstimateSource::Step::kGivenUp) {
       // The lines given back and every later one ask the table.
-      LoadDeferred(db, deferred, options.phases);
+      LoadDeferred(db, settings, deferred, options.phases);
       source = &queried;
       continue;
     }
