@@ -25,9 +25,10 @@ const GisModule& OpenGisModule() {
     if (reason.starts_with(path + ": ")) reason.erase(0, path.size() + 2);
     throw GisModuleError("cannot load the GIS module " + path + ": " + reason);
   };
-  // Its symbols stay its own (RTLD_LOCAL); an unresolved one fails here rather than mid-run.
-  // A module that fails is left loaded: the program ends on the error.
-  void* const handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Its symbols stay its own (RTLD_LOCAL). Bound lazily, as the program's own libraries are:
+  // GDAL and PROJ export thousands of functions, of which a run calls few. A module that fails
+  // is left loaded: the program ends on the error.
+  void* const handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (handle == nullptr) fail(dlerror());
   using Entry = const GisModule* (*)(const char*);
   const auto entry = reinterpret_cast<Entry>(dlsym(handle, kGisModuleEntry));
