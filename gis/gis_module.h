@@ -43,6 +43,6 @@ class GisModuleError : public std::runtime_error {
 };
 
 // The module, loaded on the first call and kept for the life of the process. Throws
-// GisModuleError "cannot load the GIS module <file> (<reason>)" when it is missing, cannot be
+// GisModuleError "cannot load the GIS module <file>: <reason>" when it is missing, cannot be
 // loaded or is not the program's own.
 const GisModule& LoadGisModule();
