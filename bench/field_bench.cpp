@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "density/density_field.h"
+#include "density/result_field.h"
 #include "examples/survey_generator.h"
 #include "results/result_file_reader.h"
 #include "results/trust_rule.h"
@@ -94,6 +95,7 @@ bool MakeAndRun(Survey& survey, const std::string& dir, const std::string& cli) 
       survey.trusted.push_back({r.point.x, r.point.y, r.result.d, r.se_d});
     }
   }
+  FloorFieldSe(survey.trusted);
   std::size_t leftOut = 0;
   const auto figures = ComputeDFigures(SelectTrusted(rule, dOfPassed, seOfPassed, leftOut));
   survey.reference = figures && figures->weightedMedian ? *figures->weightedMedian : 0;
@@ -189,6 +191,7 @@ int MeasureReal(const std::string& csv, double outerM, double radiusM,
       survey.trusted.push_back({r.point.x, r.point.y, r.result.d, r.se_d});
     }
   }
+  FloorFieldSe(survey.trusted);
   std::printf(
       "| largest window offset | estimates used | stations with a value | quartiles of the "
       "field | share within 1.5-3.4 g/cm³ |\n|---|---|---|---|---|\n");

@@ -1,6 +1,7 @@
 #include "cli/cli_run.h"
 
 #include <exception>
+#include <future>
 #include <string>
 
 #include "cli/cli_host.h"
@@ -123,12 +124,16 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     }
   }
 
+  // The survey's figures (the station spacing above all) on a thread of their own, beside the
+  // GIS outputs and the figures of d: the host's lines are all written, nothing changes them.
+  std::future<SurveySummary> survey =
+      std::async(std::launch::async, [&host] { return host.SurveyFigures(); });
   const int gisStatus =
       gis.Finish(csvMemory ? &*csvMemory : nullptr, host.Interrupted(), err);
-  const SurveySummary survey = host.SurveyFigures();
   std::string summary =
       SummaryLine(command.options.resultFile, host.LinesWritten(), host.DOfPassed(),
-                  host.Interrupted(), host.SeOfPassed(), host.UndefinedWritten(), &survey);
+                  host.Interrupted(), host.SeOfPassed(), host.UndefinedWritten());
+  summary += SurveyText(survey.get(), host.LinesWritten(), host.DOfPassed().size());
   if (const std::optional<ResultField>& computed = host.DensityField()) {
     summary += FieldSummary(*computed, *field.radiusM);
   }

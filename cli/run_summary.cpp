@@ -53,14 +53,20 @@ std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritte
   }
   if (rule.medianSe) line += "; se(d): median " + Figure(*rule.medianSe);
   if (survey == nullptr) return line;
-  if (survey->parasnis) line += "; " + ParasnisSummaryText(survey->parasnis);
-  if (survey->spacingM) {
+  return line + SurveyText(*survey, pointsWritten, dOfPassed.size());
+}
+
+std::string SurveyText(const SurveySummary& survey, std::int64_t pointsWritten,
+                       std::size_t passed) {
+  std::string line;
+  if (survey.parasnis) line += "; " + ParasnisSummaryText(survey.parasnis);
+  if (survey.spacingM) {
     char text[400];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, *survey->spacingM,
+    const auto [end, error] = std::to_chars(text, text + sizeof text, *survey.spacingM,
                                             std::chars_format::fixed, 0);
     if (error == std::errc()) line += "; station spacing " + std::string(text, end) + " m";
   }
-  if (pointsWritten > 0 && 2 * static_cast<std::int64_t>(dOfPassed.size()) < pointsWritten) {
+  if (pointsWritten > 0 && 2 * static_cast<std::int64_t>(passed) < pointsWritten) {
     line += "; fewer than half of the points passed their minimum: tovrel-density-sweep shows "
             "how many pass and what d is at other radii";
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,12 @@ std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritte
                         const std::vector<double>& dOfPassed, bool stopped,
                         const std::vector<std::optional<double>>& seOfPassed = {},
                         std::int64_t undefinedPoints = 0, const SurveySummary* survey = nullptr);
+
+// The part of the summary line that `survey` adds (empty when it adds nothing), beginning with
+// "; ": SummaryLine with a survey is SummaryLine without one followed by this, `passed` the count
+// of dOfPassed.
+std::string SurveyText(const SurveySummary& survey, std::int64_t pointsWritten,
+                       std::size_t passed);
 
 // The density field's part of the summary line, beginning with "; ", for example "; density
 // field within 5000 m: 19968 of 20000 stations have a value, from 10291 of 13281 trusted

@@ -10,71 +10,44 @@
 #include <thread>
 #include <utility>
 
+#include "density/field_median.h"
 #include "store/point_index.h"
 
 namespace {
 
-// The estimates in key order, one per (x, y), with their weights before any distance weight.
-struct Source {
-  double d;
-  double weight;  // 1/se^2, or 1 where no se is known
-  bool exact;     // se = 0: weighs more than any other
-};
-
-struct Sources {
-  std::vector<NeighbourRow> rows;  // x and y only; a row's key rank is its place here
-  std::vector<Source> values;      // by key rank, one access per estimate found
-};
-
-Sources SortedSources(const std::vector<FieldEstimate>& trusted) {
+// The estimates in key order, one per (x, y), as rows of an index that carry each estimate in
+// its values, so that a window's rows bring their estimates along: nte holds d, faa the weight
+// before any distance weight (1/se^2, or 1 where no se is known) and pom 1 where se is 0 (such
+// an estimate weighs more than any other), else 0.
+std::vector<NeighbourRow> SortedSources(const std::vector<FieldEstimate>& trusted) {
   std::vector<std::size_t> order(trusted.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return trusted[a].x < trusted[b].x ||
            (trusted[a].x == trusted[b].x && trusted[a].y < trusted[b].y);
   });
-  Sources sources;
+  std::vector<NeighbourRow> rows;
+  rows.reserve(trusted.size());
   for (const std::size_t i : order) {
     const FieldEstimate& e = trusted[i];
     // Repeated lines of one station have the same window and so the same estimate.
-    if (!sources.rows.empty() && sources.rows.back().x == e.x && sources.rows.back().y == e.y) {
-      continue;
-    }
+    if (!rows.empty() && rows.back().x == e.x && rows.back().y == e.y) continue;
+    const bool exact = e.se && *e.se == 0;
     NeighbourRow row;
     row.x = e.x;
     row.y = e.y;
-    sources.rows.push_back(row);
-    const bool exact = e.se && *e.se == 0;
-    sources.values.push_back({e.d, !e.se || exact ? 1.0 : 1.0 / (*e.se * *e.se), exact});
+    row.nte = e.d;
+    row.faa = !e.se || exact ? 1.0 : 1.0 / (*e.se * *e.se);
+    row.pom = exact ? 1 : 0;
+    rows.push_back(row);
   }
-  return sources;
-}
-
-// One estimate within the radius: d and its weight.
-struct Taken {
-  double d;
-  double weight;
-};
-
-// The weighted median as results/result_statistics.h's WeightedMedian defines it: the value at
-// which the running weight of the sorted values reaches half the total, the mean of two values
-// where it reaches exactly half between them.
-double WeightedMedianOf(std::vector<Taken>& taken, double total) {
-  std::sort(taken.begin(), taken.end(), [](const Taken& a, const Taken& b) { return a.d < b.d; });
-  const double half = total / 2;
-  double running = 0;
-  for (std::size_t i = 0; i < taken.size(); ++i) {
-    running += taken[i].weight;
-    if (running == half && i + 1 < taken.size()) return (taken[i].d + taken[i + 1].d) / 2;
-    if (running >= half) return taken[i].d;
-  }
-  return taken.back().d;
+  return rows;
 }
 
 class FieldWorker {
  public:
-  FieldWorker(const PointIndex& index, const Sources& sources, double radiusM, FieldMethod method)
-      : index_(index), sources_(sources), radiusM_(radiusM), method_(method) {}
+  FieldWorker(const PointIndex& index, double radiusM, FieldMethod method)
+      : index_(index), radiusM_(radiusM), method_(method) {}
 
   FieldValue At(const FieldStation& station) {
     index_.Rectangle(station.x - radiusM_, station.x + radiusM_, station.y - radiusM_,
@@ -93,13 +66,14 @@ class FieldWorker {
       const double dy = row->y - station.y;
       const double squared = dx * dx + dy * dy;
       if (squared > limit) continue;
-      const std::size_t k = index_.KeyRank(row);
       ++count;
-      const Source& source = sources_.values[k];
-      const double weight = source.weight * (kernel ? std::exp(kernelScale * squared) : 1.0);
-      plainTotal += source.weight;
-      if (source.exact) exactTaken_.push_back({source.d, 1.0});
-      taken_.push_back({source.d, weight});
+      // The estimate that the row carries (SortedSources).
+      const double d = row->nte;
+      const double sourceWeight = row->faa;
+      const double weight = sourceWeight * (kernel ? std::exp(kernelScale * squared) : 1.0);
+      plainTotal += sourceWeight;
+      if (row->pom != 0) exactTaken_.push_back({d, 1.0});
+      taken_.push_back({d, weight});
     }
     FieldValue value;
     value.n = count;
@@ -112,13 +86,13 @@ class FieldWorker {
     }
     double total = 0;
     double weightedSum = 0;
-    for (const Taken& t : taken_) {
+    for (const WeightedEstimate& t : taken_) {
       total += t.weight;
       weightedSum += t.weight * t.d;
     }
     const double mean = weightedSum / total;
     double scatter = 0;
-    for (const Taken& t : taken_) {
+    for (const WeightedEstimate& t : taken_) {
       const double r = t.weight * (t.d - mean);
       scatter += r * r;
     }
@@ -127,18 +101,22 @@ class FieldWorker {
         method_ == FieldMethod::kWeightedMedian || method_ == FieldMethod::kKernelMedian;
     if (median) se *= 1.2533141373155003;  // sqrt(pi / 2)
     value.se = std::max(se, 1.0 / std::sqrt(plainTotal));
-    value.rho = median ? WeightedMedianOf(taken_, total) : mean;
+    if (median) {
+      value.rho = FieldMedian(taken_, total, selected_);
+    } else {
+      value.rho = mean;
+    }
     return value;
   }
 
  private:
   const PointIndex& index_;
-  const Sources& sources_;
   double radiusM_;
   FieldMethod method_;
   WindowRows window_;
-  std::vector<Taken> taken_;
-  std::vector<Taken> exactTaken_;
+  std::vector<WeightedEstimate> taken_;
+  std::vector<WeightedEstimate> selected_;
+  std::vector<WeightedEstimate> exactTaken_;
 };
 
 // The indices of `points` in an order that sweeps the survey strip by strip, each strip
@@ -278,14 +256,13 @@ DensityField ComputeDensityField(const std::vector<FieldEstimate>& trusted,
   }
   field.estimatesUsed = kept.size();
   if (kept.empty()) return field;
-  Sources sources = SortedSources(kept);
-  PointIndexBuild build = PointIndex::FromRows(std::move(sources.rows), settings.radiusM);
+  PointIndexBuild build = PointIndex::FromRows(SortedSources(kept), settings.radiusM);
   if (!build.index)
     throw std::invalid_argument("density field: an estimate with non-finite (x, y)");
   const PointIndex& index = *build.index;
   ForEachInParallel(
       SweepOrder(stations, settings.radiusM), settings.threads,
-      [&] { return FieldWorker(index, sources, settings.radiusM, settings.method); },
+      [&] { return FieldWorker(index, settings.radiusM, settings.method); },
       [&](FieldWorker& worker, std::size_t i) { field.values[i] = worker.At(stations[i]); });
   return field;
 }

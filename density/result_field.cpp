@@ -1,9 +1,24 @@
 #include "density/result_field.h"
 
 #include <cmath>
+#include <utility>
 
 #include "density/density_field.h"
+#include "results/result_statistics.h"
 #include "results/trust_rule.h"
+
+void FloorFieldSe(std::vector<FieldEstimate>& trusted) {
+  std::vector<double> standardErrors;
+  for (const FieldEstimate& estimate : trusted) {
+    if (estimate.se) standardErrors.push_back(*estimate.se);
+  }
+  const std::optional<Quartiles> quartiles = ComputeQuartiles(std::move(standardErrors));
+  if (!quartiles) return;
+  const double floor = quartiles->median * kWeightCapSeFraction;
+  for (FieldEstimate& estimate : trusted) {
+    if (estimate.se && *estimate.se < floor) estimate.se = floor;
+  }
+}
 
 ResultField ComputeResultField(const std::vector<PointRecord>& points,
                                const std::vector<DiskRingResult>& results,
@@ -25,6 +40,7 @@ ResultField ComputeResultField(const std::vector<PointRecord>& points,
       trusted.push_back({points[i].x, points[i].y, results[i].d, results[i].se_d});
     }
   }
+  FloorFieldSe(trusted);
 
   ResultField out;
   out.trusted = trusted.size();

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "density/density_field.h"
 #include "points/point_record.h"
 #include "results/disk_ring_result.h"
 #include "results/field_columns.h"
@@ -31,6 +32,12 @@ struct ResultField {
   std::size_t lopsidedLeftOut = 0;  // of them, left out for a lopsided window
   std::size_t withValue = 0;        // stations with a field value
 };
+
+// The field weighs its estimates as the summary's weighted median does (WeightedMedian, results/
+// result_statistics.h): every se below half the median se of `trusted` is raised to that, so that
+// no estimate with a tiny se decides a station's value alone. Where half the se are 0 the floor
+// is 0 and only those weigh.
+void FloorFieldSe(std::vector<FieldEstimate>& trusted);
 
 // `points` and `results` are parallel, in the order the run wrote them. Throws what
 // ComputeDensityField throws.

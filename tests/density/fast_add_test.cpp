@@ -100,8 +100,14 @@ Outcome ExpectSame(const Settings& s, const std::vector<NeighbourRow>& rows) {
   const std::string last = !reference.addError.empty() ? reference.addError
                            : reference.steps.empty()   ? Describe(empty)
                                                        : reference.steps.back();
-  EXPECT_EQ(RunRows(s, rows, rows.size()), last) << "AddRows of the whole window";
-  EXPECT_EQ(RunRows(s, rows, rows.size() / 2), last) << "AddRows in two parts";
+  // The two-lane sums, and the four-lane ones where the processor has them.
+  const bool wideAvailable = DiskRingEstimate::wideSums;
+  for (const bool wide : {false, wideAvailable}) {
+    DiskRingEstimate::wideSums = wide;
+    EXPECT_EQ(RunRows(s, rows, rows.size()), last) << "AddRows of the whole window, wide " << wide;
+    EXPECT_EQ(RunRows(s, rows, rows.size() / 2), last) << "AddRows in two parts, wide " << wide;
+  }
+  DiskRingEstimate::wideSums = wideAvailable;
   EXPECT_EQ(fast.rowsAdded, reference.rowsAdded);
   EXPECT_EQ(fast.addError, reference.addError);
   EXPECT_EQ(fast.steps.size(), reference.steps.size());
