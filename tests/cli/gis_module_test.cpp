@@ -61,8 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ModuleCase{"GeoPackage", {"--gpkg", "@/out.gpkg"}, false, true}),
     [](const testing::TestParamInfo<ModuleCase>& run) { return run.param.name; });
 
-// A companion without its module (a copy of the program elsewhere) runs a plain run as ever, and
-// for a GeoPackage says which file it cannot load and why, before the run writes anything.
+// A companion without its module (a copy of the program elsewhere) runs a plain run as ever, its
+// CSV with the no-CRS warning, and for a GeoPackage says which file it cannot load and why, before
+// the run writes anything.
 TEST(GisModuleTest, AMissingModuleIsARunErrorNamingItsFile) {
   const TestFolder folder("cli_gis_module");
   const fs::path root = fs::canonical(folder.Path());
@@ -72,11 +73,19 @@ TEST(GisModuleTest, AMissingModuleIsARunErrorNamingItsFile) {
   const fs::path out = root / "stdout";
   const fs::path err = root / "stderr";
 
-  ASSERT_EQ(RunChild({program.string(), {"--quiet", kSurvey, (root / "plain.dat").string()}, out,
-                      err, {}}),
+  ASSERT_EQ(RunChild({program.string(),
+                      {"--quiet", kSurvey, (root / "plain.dat").string(), "--csv",
+                       (root / "plain.csv").string()},
+                      out,
+                      err,
+                      {}}),
             0)
       << ReadBytes(err);
   EXPECT_TRUE(fs::exists(root / "plain.dat"));
+  EXPECT_TRUE(fs::exists(root / "plain.csv"));
+  const std::string sidecar = kSurvey.substr(0, kSurvey.size() - 4) + ".prj";
+  EXPECT_EQ(ReadBytes(err), "tovrel-density-cli: warning: no CRS is known (no --crs and no " +
+                                sidecar + "); the outputs carry none\n");
 
   const fs::path result = root / "out.dat";
   const fs::path gpkg = root / "out.gpkg";
