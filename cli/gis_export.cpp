@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -10,7 +12,7 @@
 #include "density/same_file.h"
 #include "gis/geopackage.h"
 #include "gis/gis_error.h"
-#include "gis/gis_output.h"
+#include "gis/gis_module.h"
 #include "gis/grid.h"
 
 namespace {
@@ -49,9 +51,30 @@ GisExport::GisExport(GisOptions options, std::string pointFile, std::string resu
       resultFile_(std::move(resultFile)),
       csvFile_(std::move(csvFile)) {}
 
+std::optional<std::string> GisExport::ModuleNeed() const {
+  if (!options_.crs.empty()) return "--crs";
+  if (!options_.gpkgFile.empty()) return "--gpkg";
+  if (!options_.gridFile.empty()) return "--grid";
+  // As ReadCrsSidecar looks for it: a sidecar that cannot be seen is none.
+  const std::string sidecar = CrsSidecarPath(pointFile_);
+  std::error_code error;
+  if (std::filesystem::exists(sidecar, error)) return "the point file's CRS sidecar " + sidecar;
+  return std::nullopt;
+}
+
 std::optional<int> GisExport::Prepare(std::FILE* err) {
+  // Without a CRS to read and a GIS output to make, the run has nothing for PROJ or GDAL; the
+  // warning of a CSV without a CRS is all that Write says then.
+  const std::optional<std::string> need = ModuleNeed();
+  if (!need) return std::nullopt;
   try {
-    crs_ = ResolveCrs(options_.crs, pointFile_);
+    module_ = &LoadGisModule();
+  } catch (const GisModuleError& error) {
+    Say(err, error.what() + ("; " + *need) + " needs it");
+    return kExitRunError;
+  }
+  try {
+    crs_ = module_->resolveCrs(options_.crs, pointFile_);
   } catch (const CrsOptionError& error) {
     Say(err, error.what());
     return kExitBadUsage;
@@ -72,7 +95,7 @@ std::optional<int> GisExport::Prepare(std::FILE* err) {
       }
     }
     try {
-      CheckGisOutput(*path);
+      module_->checkGisOutput(*path);
     } catch (const GisError& error) {
       Say(err, error.what());
       return kExitRunError;
@@ -101,7 +124,7 @@ int GisExport::Write(const CsvTable& table, std::FILE* err) const {
       }
     }
     if (!options_.gpkgFile.empty()) {
-      WriteGeoPackage(table, options_.gpkgFile, crs_);
+      module_->writeGeoPackage(table, options_.gpkgFile, crs_);
       Say(err, "wrote " + std::to_string(table.rows.size()) + " stations to the GeoPackage " +
                    options_.gpkgFile + " (layer " + std::string(kGpkgLayerName) + ")");
     }
@@ -119,7 +142,7 @@ int GisExport::Write(const CsvTable& table, std::FILE* err) const {
         Say(err, "nothing to grid; " + options_.gridFile + " not written");
         return kExitRunError;
       }
-      WriteGrid(bands, plan, options_.gridFile, crs_);
+      module_->writeGrid(bands, plan, options_.gridFile, crs_);
       std::string names;
       for (const GridBand& band : bands) names += (names.empty() ? "" : ", ") + band.name;
       Say(err, "wrote the grid " + options_.gridFile + ": " + std::to_string(plan.columns) + " x " +

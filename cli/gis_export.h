@@ -9,6 +9,8 @@
 #include "gis/csv_memory.h"
 #include "gis/csv_table.h"
 
+struct GisModule;
+
 // The companion's GIS outputs: the CRS of its outputs (--crs, or the point file's .prj sidecar),
 // the CSV's own sidecar, the GeoPackage (--gpkg) and the GeoTIFF grid (--grid, --grid-spacing),
 // all made from the CSV's rows after a run that ended as it should.
@@ -34,8 +36,10 @@ class GisExport {
   // Before the run, so that a bad CRS or output costs no run and leaves the result file as it
   // was: finds the CRS and makes sure that each output can be created and names a file of its
   // own. Prints why not on `err` and returns the exit status to end with: 2 for an unknown --crs
-  // or an output that names another file of the run, 1 for a sidecar that PROJ cannot read or an
-  // output that cannot be created; nothing to go on.
+  // or an output that names another file of the run, 1 for a sidecar that PROJ cannot read, an
+  // output that cannot be created or a GIS module (gis/gis_module.h) that cannot be loaded;
+  // nothing to go on. Loads the module only for a --crs, a GIS output or a sidecar beside the
+  // point file.
   std::optional<int> Prepare(std::FILE* err);
 
   // After a run that ended as it should, with the CSV's rows: the CSV's sidecar (when the run
@@ -58,4 +62,9 @@ class GisExport {
   std::string resultFile_;
   std::string csvFile_;
   std::optional<Crs> crs_;
+  const GisModule* module_ = nullptr;  // loaded by Prepare when the run needs it
+
+  // What needs the GIS module ("--gpkg", "the point file's CRS sidecar <file>"); nothing when the
+  // run needs none.
+  std::optional<std::string> ModuleNeed() const;
 };

@@ -122,12 +122,6 @@ Crs ParseCrsOption(std::string_view value) {
   return *std::move(crs);
 }
 
-std::string CrsSidecarPath(std::string_view dataPath) {
-  std::filesystem::path path{std::string(dataPath)};
-  path.replace_extension(".prj");
-  return path.string();
-}
-
 std::optional<Crs> ReadCrsSidecar(const std::string& dataPath) {
   const std::string sidecar = CrsSidecarPath(dataPath);
   std::error_code error;
@@ -142,40 +136,7 @@ std::optional<Crs> ReadCrsSidecar(const std::string& dataPath) {
   return crs;
 }
 
-std::string WriteCrsSidecar(const std::string& dataPath, const Crs& crs) {
-  const std::string sidecar = CrsSidecarPath(dataPath);
-  std::FILE* const file = std::fopen(sidecar.c_str(), "wb");
-  if (file == nullptr) {
-    throw CrsFileError("Error by writing file " + sidecar + ": " + std::strerror(errno));
-  }
-  const std::string line = crs.Wkt() + "\n";
-  const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
-  const int writeError = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    throw CrsFileError("Error by writing file " + sidecar + ": " +
-                       std::strerror(!written ? writeError : errno));
-  }
-  return sidecar;
-}
-
 std::optional<Crs> ResolveCrs(std::string_view option, const std::string& pointFile) {
   if (!option.empty()) return ParseCrsOption(option);
   return ReadCrsSidecar(pointFile);
-}
-
-std::string NoCrsWarning(const std::string& pointFile) {
-  return "warning: no CRS is known (no --crs and no " + CrsSidecarPath(pointFile) +
-         "); the outputs carry none";
-}
-
-std::string CrsDefinition(std::string_view name) {
-  const bool allDigits = !name.empty() && std::all_of(name.begin(), name.end(),
-                                                      [](char c) { return c >= '0' && c <= '9'; });
-  if (allDigits) return "EPSG:" + std::string(name);
-  std::string definition(name);
-  if (name.starts_with('+') && name.find("+type=crs") == std::string_view::npos) {
-    definition += " +type=crs";
-  }
-  return definition;
 }

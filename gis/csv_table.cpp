@@ -13,13 +13,6 @@
 #include "results/result_file.h"
 #include "tables/csv.h"
 
-std::optional<std::size_t> CsvTable::Column(std::string_view name) const {
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (columns[i] == name) return i;
-  }
-  return std::nullopt;
-}
-
 CsvTable ParseCsvTable(std::string_view text, const std::string& name) {
   CsvTable table;
   CsvReader reader(text, ',', /*trimBlanks=*/false);

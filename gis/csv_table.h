@@ -16,7 +16,12 @@ struct CsvTable {
   std::vector<std::vector<std::string>> rows;  // each as many fields as columns
 
   // The index of the column named `name`; nothing when the table has none.
-  std::optional<std::size_t> Column(std::string_view name) const;
+  std::optional<std::size_t> Column(std::string_view name) const {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (columns[i] == name) return i;
+    }
+    return std::nullopt;
+  }
 };
 
 // Reads the CSV's RFC 4180 text with the tables' reader (tables/csv.h). `name` names the text in

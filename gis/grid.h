@@ -1,5 +1,6 @@
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,6 +53,14 @@ struct GridPlan {
   // a cell holding a station always has a value.
   double nodataLimitM = 0;
 };
+
+// The shortest text that reads back to `value`, as the grid's messages and GDAL's gridding options
+// write a number; "?" for none.
+inline std::string GridNumberText(double value) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : std::string("?");
+}
 
 // The default spacing for a station spacing: the largest 1, 2 or 5 times a power of ten that
 // is not above it.

@@ -39,7 +39,10 @@ done
 for program in tovrel-bench tovrel-make-survey; do
   [ ! -e "$bin/$program" ] || fail "$program is not for users but is in the package"
 done
-for program in "$bin"/*; do
+# The companion's GIS module (PROJ and GDAL), which it finds from its own folder.
+module=$root/usr/lib/tovrel-density/tovrel-density-gis.so
+[ -f "$module" ] || fail "no GIS module in the package"
+for program in "$bin"/* "$module"; do
   # A path into the build folder would make the installed program load the build's libraries.
   if readelf -d "$program" | grep -Eq 'R(UN)?PATH'; then
     fail "$(basename "$program") carries an RPATH"
@@ -64,7 +67,8 @@ printf 'station,lon,lat,h,g\nGS1,22,-30,1000,979000\nGS2,22.01,-30.01,1010,97900
 [ "$(wc -l <"$work/stations.txt")" -eq 3 ] || fail "the import's point file is not 3 lines"
 [ -f "$work/stations_stations.csv" ] || fail "the import wrote no station map"
 [ -f "$work/stations.prj" ] || fail "the import wrote no .prj beside the point file"
-# The unpacked companion writes a GeoPackage through the system's GDAL, in the import's CRS.
+# The unpacked companion writes a GeoPackage through the system's GDAL, in the import's CRS, with
+# the package's GIS module.
 "$bin/tovrel-density-cli" --quiet "$source/examples/survey.txt" "$work/survey_gis.dat" --crs 32734 \
   --gpkg "$work/survey.gpkg" 2>"$work/gis.log" >/dev/null || { cat "$work/gis.log" >&2; fail "--gpkg failed"; }
 [ -s "$work/survey.gpkg" ] || fail "the companion wrote no GeoPackage"
