@@ -7,6 +7,7 @@
 #include "app/file_names.h"
 #include "app/message_box.h"
 #include "app/tform1.h"
+#include "density/run_memory.h"
 
 // The program takes no arguments of its own: the window is the only way in.
 int main(int argc, char* argv[]) {
@@ -14,6 +15,7 @@ int main(int argc, char* argv[]) {
   // The toolkit has put the C library into the user's locale; formatted output (the result file,
   // the window query) must keep writing '.'. The user's separator is read where it is needed.
   std::setlocale(LC_NUMERIC, "C");
+  GrowHeapsInLargeSteps();
   try {
     QApplication::setWindowIcon(ApplicationIcon());
     const std::string cfgPath =

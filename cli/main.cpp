@@ -9,6 +9,7 @@
 
 #include "cli/cli_run.h"
 #include "cli/interrupt.h"
+#include "density/run_memory.h"
 
 int main(int argc, char** argv) {
   // The user's locale for the C library's texts (the causes of file errors), but the classic
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
   InstallInterruptHandler();
+  GrowHeapsInLargeSteps();
 
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   return RunCli(arguments, stdout, stderr, isatty(STDERR_FILENO) == 1);

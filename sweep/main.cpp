@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/interrupt.h"
+#include "density/run_memory.h"
 #include "sweep/sweep_run.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
   InstallInterruptHandler();
+  GrowHeapsInLargeSteps();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   return RunSweep(arguments, stdout, stderr, isatty(STDERR_FILENO) == 1);
 }
