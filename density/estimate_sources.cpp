@@ -114,9 +114,14 @@ bool QueuedEstimates::StartBlock() {
   Block& block = nextBlock_;
   block.records.clear();
   block.lines.clear();
+  // The first blocks are short and each is twice the one before, up to blockLines_: the first
+  // lines are written (and the window shows them) after a short wait, and the host's writing of
+  // one block overlaps the workers' next one from the start of the run.
+  const std::size_t size = std::min(blockLines_, kFirstBlockLines << std::min<std::size_t>(
+                                                     blocksStarted_++, kBlockDoublings));
   PointRecord record;
   std::int64_t lineNumber = 0;
-  while (block.records.size() < blockLines_ && lines_.ReadAhead(record, lineNumber)) {
+  while (block.records.size() < size && lines_.ReadAhead(record, lineNumber)) {
     block.records.push_back(record);
     block.lines.push_back(lineNumber);
   }

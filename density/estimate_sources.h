@@ -61,8 +61,8 @@ class QueryEstimates : public EstimateSource {
 // reads a window bound otherwise than the index assumed (BoundMarginError): the workers end and
 // that line and every line pushed after it go back to the usable lines.
 //
-// With blocks of more than one line, the lines are read ahead a block at a time and pushed to the
-// workers in the block's spatial order (SpatialOrder); the block's estimates are all taken before
+// With blocks of more than one line, the lines are read ahead a block at a time (the first ones
+// shorter, see StartBlock) and pushed to the workers in the block's spatial order (SpatialOrder); the block's estimates are all taken before
 // the first of its lines is handed back, in line order. While a block's lines are handed back, the
 // next block is read and its estimates are made, so the workers do not wait for the writing. An
 // error or a Stop at a line of a block then leaves the estimates of its later lines and of the
@@ -122,6 +122,10 @@ class QueuedEstimates : public EstimateSource {
   Block block_;                            // whose lines are handed back
   Block nextBlock_;                        // being estimated
   bool nextStarted_ = false;               // nextBlock_ holds a block
+  std::size_t blocksStarted_ = 0;
+  // The first block's lines, and how many times a block may be twice the one before.
+  static constexpr std::size_t kFirstBlockLines = 1024;
+  static constexpr std::size_t kBlockDoublings = 8;
   std::vector<PointRecord> batch_;
   std::vector<EstimateQueue::Done> popped_;
 };

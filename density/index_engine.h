@@ -28,8 +28,9 @@ class IndexEngine {
 
  private:
   // Enough estimates ahead to keep the workers busy while the host thread writes and processes
-  // messages; few enough that a Stop wastes little.
-  static constexpr std::size_t kSlotsPerWorker = 128;
+  // messages, and to wake the host of a block seldom; few enough that a Stop wastes little (some
+  // tens of milliseconds of estimates).
+  static constexpr std::size_t kSlotsPerWorker = 1024;
 
   static int WorkerCount(int workers);
   // Starts the workers on index_; leaves queue_ empty when they cannot start.
