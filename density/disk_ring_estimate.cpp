@@ -341,7 +341,9 @@ void DiskRingEstimate::SumZone(int zoneIndex, const NeighbourRow* const* rows, s
   StoreLane0(&spread.gNte, spreadProduct);
 }
 
-#if TOVREL_ESTIMATE_SSE2
+#if !TOVREL_ESTIMATE_SSE2
+bool DiskRingEstimate::wideSums = false;
+#else
 namespace {
 
 // Whether the processor and the system run AVX; AddRows then sums with SumZoneWide.

@@ -183,45 +183,24 @@ void PointIndex::MakeBands(const std::vector<double>& xs, const std::vector<doub
 }
 
 PointIndex PointIndex::WithBandsFor(double outerRadiusM) const {
-  // The rows back in key order: the even superbands hold every row once, each in key order, and
-  // every row of one lies below every row of the next.
+  // The rows back in key order: the even superbands hold every row once.
   std::vector<double> xs;
   std::vector<double> ys;
   std::vector<NeighbourRow> values;
   xs.reserve(rowCount_);
   ys.reserve(rowCount_);
   values.reserve(rowCount_);
-  std::vector<std::size_t> runEnds;
   for (std::size_t k = 0; k < SuperbandCount(); k += 2) {
     for (std::size_t e = superbandStart_[k]; e != superbandStart_[k + 1]; ++e) {
       xs.push_back(xKeys_[e]);
       ys.push_back(yKeys_[e]);
       values.push_back(entries_[e]);
     }
-    runEnds.push_back(xs.size());
   }
-  // The superbands are bands of y: merged by key into key order.
-  std::vector<std::size_t> order(xs.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  const auto byKey = [&](std::size_t a, std::size_t b) {
-    return xs[a] < xs[b] || (xs[a] == xs[b] && ys[a] < ys[b]);
-  };
-  std::size_t begin = 0;
-  for (const std::size_t end : runEnds) {
-    std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(begin),
-                       order.begin() + static_cast<std::ptrdiff_t>(end), byKey);
-    begin = end;
-  }
-  std::vector<double> sortedXs(order.size());
-  std::vector<double> sortedYs(order.size());
-  std::vector<NeighbourRow> sortedValues(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    sortedXs[i] = xs[order[i]];
-    sortedYs[i] = ys[order[i]];
-    sortedValues[i] = values[order[i]];
-  }
+  // The superbands are bands of y: sorted by key into key order.
+  SortByKey(xs, ys, values);
   PointIndex index;
-  index.MakeBands(sortedXs, sortedYs, sortedValues, outerRadiusM);
+  index.MakeBands(xs, ys, values, outerRadiusM);
   return index;
 }
 
