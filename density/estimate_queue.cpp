@@ -56,14 +56,11 @@ std::size_t EstimateQueue::PopDone(Done* out, std::size_t most, std::size_t leas
   // The oldest record, and the least-th oldest (the newest, when fewer are queued).
   const std::uint64_t awaited =
       head_ + std::min<std::uint64_t>(std::max<std::size_t>(least, 1), tail_ - head_) - 1;
-  const auto ready = [&] {
-    return SlotOf(head_).state == SlotState::kDone && SlotOf(awaited).state == SlotState::kDone;
-  };
   if (least == 0 && SlotOf(head_).state != SlotState::kDone) return 0;
-  if (!ready()) {
+  if (!HeadAndDone(awaited)) {
     hostWaiting_ = true;
     hostAwaits_ = awaited;
-    while (!ready()) lock.Wait(headDone_);
+    while (!HeadAndDone(awaited)) lock.Wait(headDone_);
     hostWaiting_ = false;
   }
   std::size_t count = 0;
@@ -124,10 +121,7 @@ void EstimateQueue::Work(PointEstimator& estimator) {
       SlotOf(sequence).state = SlotState::kDone;
     }
     // The host waits for the oldest record and the one it awaits.
-    if (hostWaiting_ && SlotOf(head_).state == SlotState::kDone &&
-        SlotOf(hostAwaits_).state == SlotState::kDone) {
-      headDone_.notify_one();
-    }
+    if (hostWaiting_ && HeadAndDone(hostAwaits_)) headDone_.notify_one();
   }
 }
 

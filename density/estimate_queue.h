@@ -97,6 +97,10 @@ class EstimateQueue {
   // Asks the workers to end and joins them.
   void EndWorkers() noexcept TOVREL_EXCLUDES(mutex_);
   Slot& SlotOf(std::uint64_t sequence) { return slots_[sequence % slots_.size()]; }
+  // Whether the oldest record and the one of `sequence` are done.
+  bool HeadAndDone(std::uint64_t sequence) TOVREL_REQUIRES(mutex_) {
+    return SlotOf(head_).state == SlotState::kDone && SlotOf(sequence).state == SlotState::kDone;
+  }
 
   mutable Mutex mutex_;
   std::condition_variable workReady_;
