@@ -1,5 +1,7 @@
 #include "cli/cli_host.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -105,6 +107,20 @@ void CliHost::SetStopRequested(bool requested) {
 }
 
 bool CliHost::Interrupted() const noexcept { return interruptActedOn_ || InterruptPending(); }
+
+void CliHost::PointLinesRead(const PointFileReport& report) {
+  pointFileReport_ = report;
+  // Pass 2 writes a line for each usable line, and each goes into the figures (and the field's
+  // rows): room for all of them at once, not by doubling and copying.
+  const auto lines = static_cast<std::size_t>(std::max<std::int64_t>(report.usableLines, 0));
+  for (std::vector<double>* figures : {&xOfWritten_, &yOfWritten_, &nteOfWritten_, &gOfWritten_}) {
+    figures->reserve(lines);
+  }
+  if (fieldSettings_) {
+    fieldPoints_.reserve(lines);
+    fieldResults_.reserve(lines);
+  }
+}
 
 void CliHost::ResultLineWritten(const PointRecord& point, const DiskRingResult& result) {
   ++linesWritten_;

@@ -51,7 +51,7 @@ class CliHost : public RunHost {
   // written.
   void ResultLinesBegin() override;
   // Keeps what pass 1 found in the point file.
-  void PointLinesRead(const PointFileReport& report) override { pointFileReport_ = report; }
+  void PointLinesRead(const PointFileReport& report) override;
   // Throws ResultFileWriteError when the CSV row cannot be written.
   void ResultLineWritten(const PointRecord& point, const DiskRingResult& result) override;
 

@@ -17,52 +17,63 @@ double WeightedMedianOf(std::vector<WeightedEstimate>& taken, double total) {
 }
 
 // The running weights it compares with half the total are summed in another order than the sorted
-// one, so the two may differ by their rounding: at most (n - 1) 2^-53 of the total each. Where its choice is clear by four times that,
-// the sorted running weight crosses half at the same value, strictly (so no mean of two); where
-// it is not, or where the crossing lies in a run of equal d (whose order the sort leaves open),
-// nothing is returned and the caller sorts. `items` is reordered.
+// one: each of its sums takes at most 2n additions, the sorted one n, so the two differ by less
+// than 3n 2^-53 of the total. Where its choice is clear by 4n 2^-53 of the total, the sorted
+// running weight crosses half at the same value, strictly (so no mean of two); where it is not,
+// or where the crossing lies in a run of equal d (whose order the sort leaves open), nothing is
+// returned and the caller sorts. `items` is reordered.
 std::optional<double> SelectedWeightedMedian(std::vector<WeightedEstimate>& items, double total) {
   const double half = total / 2;
   const double slack = 4 * static_cast<double>(items.size()) * 0x1p-53 * total;
   if (!(slack < half)) return std::nullopt;  // an infinite total, or too few bits to tell
-  std::size_t lo = 0;
-  std::size_t hi = items.size();
-  double below = 0;  // the weight of the items left of lo, all of them below every d in range
-  while (hi - lo > 0) {
-    const double a = items[lo].d;
-    const double b = items[lo + (hi - lo) / 2].d;
-    const double c = items[hi - 1].d;
+  // items[0, n) holds the estimates still in question; `below` is the weight of those left out
+  // below them. Each round counts the estimates below and at a pivot and their weights in one
+  // pass, then moves the part that holds the crossing to the front in a second: both passes
+  // without a branch on the estimates, whose comparisons with the pivot no predictor can guess.
+  std::size_t n = items.size();
+  double below = 0;
+  while (n > 0) {
+    const double a = items[0].d;
+    const double b = items[n / 2].d;
+    const double c = items[n - 1].d;
     const double pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
-    // [lo, less) below the pivot, [less, greater) equal to it, [greater, hi) above it.
-    std::size_t less = lo;
-    std::size_t i = lo;
-    std::size_t greater = hi;
     double lessWeight = 0;
     double equalWeight = 0;
-    while (i < greater) {
+    std::size_t equalCount = 0;
+    std::size_t equalAt = 0;
+    for (std::size_t i = 0; i < n; ++i) {
       const double d = items[i].d;
-      if (d < pivot) {
-        lessWeight += items[i].weight;
-        std::swap(items[less++], items[i++]);
-      } else if (d > pivot) {
-        std::swap(items[i], items[--greater]);
-      } else {
-        equalWeight += items[i].weight;
-        ++i;
-      }
+      const double weight = items[i].weight;
+      const bool less = d < pivot;
+      const bool equal = d == pivot;
+      lessWeight += less ? weight : 0.0;
+      equalWeight += equal ? weight : 0.0;
+      equalCount += equal;
+      equalAt = equal ? i : equalAt;
     }
     const double beforeEqual = below + lessWeight;
     const double throughEqual = beforeEqual + equalWeight;
+    // Where to go on, or the answer: a part is kept by moving its estimates to the front, in
+    // place (an estimate moves only forward, onto one already read).
+    const auto keep = [&](auto kept) {
+      std::size_t j = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const WeightedEstimate item = items[i];
+        items[j] = item;
+        j += kept(item.d);
+      }
+      n = j;
+    };
     if (beforeEqual > half + slack) {
-      hi = less;
+      keep([pivot](double d) { return d < pivot; });
     } else if (!(beforeEqual < half - slack)) {
       return std::nullopt;
     } else if (throughEqual > half + slack) {
-      if (greater - less != 1) return std::nullopt;
-      return items[less].d;
+      if (equalCount != 1) return std::nullopt;
+      return items[equalAt].d;
     } else if (throughEqual < half - slack) {
       below = throughEqual;
-      lo = greater;
+      keep([pivot](double d) { return d > pivot; });
     } else {
       return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #include "density/result_field.h"
 
 #include <cmath>
+#include <future>
 #include <utility>
 
 #include "density/density_field.h"
@@ -46,11 +47,16 @@ ResultField ComputeResultField(const std::vector<PointRecord>& points,
   out.trusted = trusted.size();
   out.referenceGiven = settings.referenceDensity.has_value();
   out.referenceDensity = settings.referenceDensity;
+  // The summary's figures of the trusted d give the reference density: on a thread of their own
+  // while the field is made, which needs none of them.
+  std::future<std::optional<double>> reference;
   if (!out.referenceDensity) {
-    std::size_t leftOut = 0;
-    if (const auto figures = ComputeDFigures(SelectTrusted(rule, dOfPassed, seOfPassed, leftOut))) {
-      out.referenceDensity = figures->weightedMedian.value_or(figures->quartiles.median);
-    }
+    reference = std::async(std::launch::async, [&]() -> std::optional<double> {
+      std::size_t leftOut = 0;
+      const auto figures = ComputeDFigures(SelectTrusted(rule, dOfPassed, seOfPassed, leftOut));
+      if (!figures) return std::nullopt;
+      return figures->weightedMedian.value_or(figures->quartiles.median);
+    });
   }
 
   FieldSettings fieldSettings;
@@ -59,6 +65,7 @@ ResultField ComputeResultField(const std::vector<PointRecord>& points,
   fieldSettings.threads = settings.threads;
   const DensityField field = ComputeDensityField(trusted, stations, fieldSettings);
   out.lopsidedLeftOut = field.lopsidedLeftOut;
+  if (reference.valid()) out.referenceDensity = reference.get();
 
   out.columns.resize(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
