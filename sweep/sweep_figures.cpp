@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <system_error>
+#include <thread>
 
 #include "results/result_statistics.h"
 
@@ -13,8 +15,10 @@ namespace {
 class SplitMix64 {
  public:
   explicit SplitMix64(std::uint64_t seed) : state_(seed) {}
+  // Moves on by `draws` draws at once, as that many calls of Next would.
+  void Skip(std::uint64_t draws) { state_ += draws * kGolden; }
   std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
+    std::uint64_t z = (state_ += kGolden);
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
     return z ^ (z >> 31);
@@ -26,6 +30,7 @@ class SplitMix64 {
   }
 
  private:
+  static constexpr std::uint64_t kGolden = 0x9e3779b97f4a7c15ULL;
   std::uint64_t state_;
 };
 
@@ -66,15 +71,17 @@ std::optional<double> WeightedMedianOfCounts(const std::vector<double>& values,
   const double medianSe = InterpolateBetween(low, high, (n - 1) % 2 == 0 ? 0.0 : 0.5);
   // As WeightedMedian: each se taken as at least kWeightCapSeFraction of the median.
   const long double floor = medianSe * kWeightCapSeFraction;
-  const auto weight = [&](std::size_t i) {
-    const long double se = standardErrors[i];
-    const long double ratio = se <= floor ? 1 : floor / se;
-    return ratio * ratio;
-  };
+  // The weight of each value taken at least once, worked out once.
+  std::vector<long double> weights(values.size());
   long double total = 0;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (counts[i] > 0) total += counts[i] * weight(i);
+    if (counts[i] == 0) continue;
+    const long double se = standardErrors[i];
+    const long double ratio = se <= floor ? 1 : floor / se;
+    weights[i] = ratio * ratio;
+    total += counts[i] * weights[i];
   }
+  const auto weight = [&](std::size_t i) { return weights[i]; };
   const long double half = total / 2;
   long double running = 0;
   std::optional<double> last;
@@ -98,7 +105,7 @@ std::optional<double> WeightedMedianOfCounts(const std::vector<double>& values,
 }
 
 std::optional<double> BootstrapWeightedMedianSe(const DSample& trusted, int resamples,
-                                                std::uint64_t seed) {
+                                                std::uint64_t seed, int threads) {
   // The points with an se(d), sorted by d and, within one d, by weight as WeightedMedian sorts.
   std::vector<std::pair<double, double>> points;
   for (std::size_t i = 0; i < trusted.d.size(); ++i) {
@@ -117,15 +124,36 @@ std::optional<double> BootstrapWeightedMedianSe(const DSample& trusted, int resa
   for (std::size_t i = 0; i < seOrder.size(); ++i) seOrder[i] = i;
   std::sort(seOrder.begin(), seOrder.end(),
             [&](std::size_t a, std::size_t b) { return errors[a] < errors[b]; });
-  SplitMix64 random(seed);
-  std::vector<std::uint32_t> counts(points.size());
-  std::vector<double> medians;
-  for (int r = 0; r < resamples; ++r) {
-    std::fill(counts.begin(), counts.end(), 0);
-    for (std::size_t k = 0; k < points.size(); ++k) ++counts[random.Below(points.size())];
-    if (const auto median = WeightedMedianOfCounts(values, errors, counts, &seOrder)) {
-      medians.push_back(*median);
+  // Resample r takes draws r n to (r + 1) n - 1 of the generator, so the resamples can be drawn
+  // and their medians found on several threads, each resample the same as one after another.
+  const std::size_t n = points.size();
+  std::vector<std::optional<double>> medianOf(static_cast<std::size_t>(resamples));
+  const auto work = [&](int first, int step) {
+    std::vector<std::uint32_t> counts(n);
+    for (int r = first; r < resamples; r += step) {
+      SplitMix64 random(seed);
+      random.Skip(static_cast<std::uint64_t>(r) * n);
+      std::fill(counts.begin(), counts.end(), 0);
+      for (std::size_t k = 0; k < n; ++k) ++counts[random.Below(n)];
+      medianOf[static_cast<std::size_t>(r)] = WeightedMedianOfCounts(values, errors, counts,
+                                                                     &seOrder);
     }
+  };
+  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  threads = std::min(threads, resamples);
+  {
+    std::vector<std::jthread> helpers;
+    try {
+      for (int t = 1; t < threads; ++t) helpers.emplace_back(work, t, threads);
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for: the rest of the resamples here.
+      for (int t = static_cast<int>(helpers.size()) + 1; t < threads; ++t) work(t, threads);
+    }
+    work(0, threads);
+  }
+  std::vector<double> medians;
+  for (const std::optional<double>& median : medianOf) {
+    if (median) medians.push_back(*median);
   }
   if (medians.size() < 2) return std::nullopt;
   long double mean = 0;

@@ -34,9 +34,10 @@ inline constexpr std::uint64_t kBootstrapSeed = 0x5eed2026;
 // the sample holds (a bootstrap over stations), from a generator seeded with `seed`. Each
 // resample's weighted median follows WeightedMedian's rule. It takes the stations as independent,
 // which neighbouring stations are not (their windows overlap), so it is a lower bound, like se(d).
-// Nothing with fewer than two points with an se(d).
+// Nothing with fewer than two points with an se(d). The resamples are shared among `threads`
+// threads (0: one per hardware thread); the figure is the same for any number.
 std::optional<double> BootstrapWeightedMedianSe(const DSample& trusted, int resamples,
-                                                std::uint64_t seed);
+                                                std::uint64_t seed, int threads = 0);
 
 // The weighted median (results/result_statistics.h: WeightedMedian, with its floor of the se) of
 // the sample `values`/`standardErrors`, sorted by value and within one value by descending se,

@@ -61,6 +61,10 @@ TEST(BootstrapWeightedMedianSe, MatchesTheMediansKnownSpreadAndRepeats) {
   const double expected = 1.2533 * 0.2 / std::sqrt(2000.0);
   EXPECT_NEAR(*se, expected, expected / 5);
   EXPECT_EQ(BootstrapWeightedMedianSe(sample, 400, kBootstrapSeed), se);
+  // Shared among threads, the resamples are the same: the figure, bit for bit.
+  for (const int threads : {1, 2, 3, 7}) {
+    EXPECT_EQ(BootstrapWeightedMedianSe(sample, 400, kBootstrapSeed, threads), se) << threads;
+  }
   EXPECT_FALSE(BootstrapWeightedMedianSe(DSample{{2.5}, {0.1}}, 400, 1).has_value());
 }
 
