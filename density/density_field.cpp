@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "density/field_median.h"
+#include "density/usable_cpus.h"
 #include "store/point_index.h"
 
 namespace {
@@ -137,14 +138,14 @@ std::vector<std::size_t> SweepOrder(const std::vector<Point>& points, double str
 }
 
 // Runs `work(worker, order[i])` for i in [0, order.size()) on `threads` threads (0: one per
-// hardware thread), each with a worker made by `makeWorker`; the first error of any thread is
+// usable processor), each with a worker made by `makeWorker`; the first error of any thread is
 // thrown once all end.
 template <typename MakeWorker, typename Work>
 void ForEachInParallel(const std::vector<std::size_t>& order, int threads,
                        const MakeWorker& makeWorker, const Work& work) {
   const std::size_t count = order.size();
   unsigned threadCount =
-      threads > 0 ? static_cast<unsigned>(threads) : std::thread::hardware_concurrency();
+      static_cast<unsigned>(threads > 0 ? threads : UsableCpuCount());
   if (threadCount == 0) threadCount = 1;
   // Items in chunks taken in turn, so a crowded part of the survey is shared among the threads.
   constexpr std::size_t kChunk = 4096;

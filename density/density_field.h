@@ -71,7 +71,7 @@ struct FieldSettings {
   // 0 keeps every estimate.
   double windowRadiusM = 0;
   double maxWindowOffset = kMaxWindowOffset;
-  int threads = 0;  // 0 for one per hardware thread
+  int threads = 0;  // 0 for one per usable processor (UsableCpuCount)
 };
 
 struct DensityField {

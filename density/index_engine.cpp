@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "density/usable_cpus.h"
 #include "density/window_estimate.h"
 
 IndexEngine::IndexEngine(SqliteDb& db, const RunSettings& settings, const RunOptions& options) {
@@ -45,7 +46,5 @@ std::vector<PointRecord> IndexEngine::Abandon() {
 }
 
 int IndexEngine::WorkerCount(int workers) {
-  if (workers > 0) return workers;
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return hardware > 0 ? static_cast<int>(hardware) : 1;
+  return workers > 0 ? workers : UsableCpuCount();
 }

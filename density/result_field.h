@@ -20,7 +20,7 @@ struct ResultFieldSettings {
   // The reference density of bouguer_reference; without it, the weighted median of the trusted d
   // (the summary's), or their median where no estimate has an se(d).
   std::optional<double> referenceDensity;
-  int threads = 0;  // 0 for one per hardware thread
+  int threads = 0;  // 0 for one per usable processor (UsableCpuCount)
 };
 
 struct ResultField {

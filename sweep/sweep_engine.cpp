@@ -8,6 +8,7 @@
 
 #include "density/floating_point_error.h"
 #include "density/point_file_blocks.h"
+#include "density/usable_cpus.h"
 #include "density/window_estimate.h"
 #include "store/key_order_load.h"
 #include "store/point_table.h"
@@ -20,9 +21,7 @@ namespace {
 constexpr std::size_t kChunkPoints = 16;
 
 int WorkerCount(int workers) {
-  if (workers > 0) return workers;
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return hardware > 0 ? static_cast<int>(hardware) : 1;
+  return workers > 0 ? workers : UsableCpuCount();
 }
 
 }  // namespace

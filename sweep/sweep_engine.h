@@ -65,7 +65,7 @@ class SweepEngine {
     std::int32_t minCount = 5;
     bool skipUndefined = false;
     std::vector<RadiusPair> pairs;
-    int workers = 0;  // threads; 0 for one per hardware thread
+    int workers = 0;  // threads; 0 for one per usable processor (UsableCpuCount)
     // Points estimated between two calls of the sink and of `goOn`: the progress bar and Ctrl+C
     // follow the sweep at this step, and the workers share each block.
     std::size_t blockPoints = 2048;

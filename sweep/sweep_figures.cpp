@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "density/usable_cpus.h"
 #include "results/result_statistics.h"
 
 namespace {
@@ -139,7 +140,7 @@ std::optional<double> BootstrapWeightedMedianSe(const DSample& trusted, int resa
                                                                      &seOrder);
     }
   };
-  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (threads <= 0) threads = UsableCpuCount();
   threads = std::min(threads, resamples);
   {
     std::vector<std::jthread> helpers;

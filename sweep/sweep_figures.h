@@ -35,7 +35,7 @@ inline constexpr std::uint64_t kBootstrapSeed = 0x5eed2026;
 // resample's weighted median follows WeightedMedian's rule. It takes the stations as independent,
 // which neighbouring stations are not (their windows overlap), so it is a lower bound, like se(d).
 // Nothing with fewer than two points with an se(d). The resamples are shared among `threads`
-// threads (0: one per hardware thread); the figure is the same for any number.
+// threads (0: one per usable processor); the figure is the same for any number.
 std::optional<double> BootstrapWeightedMedianSe(const DSample& trusted, int resamples,
                                                 std::uint64_t seed, int threads = 0);
 
