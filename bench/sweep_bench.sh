@@ -1,8 +1,8 @@
 #!/bin/bash
 # Measures a radius sweep against the companion's single run of the sweep's largest pair, on one
 # survey, and prints the wall and CPU times (all threads) and their ratios. Not a test: the figures
-# depend on the machine and on its other load, so each program runs --repeat times and the least
-# time counts.
+# depend on the machine and on its other load, so the programs run --repeat times in turns and
+# the least time of each counts. Run it under taskset to hold both to the same processors.
 #
 #   bench/sweep_bench.sh BUILD_DIR [--points N] [--per-km2 P] [--inner LIST] [--ratio K]
 #                        [--survey FILE] [--columns LETTERS] [--repeat R]
@@ -35,32 +35,40 @@ fi
 sweepArgs=(--quiet --columns "$columns" --outer-ratio "$ratio" --table "$work/table.csv")
 [ -n "$inner" ] && sweepArgs+=(--inner "$inner")
 
-# The least wall time of R runs, with the CPU time of that run: "wall user+sys".
-best() {
-  local bestWall="" bestCpu=""
-  for _ in $(seq "$repeat"); do
-    local start end usage
-    start=$(date +%s.%N)
-    usage=$( { /usr/bin/env TIMEFORMAT='%U %S' bash -c 'time "$@" >/dev/null 2>&1' _ "$@"; } 2>&1 )
-    end=$(date +%s.%N)
-    local wall cpu
-    wall=$(echo "$end - $start" | bc -l)
-    cpu=$(echo "$usage" | awk '{print $1 + $2}')
-    if [ -z "$bestWall" ] || (( $(echo "$wall < $bestWall" | bc -l) )); then
-      bestWall=$wall bestCpu=$cpu
-    fi
-  done
-  printf '%.3f %.3f\n' "$bestWall" "$bestCpu"
+# The two programs run in turns, R times each, so that a change in the machine's other load
+# reaches both alike; of each, the least wall time counts, with the CPU time of that run.
+measure() {
+  local start end usage wall cpu
+  start=$(date +%s.%N)
+  usage=$( { /usr/bin/env TIMEFORMAT='%U %S' bash -c 'time "$@" >/dev/null 2>&1' _ "$@"; } 2>&1 )
+  end=$(date +%s.%N)
+  wall=$(echo "$end - $start" | bc -l)
+  cpu=$(echo "$usage" | awk '{print $1 + $2}')
+  echo "$wall $cpu"
 }
 
-read -r sweepWall sweepCpu < <(best "$build/bin/tovrel-density-sweep" "${sweepArgs[@]}" "$survey")
+sweepCommand=("$build/bin/tovrel-density-sweep" "${sweepArgs[@]}" "$survey")
+"${sweepCommand[@]}" >/dev/null 2>&1
 largest=$(tail -n 1 "$work/table.csv" | cut -d, -f1,2)
 pairs=$(($(wc -l <"$work/table.csv") - 1))
 innerMax=${largest%,*} outerMax=${largest#*,}
-read -r cliWall cliCpu < <(best "$build/bin/tovrel-density-cli" --quiet --columns "$columns" \
-  --inner "$innerMax" --outer "$outerMax" "$survey" "$work/result.dat")
+cliCommand=("$build/bin/tovrel-density-cli" --quiet --columns "$columns" --inner "$innerMax"
+  --outer "$outerMax" "$survey" "$work/result.dat")
+sweepWall="" sweepCpu="" cliWall="" cliCpu=""
+for _ in $(seq "$repeat"); do
+  read -r wall cpu < <(measure "${sweepCommand[@]}")
+  if [ -z "$sweepWall" ] || (( $(echo "$wall < $sweepWall" | bc -l) )); then
+    sweepWall=$wall sweepCpu=$cpu
+  fi
+  read -r wall cpu < <(measure "${cliCommand[@]}")
+  if [ -z "$cliWall" ] || (( $(echo "$wall < $cliWall" | bc -l) )); then
+    cliWall=$wall cliCpu=$cpu
+  fi
+done
+printf -v sweepWall '%.3f' "$sweepWall"
+printf -v cliWall '%.3f' "$cliWall"
 echo "survey: $(basename "$survey"), $(grep -c . "$survey") lines; sweep of $pairs pairs," \
-  "largest $innerMax/$outerMax m"
+  "largest $innerMax/$outerMax m; least of $repeat runs each, in turns"
 echo "| program | wall [s] | CPU [s] |"
 echo "|---|---|---|"
 echo "| tovrel-density-cli at $innerMax/$outerMax m | $cliWall | $cliCpu |"

@@ -127,9 +127,14 @@ void SweepEngine::EstimateBlock(std::size_t first, std::size_t count, std::vecto
   const auto work = [&](int worker) {
     std::vector<std::unique_ptr<IndexEstimator>>& estimators = estimators_[worker];
     for (;;) {
-      const std::size_t begin = next.fetch_add(kChunkPoints);
+      // Whole chunks while many points are left, single points towards the block's end, so
+      // that no worker waits long for the last chunk of another before the block is handed on.
+      const std::size_t taken = next.load(std::memory_order_relaxed);
+      const std::size_t chunk =
+          taken + kChunkPoints * 2 * static_cast<std::size_t>(workers_) < count ? kChunkPoints : 1;
+      const std::size_t begin = next.fetch_add(chunk);
       if (begin >= count) return;
-      const std::size_t end = std::min(count, begin + kChunkPoints);
+      const std::size_t end = std::min(count, begin + chunk);
       for (std::size_t i = begin; i < end; ++i) {
         for (std::size_t p = 0; p < pairs; ++p) {
           Slot& slot = slots[p * count + i];

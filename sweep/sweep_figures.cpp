@@ -1,6 +1,9 @@
 #include "sweep/sweep_figures.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -176,7 +179,8 @@ void SweepCollector::Take(std::size_t pair, const PointRecord&, const DiskRingRe
   }
 }
 
-PairFigures SweepCollector::Figures(std::size_t pair, const RadiusPair& radii) const {
+PairFigures SweepCollector::Figures(std::size_t pair, const RadiusPair& radii,
+                                    int threads) const {
   const Collected& collected = pairs_[pair];
   PairFigures figures;
   figures.pair = radii;
@@ -190,7 +194,41 @@ PairFigures SweepCollector::Figures(std::size_t pair, const RadiusPair& radii) c
   figures.figures = ComputeDFigures(trusted);
   if (figures.figures && figures.figures->weightedMedian) {
     figures.weightedMedianSe = BootstrapWeightedMedianSe(trusted, kBootstrapResamples,
-                                                         kBootstrapSeed);
+                                                         kBootstrapSeed, threads);
   }
+  return figures;
+}
+
+std::vector<PairFigures> SweepCollector::AllFigures(const std::vector<RadiusPair>& radii) const {
+  const std::size_t pairs = radii.size();
+  std::vector<PairFigures> figures(pairs);
+  if (pairs == 0) return figures;
+  // The pairs shared among the processors, each pair's bootstrap on the processors left over.
+  const int cpus = UsableCpuCount();
+  const std::size_t threads = std::min<std::size_t>(pairs, static_cast<std::size_t>(cpus));
+  const int bootstrapThreads = std::max(1, cpus / static_cast<int>(threads));
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr error;
+  std::mutex errorLock;
+  const auto work = [&] {
+    for (std::size_t p = next++; p < pairs; p = next++) {
+      try {
+        figures[p] = Figures(p, radii[p], bootstrapThreads);
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(errorLock);
+        if (!error) error = std::current_exception();
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    try {
+      for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for: this one takes what they leave.
+    }
+    work();
+  }
+  if (error) std::rethrow_exception(error);
   return figures;
 }

@@ -54,8 +54,13 @@ class SweepCollector : public SweepSink {
   explicit SweepCollector(std::size_t pairs) : pairs_(pairs) {}
   void Take(std::size_t pair, const PointRecord& point, const DiskRingResult& result) override;
 
-  // The figures of pair `pair`, whose radii are `radii`.
-  PairFigures Figures(std::size_t pair, const RadiusPair& radii) const;
+  // The figures of pair `pair`, whose radii are `radii`; the bootstrap on `threads` threads (0:
+  // one per usable processor).
+  PairFigures Figures(std::size_t pair, const RadiusPair& radii, int threads = 0) const;
+
+  // The figures of every pair, `radii` holding each pair's radii, worked out side by side on the
+  // usable processors: the same figures as Figures gives pair by pair.
+  std::vector<PairFigures> AllFigures(const std::vector<RadiusPair>& radii) const;
 
  private:
   struct Collected {

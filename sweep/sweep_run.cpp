@@ -240,8 +240,7 @@ int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std
       return kExitInterrupted;
     }
 
-    std::vector<PairFigures> figures;
-    for (std::size_t i = 0; i < pairs.size(); ++i) figures.push_back(collector.Figures(i, pairs[i]));
+    const std::vector<PairFigures> figures = collector.AllFigures(pairs);
     const std::optional<Suggestion> suggestion = SuggestPair(figures);
     const std::optional<std::size_t> suggested =
         suggestion ? std::optional<std::size_t>(suggestion->pair) : std::nullopt;

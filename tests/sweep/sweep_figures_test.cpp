@@ -69,3 +69,48 @@ TEST(BootstrapWeightedMedianSe, MatchesTheMediansKnownSpreadAndRepeats) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pairs' figures side by side are those of each pair alone, bit for bit: five pairs of
+// estimates of their own spread, one without any passed point.
+TEST(SweepCollector, AllFiguresAreEachPairsFigures) {
+  std::mt19937_64 random(11);
+  SweepCollector collector(5);
+  for (std::size_t pair = 0; pair < 4; ++pair) {
+    std::normal_distribution<double> d(2.0 + 0.1 * pair, 0.3 + 0.2 * pair);
+    std::uniform_real_distribution<double> se(0.01, 0.5);
+    for (int i = 0; i < 700; ++i) {
+      DiskRingResult result;
+      result.passed = i % 9 != 0;
+      result.d = d(random);
+      if (i % 13 != 0) result.se_d = se(random);
+      collector.Take(pair, PointRecord{}, result);
+    }
+  }
+  collector.Take(4, PointRecord{}, DiskRingResult{});
+  std::vector<RadiusPair> radii;
+  for (int p = 0; p < 5; ++p) radii.push_back({100.0 * (p + 1), 500.0 * (p + 1)});
+  const std::vector<PairFigures> all = collector.AllFigures(radii);
+  ASSERT_EQ(all.size(), 5u);
+  for (std::size_t p = 0; p < 5; ++p) {
+    SCOPED_TRACE(p);
+    const PairFigures one = collector.Figures(p, radii[p], 1);
+    EXPECT_EQ(all[p].pair.innerM, radii[p].innerM);
+    EXPECT_EQ(all[p].points, one.points);
+    EXPECT_EQ(all[p].passed, one.passed);
+    EXPECT_EQ(all[p].medianSe, one.medianSe);
+    EXPECT_EQ(all[p].weightedMedianSe, one.weightedMedianSe);
+    ASSERT_EQ(all[p].figures.has_value(), one.figures.has_value());
+    if (one.figures) {
+      EXPECT_EQ(all[p].figures->count, one.figures->count);
+      EXPECT_EQ(all[p].figures->quartiles.median, one.figures->quartiles.median);
+      EXPECT_EQ(all[p].figures->medianAbsoluteDeviation, one.figures->medianAbsoluteDeviation);
+      EXPECT_EQ(all[p].figures->weightedMedian, one.figures->weightedMedian);
+    }
+  }
+  EXPECT_FALSE(all[4].figures.has_value());
+  EXPECT_TRUE(all[0].weightedMedianSe.has_value());
+}
+
+}  // namespace
