@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "density/floating_point_error.h"
+#include "density/estimate_sources.h"
 #include "density/point_file_blocks.h"
 #include "density/usable_cpus.h"
 #include "density/window_estimate.h"
@@ -62,6 +63,7 @@ SweepEngine::SweepEngine(const std::vector<PointRecord>& points, const Settings&
     pairSettings_.push_back(run);
     largestOuterM = std::max(largestOuterM, pair.outerM);
   }
+  largestOuterM_ = largestOuterM;
   // The table as pass 1 of the run leaves it, so the index and the select read the same rows. The
   // records show its rows in most surveys; then it stays empty until a window must ask it.
   SqliteStatement insert = OpenPointTable(db_);
@@ -124,6 +126,9 @@ void SweepEngine::EstimateBlock(std::size_t first, std::size_t count, std::vecto
       }
     }
   }
+  blockRecords_.assign(points_.begin() + static_cast<std::ptrdiff_t>(first),
+                       points_.begin() + static_cast<std::ptrdiff_t>(first + count));
+  SpatialOrder(blockRecords_, largestOuterM_, blockOrder_);
   const auto work = [&](int worker) {
     std::vector<std::unique_ptr<IndexEstimator>>& estimators = estimators_[worker];
     for (;;) {
@@ -135,7 +140,8 @@ void SweepEngine::EstimateBlock(std::size_t first, std::size_t count, std::vecto
       const std::size_t begin = next.fetch_add(chunk);
       if (begin >= count) return;
       const std::size_t end = std::min(count, begin + chunk);
-      for (std::size_t i = begin; i < end; ++i) {
+      for (std::size_t k = begin; k < end; ++k) {
+        const std::size_t i = blockOrder_[k];
         for (std::size_t p = 0; p < pairs; ++p) {
           Slot& slot = slots[p * count + i];
           if (!estimators[p]) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "density/density_run.h"
 #include "density/point_file_report.h"
 #include "density/run_settings.h"
 #include "density/window_estimate.h"
@@ -67,8 +68,10 @@ class SweepEngine {
     std::vector<RadiusPair> pairs;
     int workers = 0;  // threads; 0 for one per usable processor (UsableCpuCount)
     // Points estimated between two calls of the sink and of `goOn`: the progress bar and Ctrl+C
-    // follow the sweep at this step, and the workers share each block.
-    std::size_t blockPoints = 2048;
+    // follow the sweep at this step, and the workers share each block, taking its points in a
+    // spatial order (SpatialOrder, strips of the largest outer radius), so that neighbouring
+    // windows find their rows in the cache, as the density run's blocks do.
+    std::size_t blockPoints = kSpatialBlockLines;
   };
   SweepEngine(const std::vector<PointRecord>& points, const Settings& settings);
   SweepEngine(const SweepEngine&) = delete;
@@ -96,6 +99,9 @@ class SweepEngine {
   std::vector<RunSettings> pairSettings_;
   int workers_;
   std::size_t blockPoints_;
+  double largestOuterM_ = 0;
+  std::vector<PointRecord> blockRecords_;  // the points of the block in hand, for SpatialOrder
+  std::vector<std::uint32_t> blockOrder_;  // the order the workers take them in
   SqliteDb db_;
   bool tableLoaded_ = false;
   std::optional<PointIndex> index_;
