@@ -51,6 +51,7 @@
 #include <utility>
 #include <vector>
 
+#include "density/usable_cpus.h"
 #include "examples/survey_generator.h"
 
 extern char** environ;
@@ -441,9 +442,9 @@ int main(int argc, char** argv) {
       JoinList(options.shapes, ShapeName).c_str(), options.engines.c_str(),
       FormatRadius(options.innerRadiusM).c_str(), FormatRadius(options.outerRadiusM).c_str(),
       options.sqliteBudgetS, static_cast<unsigned long long>(options.seed));
-  std::printf("tovrel-density-cli, inner %s m, outer %s m, minimum 5; %s, %ld cores\n\n",
+  std::printf("tovrel-density-cli, inner %s m, outer %s m, minimum 5; %s, %d of %ld cores\n\n",
               FormatRadius(options.innerRadiusM).c_str(),
-              FormatRadius(options.outerRadiusM).c_str(), CpuModel().c_str(),
+              FormatRadius(options.outerRadiusM).c_str(), CpuModel().c_str(), UsableCpuCount(),
               sysconf(_SC_NPROCESSORS_ONLN));
   std::printf(
       "| points | points/km² | area | engine | wall time | CPU time | points/s |"

@@ -39,6 +39,7 @@
 
 #include "app/message_box.h"
 #include "app/tform1.h"
+#include "density/usable_cpus.h"
 #include "examples/survey_generator.h"
 
 extern char** environ;
@@ -206,8 +207,9 @@ int main(int argc, char** argv) {
   const std::string windowResult = dir + "/window_tovrel.dat";
   const std::string companionResult = dir + "/companion_tovrel.dat";
 
-  std::printf("Platform %s, %ld cores; inner 1000 m, outer 5000 m, minimum 5\n\n",
-              QGuiApplication::platformName().toUtf8().constData(), sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf("Platform %s, %d of %ld cores; inner 1000 m, outer 5000 m, minimum 5\n\n",
+              QGuiApplication::platformName().toUtf8().constData(), UsableCpuCount(),
+              sysconf(_SC_NPROCESSORS_ONLN));
   std::printf(
       "| round | points | window wall | window CPU | companion wall | companion CPU |"
       " wall ratio | CPU ratio |\n");
