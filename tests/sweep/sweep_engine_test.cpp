@@ -72,6 +72,7 @@ struct Case {
   char separator = '.';
   bool skipUndefined = false;
   std::string companionOptions;
+  std::size_t blockPoints = SweepEngine::Settings{}.blockPoints;
 };
 
 void ExpectCompanionBytes(const Case& c) {
@@ -87,6 +88,7 @@ void ExpectCompanionBytes(const Case& c) {
   settings.skipUndefined = c.skipUndefined;
   settings.pairs = c.pairs;
   settings.workers = 2;
+  settings.blockPoints = c.blockPoints;
   SweepEngine engine(survey.points, settings);
   EXPECT_EQ(engine.Indexed(), c.name != "huge_keys");
   ResultLines lines(c.pairs.size());
@@ -151,6 +153,11 @@ TEST(SweepEngine, GivesEachPairTheCompanionsBytes) {
        false, "--decimal-separator ,"},
       {"undefined_skipped", kData + "/run_equal_nte_after_five_points.txt", {{1, 2}, {2, 4}}, 1,
        '.', true, "--undefined skip"},
+      // Blocks of 333 points, each taken in its spatial order, the last one short; and blocks of
+      // one point.
+      {"small_blocks", kData + "/../../examples/survey.txt", {{500, 2500}, {1000, 5000}}, 5, '.',
+       false, "", 333},
+      {"blocks_of_one", kData + "/run_repeated_xy.txt", {{1, 2}, {5, 50}}, 1, '.', false, "", 1},
   };
   for (const Case& c : cases) ExpectCompanionBytes(c);
 }
