@@ -4,11 +4,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <stdexcept>
 #include <utility>
 
 #include "cli/interrupt.h"
 #include "density/same_file.h"
+#include "density/usable_cpus.h"
 #include "points/decimal_separator.h"
 #include "points/station_spacing.h"
 #include "results/parasnis.h"
@@ -142,15 +148,16 @@ void CliHost::ResultLineWritten(const PointRecord& point, const DiskRingResult& 
   if (csvOut_ != nullptr) WriteCsvRowOf(point, result, nullptr);
 }
 
-void CliHost::WriteCsvRowOf(const PointRecord& point, const DiskRingResult& result,
-                            const FieldColumns* field) {
-  if (!stations_) {
-    WriteCsvRow(*csvOut_, point, result, nullptr, field);
-    return;
-  }
+const std::string* CliHost::StationOf(const PointRecord& point) const {
+  if (!stations_) return nullptr;
   static const std::string kNoStation;
   const std::string* station = stations_->Find(point.point);
-  WriteCsvRow(*csvOut_, point, result, station != nullptr ? station : &kNoStation, field);
+  return station != nullptr ? station : &kNoStation;
+}
+
+void CliHost::WriteCsvRowOf(const PointRecord& point, const DiskRingResult& result,
+                            const FieldColumns* field) {
+  WriteCsvRow(*csvOut_, point, result, StationOf(point), field);
 }
 
 SurveySummary CliHost::SurveyFigures() const {
@@ -167,8 +174,42 @@ void CliHost::FinishField() {
   settings.outerRadiusM = ParseLocaleNumber(options_.outerRadius, decimalSeparator_).value_or(0);
   field_ = ComputeResultField(fieldPoints_, fieldResults_, settings);
   if (csvOut_ == nullptr) return;
-  for (std::size_t i = 0; i < fieldPoints_.size(); ++i) {
-    WriteCsvRowOf(fieldPoints_[i], fieldResults_[i], &field_->columns[i]);
+  // Every row waited for the field, so they are formatted now side by side, a chunk on each
+  // processor, and written chunk by chunk in their order: the same bytes as one after another.
+  constexpr std::size_t kChunkRows = 4096;
+  const std::size_t rows = fieldPoints_.size();
+  const std::size_t threads = static_cast<std::size_t>(UsableCpuCount());
+  std::vector<std::string> chunks(threads);
+  std::vector<std::exception_ptr> errors(threads);
+  const auto format = [&](std::size_t chunk, std::size_t first) {
+    try {
+      std::string& text = chunks[chunk];
+      text.clear();
+      const std::size_t end = std::min(rows, first + kChunkRows);
+      for (std::size_t i = first; i < end; ++i) {
+        AppendCsvRow(text, fieldPoints_[i], fieldResults_[i], StationOf(fieldPoints_[i]),
+                     &field_->columns[i]);
+      }
+    } catch (...) {
+      errors[chunk] = std::current_exception();  // no memory for the text: the run's error
+    }
+  };
+  for (std::size_t first = 0; first < rows; first += threads * kChunkRows) {
+    {
+      std::vector<std::jthread> helpers;
+      for (std::size_t c = 1; c < threads && first + c * kChunkRows < rows; ++c) {
+        try {
+          helpers.emplace_back(format, c, first + c * kChunkRows);
+        } catch (const std::system_error&) {
+          format(c, first + c * kChunkRows);  // no thread to spare: formatted here
+        }
+      }
+      format(0, first);
+    }
+    for (std::size_t c = 0; c < threads && first + c * kChunkRows < rows; ++c) {
+      if (errors[c]) std::rethrow_exception(errors[c]);
+      csvOut_->Write(chunks[c].data(), chunks[c].size());
+    }
   }
 }
 

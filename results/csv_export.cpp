@@ -56,14 +56,14 @@ void WriteCsvHeader(ResultFile& file, bool withStation, bool withField) {
   file.Write("\r\n", 2);
 }
 
-void WriteCsvRow(ResultFile& file, const PointRecord& point, const DiskRingResult& result,
-                 const std::string* station, const FieldColumns* field) {
+void AppendCsvRow(std::string& text, const PointRecord& point, const DiskRingResult& result,
+                  const std::string* station, const FieldColumns* field) {
   char row[kMaxCsvRowBytes];
   char* out = AppendNumber(row, point.point);
   if (station != nullptr) {
-    file.Write(row, static_cast<std::size_t>(out - row));
-    const std::string quoted = "," + CsvField(*station);
-    file.Write(quoted.data(), quoted.size());
+    text.append(row, static_cast<std::size_t>(out - row));
+    text += ',';
+    text += CsvField(*station);
     out = row;
   }
   for (const double value : {point.x, point.y, point.nte, point.faa, point.pom}) {
@@ -99,5 +99,13 @@ void WriteCsvRow(ResultFile& file, const PointRecord& point, const DiskRingResul
   }
   *out++ = '\r';
   *out++ = '\n';
-  file.Write(row, static_cast<std::size_t>(out - row));
+  text.append(row, static_cast<std::size_t>(out - row));
+}
+
+void WriteCsvRow(ResultFile& file, const PointRecord& point, const DiskRingResult& result,
+                 const std::string* station, const FieldColumns* field) {
+  thread_local std::string text;
+  text.clear();
+  AppendCsvRow(text, point, result, station, field);
+  file.Write(text.data(), text.size());
 }

@@ -34,3 +34,8 @@ void WriteCsvHeader(ResultFile& file, bool withStation = false, bool withField =
 // when the CSV has none; `field` the density field's columns, nullptr when it has none.
 void WriteCsvRow(ResultFile& file, const PointRecord& point, const DiskRingResult& result,
                  const std::string* station = nullptr, const FieldColumns* field = nullptr);
+
+// The row that WriteCsvRow writes, appended to `text`; for rows formatted on several threads and
+// written in their order.
+void AppendCsvRow(std::string& text, const PointRecord& point, const DiskRingResult& result,
+                  const std::string* station = nullptr, const FieldColumns* field = nullptr);

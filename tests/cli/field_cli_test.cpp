@@ -102,6 +102,38 @@ TEST_F(FieldCliTest, RecoversBothSidesOfAContactAndAConstantDensity) {
   }
 }
 
+// The rows that wait for the field are formatted a chunk of 4,096 on each processor and written in
+// their order: each is the row of the same run without the field, the field's columns after it.
+TEST_F(FieldCliTest, RowsWrittenAfterTheFieldAreThoseOfTheRunWithoutIt) {
+  const std::string points = WriteSurveyFile(SmallSurvey(2.35, 2.85), "survey.txt");
+  ASSERT_EQ(Run({points, Path("plain.dat"), "--csv", Path("plain.csv")}), kExitDone) << err_;
+  ASSERT_EQ(Run({points, Path("field.dat"), "--csv", Path("field.csv"), "--field-radius", "3000"}),
+            kExitDone)
+      << err_;
+  const std::string plain = ReadBytes(Path("plain.csv"));
+  const std::string field = ReadBytes(Path("field.csv"));
+  std::size_t p = plain.find("\r\n") + 2;
+  std::size_t f = field.find("\r\n") + 2;
+  std::size_t rows = 0;
+  while (p < plain.size() && f < field.size()) {
+    const std::size_t pEnd = plain.find("\r\n", p);
+    const std::size_t fEnd = field.find("\r\n", f);
+    ASSERT_NE(pEnd, std::string::npos);
+    ASSERT_NE(fEnd, std::string::npos);
+    const std::string_view plainRow(plain.data() + p, pEnd - p);
+    const std::string_view fieldRow(field.data() + f, fEnd - f);
+    ASSERT_EQ(fieldRow.substr(0, plainRow.size()), plainRow) << "row " << rows;
+    ASSERT_EQ(std::count(fieldRow.begin() + plainRow.size(), fieldRow.end(), ','), 5)
+        << "row " << rows;
+    p = pEnd + 2;
+    f = fEnd + 2;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 6000u);
+  EXPECT_EQ(p, plain.size());
+  EXPECT_EQ(f, field.size());
+}
+
 // The reference density is the trusted weighted median unless given; the summary names it and
 // says how many stations have a value.
 TEST_F(FieldCliTest, TheSummaryNamesTheFieldAndTheReference) {
