@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
-#include <vector>
-#include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "cli/interrupt.h"
 #include "density/same_file.h"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <mutex>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <system_error>
 #include <thread>
@@ -132,15 +132,22 @@ std::optional<double> BootstrapWeightedMedianSe(const DSample& trusted, int resa
   // and their medians found on several threads, each resample the same as one after another.
   const std::size_t n = points.size();
   std::vector<std::optional<double>> medianOf(static_cast<std::size_t>(resamples));
+  std::exception_ptr failure;
+  std::mutex failureLock;
   const auto work = [&](int first, int step) {
-    std::vector<std::uint32_t> counts(n);
-    for (int r = first; r < resamples; r += step) {
-      SplitMix64 random(seed);
-      random.Skip(static_cast<std::uint64_t>(r) * n);
-      std::fill(counts.begin(), counts.end(), 0);
-      for (std::size_t k = 0; k < n; ++k) ++counts[random.Below(n)];
-      medianOf[static_cast<std::size_t>(r)] = WeightedMedianOfCounts(values, errors, counts,
-                                                                     &seOrder);
+    try {
+      std::vector<std::uint32_t> counts(n);
+      for (int r = first; r < resamples; r += step) {
+        SplitMix64 random(seed);
+        random.Skip(static_cast<std::uint64_t>(r) * n);
+        std::fill(counts.begin(), counts.end(), 0);
+        for (std::size_t k = 0; k < n; ++k) ++counts[random.Below(n)];
+        medianOf[static_cast<std::size_t>(r)] = WeightedMedianOfCounts(values, errors, counts,
+                                                                       &seOrder);
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(failureLock);
+      if (!failure) failure = std::current_exception();  // no memory: the sweep's error
     }
   };
   if (threads <= 0) threads = UsableCpuCount();
@@ -155,6 +162,7 @@ std::optional<double> BootstrapWeightedMedianSe(const DSample& trusted, int resa
     }
     work(0, threads);
   }
+  if (failure) std::rethrow_exception(failure);
   std::vector<double> medians;
   for (const std::optional<double>& median : medianOf) {
     if (median) medians.push_back(*median);
