@@ -187,8 +187,12 @@ std::optional<SweepFailure> SweepEngine::Run(
     SweepSink& sink, const std::function<bool(std::size_t pointsDone)>& goOn) {
   const std::size_t pairs = pairSettings_.size();
   std::vector<Slot> slots;
-  for (std::size_t first = 0; first < points_.size(); first += blockPoints_) {
-    const std::size_t count = std::min(blockPoints_, points_.size() - first);
+  // The first blocks are short and each is twice the one before, up to blockPoints_, so that the
+  // progress bar moves and Ctrl+C is heard soon after the start.
+  std::size_t size = std::min<std::size_t>(blockPoints_, 1024);
+  for (std::size_t first = 0; first < points_.size(); first += size) {
+    if (first > 0) size = std::min(blockPoints_, 2 * size);
+    const std::size_t count = std::min(size, points_.size() - first);
     slots.assign(pairs * count, Slot{});
     if (index_) {
       EstimateBlock(first, count, slots);

@@ -67,8 +67,9 @@ class SweepEngine {
     bool skipUndefined = false;
     std::vector<RadiusPair> pairs;
     int workers = 0;  // threads; 0 for one per usable processor (UsableCpuCount)
-    // Points estimated between two calls of the sink and of `goOn`: the progress bar and Ctrl+C
-    // follow the sweep at this step, and the workers share each block, taking its points in a
+    // Points estimated between two calls of the sink and of `goOn` (the first blocks shorter,
+    // from 1024 points doubling): the progress bar and Ctrl+C follow the sweep at this step, and
+    // the workers share each block, taking its points in a
     // spatial order (SpatialOrder, strips of the largest outer radius), so that neighbouring
     // windows find their rows in the cache, as the density run's blocks do.
     std::size_t blockPoints = kSpatialBlockLines;
