@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -82,12 +83,43 @@ SweepEngine::SweepEngine(const std::vector<PointRecord>& points, const Settings&
     // Each pair reads an index whose bands suit its window (a quarter of its outer radius high),
     // as the companion's own would: a small window in the bands of the largest would scan many
     // rows outside it. They are the same rows rebanded, so every index answers with the same rows.
+    // The rebanded indices are made side by side, each from the largest, which they only read.
+    std::vector<double> radii;
+    for (const RadiusPair& pair : settings.pairs) {
+      if (pair.outerM != largestOuterM) radii.push_back(pair.outerM);
+    }
+    std::vector<std::unique_ptr<PointIndex>> made(radii.size());
+    std::vector<std::exception_ptr> errors(radii.size());
+    std::atomic<std::size_t> nextIndex{0};
+    const auto reband = [&] {
+      for (std::size_t i = nextIndex++; i < radii.size(); i = nextIndex++) {
+        try {
+          made[i] = std::make_unique<PointIndex>(index_->WithBandsFor(radii[i]));
+        } catch (...) {
+          errors[i] = std::current_exception();
+        }
+      }
+    };
+    {
+      std::vector<std::jthread> helpers;
+      const std::size_t threads = std::min<std::size_t>(radii.size(), workers_);
+      try {
+        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(reband);
+      } catch (const std::system_error&) {
+        // Fewer threads than asked for: this one makes what they leave.
+      }
+      reband();
+    }
+    for (const std::exception_ptr& error : errors) {
+      if (error) std::rethrow_exception(error);
+    }
+    std::size_t own = 0;
     for (const RadiusPair& pair : settings.pairs) {
       if (pair.outerM == largestOuterM) {
         pairIndex_.push_back(&*index_);
         continue;
       }
-      ownIndices_.push_back(std::make_unique<PointIndex>(index_->WithBandsFor(pair.outerM)));
+      ownIndices_.push_back(std::move(made[own++]));
       pairIndex_.push_back(ownIndices_.back().get());
     }
   }
