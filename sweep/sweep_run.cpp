@@ -65,7 +65,8 @@ void PrintFigures(std::FILE* out, const std::vector<PairFigures>& pairs,
                  OptionalFixed(f ? std::optional<double>(f->quartiles.lower) : std::nullopt).c_str(),
                  OptionalFixed(f ? std::optional<double>(f->quartiles.upper) : std::nullopt).c_str(),
                  OptionalFixed(f ? f->weightedMedian : std::nullopt).c_str(),
-                 OptionalFixed(p.weightedMedianSe).c_str(), suggested == i ? "  suggested" : "");
+                 p.weightedMedianSe ? FigureText(*p.weightedMedianSe).c_str() : "-",
+                 suggested == i ? "  suggested" : "");
   }
 }
 

@@ -6,13 +6,6 @@
 
 namespace {
 
-std::string Figure(double value) {
-  char text[64];
-  const auto [end, error] =
-      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3);
-  return error == std::errc() ? std::string(text, end) : "?";
-}
-
 bool Usable(const PairFigures& pair) {
   return pair.points > 0 && 2 * pair.passed >= pair.points &&
          pair.Trusted() >= kSuggestMinTrusted && pair.figures &&
@@ -23,7 +16,18 @@ std::string PairText(const PairFigures& pair) {
   return RadiusText(pair.pair.innerM) + "/" + RadiusText(pair.pair.outerM) + " m";
 }
 
+std::string Figure(double value) { return FigureText(value); }
+
 }  // namespace
+
+std::string FigureText(double value) {
+  char text[400];
+  const bool tiny = value != 0 && std::fabs(value) < 0.0005;
+  const auto [end, error] =
+      tiny ? std::to_chars(text, text + sizeof text, value, std::chars_format::general, 2)
+           : std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3);
+  return error == std::errc() ? std::string(text, end) : "?";
+}
 
 std::optional<Suggestion> SuggestPair(const std::vector<PairFigures>& pairs) {
   if (pairs.empty()) return std::nullopt;

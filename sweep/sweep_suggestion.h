@@ -27,3 +27,8 @@ struct Suggestion {
 
 // Nothing for an empty list.
 std::optional<Suggestion> SuggestPair(const std::vector<PairFigures>& pairs);
+
+// A figure of d or of its spread as the sweep prints it: three decimals ("2.670"), or two
+// significant digits where three decimals would show a value other than zero as 0.000
+// ("0.00028", the standard error of a survey of a million stations).
+std::string FigureText(double value);

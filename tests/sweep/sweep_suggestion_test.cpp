@@ -44,4 +44,20 @@ TEST(SuggestPair, TakesTheSmallestRadiiFromWhichTheAnswerHolds) {
   EXPECT_FALSE(SuggestPair({}).has_value());
 }
 
+// A survey of a million stations has weighted medians known to a few ten-thousandths: the reason
+// says how close they agree, not "within 0.000".
+TEST(SuggestPair, NamesATinyAgreementInSignificantDigits) {
+  const auto suggestion = SuggestPair({Pair(1000, 1000000, 900000, 600000, 2.6701, 0.0001),
+                                       Pair(2000, 1000000, 990000, 700000, 2.6702, 0.0001)});
+  ASSERT_TRUE(suggestion.has_value());
+  EXPECT_NE(suggestion->reason.find("(2.670) within 0.00028,"), std::string::npos)
+      << suggestion->reason;
+  const struct {
+    double value;
+    const char* text;
+  } figures[] = {{2.6701, "2.670"}, {0, "0.000"}, {0.0005, "0.001"}, {0.00049, "0.00049"},
+                 {-0.0002, "-0.0002"}, {3e-5, "3e-05"}, {1.25, "1.250"}};
+  for (const auto& f : figures) EXPECT_EQ(FigureText(f.value), f.text) << f.value;
+}
+
 }  // namespace
