@@ -4,15 +4,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <stdexcept>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "cli/interrupt.h"
+#include "density/parallel_work.h"
 #include "density/same_file.h"
 #include "density/usable_cpus.h"
 #include "points/decimal_separator.h"
@@ -180,36 +178,19 @@ void CliHost::FinishField() {
   const std::size_t rows = fieldPoints_.size();
   const std::size_t threads = static_cast<std::size_t>(UsableCpuCount());
   std::vector<std::string> chunks(threads);
-  std::vector<std::exception_ptr> errors(threads);
-  const auto format = [&](std::size_t chunk, std::size_t first) {
-    try {
-      std::string& text = chunks[chunk];
+  for (std::size_t first = 0; first < rows; first += threads * kChunkRows) {
+    const std::size_t round = std::min(threads, (rows - first + kChunkRows - 1) / kChunkRows);
+    RunOnThreads(static_cast<int>(round), [&](int chunk) {
+      std::string& text = chunks[static_cast<std::size_t>(chunk)];
       text.clear();
-      const std::size_t end = std::min(rows, first + kChunkRows);
-      for (std::size_t i = first; i < end; ++i) {
+      const std::size_t begin = first + static_cast<std::size_t>(chunk) * kChunkRows;
+      const std::size_t end = std::min(rows, begin + kChunkRows);
+      for (std::size_t i = begin; i < end; ++i) {
         AppendCsvRow(text, fieldPoints_[i], fieldResults_[i], StationOf(fieldPoints_[i]),
                      &field_->columns[i]);
       }
-    } catch (...) {
-      errors[chunk] = std::current_exception();  // no memory for the text: the run's error
-    }
-  };
-  for (std::size_t first = 0; first < rows; first += threads * kChunkRows) {
-    {
-      std::vector<std::jthread> helpers;
-      for (std::size_t c = 1; c < threads && first + c * kChunkRows < rows; ++c) {
-        try {
-          helpers.emplace_back(format, c, first + c * kChunkRows);
-        } catch (const std::system_error&) {
-          format(c, first + c * kChunkRows);  // no thread to spare: formatted here
-        }
-      }
-      format(0, first);
-    }
-    for (std::size_t c = 0; c < threads && first + c * kChunkRows < rows; ++c) {
-      if (errors[c]) std::rethrow_exception(errors[c]);
-      csvOut_->Write(chunks[c].data(), chunks[c].size());
-    }
+    });
+    for (std::size_t c = 0; c < round; ++c) csvOut_->Write(chunks[c].data(), chunks[c].size());
   }
 }
 

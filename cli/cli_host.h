@@ -99,10 +99,10 @@ class CliHost : public RunHost {
   SurveySummary SurveyFigures() const;
 
  private:
-  // One row of the open CSV, with the station's name when there is a station map.
   // The station column's name of a point: nullptr without a station map, empty for a point the
   // map does not name.
   const std::string* StationOf(const PointRecord& point) const;
+  // One row of the open CSV, with the station's name when there is a station map.
   void WriteCsvRowOf(const PointRecord& point, const DiskRingResult& result,
                      const FieldColumns* field);
 

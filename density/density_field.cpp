@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "density/field_median.h"
+#include "density/parallel_work.h"
 #include "density/usable_cpus.h"
 #include "store/point_index.h"
 
@@ -152,26 +153,14 @@ void ForEachInParallel(const std::vector<std::size_t>& order, int threads,
   const std::size_t chunks = (count + kChunk - 1) / kChunk;
   threadCount = static_cast<unsigned>(std::min<std::size_t>(threadCount, chunks));
   std::atomic<std::size_t> nextChunk{0};
-  std::vector<std::exception_ptr> errors(threadCount);
-  {
-    std::vector<std::jthread> workers;
-    for (unsigned t = 0; t < threadCount; ++t) {
-      workers.emplace_back([&, t] {
-        try {
-          auto worker = makeWorker();
-          for (std::size_t c = nextChunk++; c < chunks; c = nextChunk++) {
-            const std::size_t end = std::min(count, (c + 1) * kChunk);
-            for (std::size_t i = c * kChunk; i < end; ++i) work(worker, order[i]);
-          }
-        } catch (...) {
-          errors[t] = std::current_exception();
-        }
-      });
+  if (threadCount == 0) return;  // nothing to do
+  RunOnThreads(static_cast<int>(threadCount), [&](int) {
+    auto worker = makeWorker();
+    for (std::size_t c = nextChunk++; c < chunks; c = nextChunk++) {
+      const std::size_t end = std::min(count, (c + 1) * kChunk);
+      for (std::size_t i = c * kChunk; i < end; ++i) work(worker, order[i]);
     }
-  }
-  for (const std::exception_ptr& error : errors) {
-    if (error) std::rethrow_exception(error);
-  }
+  });
 }
 
 // The stations in key order, one per (x, y), as rows of an index.

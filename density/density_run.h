@@ -40,7 +40,8 @@ inline constexpr std::size_t kSpatialBlockLines = 16384;
 
 struct RunOptions {
   DensityEngine engine = DensityEngine::kIndex;
-  int workers = 0;  // worker threads of the index engine; 0 for one per usable processor (UsableCpuCount)
+  // Worker threads of the index engine; 0 for one per usable processor (UsableCpuCount).
+  int workers = 0;
   // Makes the estimator of each worker of the index engine, on the calling thread; empty for an
   // IndexEstimator. A seam for tests.
   std::function<std::unique_ptr<PointEstimator>(const PointIndex&, const RunSettings&)>

@@ -72,7 +72,7 @@ bool QueuedEstimates::TakeDone() {
   return true;
 }
 
-void SpatialOrder(const std::vector<PointRecord>& records, double stripWidthM,
+void SpatialOrder(std::span<const PointRecord> records, double stripWidthM,
                   std::vector<std::uint32_t>& order) {
   double xMin = std::numeric_limits<double>::infinity();
   double xMax = -xMin;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ class EstimateSource {
 // strip within it, the first line first among equals; each index of `records` once, in `order`.
 // A coordinate that is no number sorts last of its kind. A survey narrower than a strip, such as
 // a traverse, keeps its order along its road.
-void SpatialOrder(const std::vector<PointRecord>& records, double stripWidthM,
+void SpatialOrder(std::span<const PointRecord> records, double stripWidthM,
                   std::vector<std::uint32_t>& order);
 
 class QueryEstimates : public EstimateSource {

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <memory>
-#include <system_error>
-#include <thread>
+#include <span>
 
-#include "density/floating_point_error.h"
 #include "density/estimate_sources.h"
+#include "density/floating_point_error.h"
+#include "density/parallel_work.h"
 #include "density/point_file_blocks.h"
 #include "density/usable_cpus.h"
 #include "density/window_estimate.h"
@@ -89,30 +88,12 @@ SweepEngine::SweepEngine(const std::vector<PointRecord>& points, const Settings&
       if (pair.outerM != largestOuterM) radii.push_back(pair.outerM);
     }
     std::vector<std::unique_ptr<PointIndex>> made(radii.size());
-    std::vector<std::exception_ptr> errors(radii.size());
     std::atomic<std::size_t> nextIndex{0};
-    const auto reband = [&] {
+    RunOnThreads(static_cast<int>(std::min<std::size_t>(radii.size(), workers_)), [&](int) {
       for (std::size_t i = nextIndex++; i < radii.size(); i = nextIndex++) {
-        try {
-          made[i] = std::make_unique<PointIndex>(index_->WithBandsFor(radii[i]));
-        } catch (...) {
-          errors[i] = std::current_exception();
-        }
+        made[i] = std::make_unique<PointIndex>(index_->WithBandsFor(radii[i]));
       }
-    };
-    {
-      std::vector<std::jthread> helpers;
-      const std::size_t threads = std::min<std::size_t>(radii.size(), workers_);
-      try {
-        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(reband);
-      } catch (const std::system_error&) {
-        // Fewer threads than asked for: this one makes what they leave.
-      }
-      reband();
-    }
-    for (const std::exception_ptr& error : errors) {
-      if (error) std::rethrow_exception(error);
-    }
+    });
     std::size_t own = 0;
     for (const RadiusPair& pair : settings.pairs) {
       if (pair.outerM == largestOuterM) {
@@ -158,9 +139,8 @@ void SweepEngine::EstimateBlock(std::size_t first, std::size_t count, std::vecto
       }
     }
   }
-  blockRecords_.assign(points_.begin() + static_cast<std::ptrdiff_t>(first),
-                       points_.begin() + static_cast<std::ptrdiff_t>(first + count));
-  SpatialOrder(blockRecords_, largestOuterM_, blockOrder_);
+  SpatialOrder(std::span<const PointRecord>(points_).subspan(first, count), largestOuterM_,
+               blockOrder_);
   const auto work = [&](int worker) {
     std::vector<std::unique_ptr<IndexEstimator>>& estimators = estimators_[worker];
     for (;;) {
@@ -191,15 +171,7 @@ void SweepEngine::EstimateBlock(std::size_t first, std::size_t count, std::vecto
       }
     }
   };
-  {
-    std::vector<std::jthread> threads;
-    try {
-      for (int w = 1; w < workers_; ++w) threads.emplace_back(work, w);
-    } catch (const std::system_error&) {
-      // Fewer threads than asked for; the calling thread works all the same.
-    }
-    work(0);
-  }
+  RunOnThreads(workers_, work);
   // The windows the index could not answer, from the table on this thread, as the run does.
   for (std::size_t p = 0; p < pairs; ++p) {
     for (std::size_t i = 0; i < count; ++i) {

@@ -68,10 +68,10 @@ class SweepEngine {
     std::vector<RadiusPair> pairs;
     int workers = 0;  // threads; 0 for one per usable processor (UsableCpuCount)
     // Points estimated between two calls of the sink and of `goOn` (the first blocks shorter,
-    // from 1024 points doubling): the progress bar and Ctrl+C follow the sweep at this step, and
-    // the workers share each block, taking its points in a
-    // spatial order (SpatialOrder, strips of the largest outer radius), so that neighbouring
-    // windows find their rows in the cache, as the density run's blocks do.
+    // from 1024 points doubling): the progress bar and Ctrl+C follow the sweep at this step. The
+    // workers share each block and take its points in a spatial order (SpatialOrder, strips of
+    // the largest outer radius), so that neighbouring windows find their rows in the cache, as
+    // the density run's blocks do.
     std::size_t blockPoints = kSpatialBlockLines;
   };
   SweepEngine(const std::vector<PointRecord>& points, const Settings& settings);
@@ -101,8 +101,7 @@ class SweepEngine {
   int workers_;
   std::size_t blockPoints_;
   double largestOuterM_ = 0;
-  std::vector<PointRecord> blockRecords_;  // the points of the block in hand, for SpatialOrder
-  std::vector<std::uint32_t> blockOrder_;  // the order the workers take them in
+  std::vector<std::uint32_t> blockOrder_;  // the order the workers take the block's points in
   SqliteDb db_;
   bool tableLoaded_ = false;
   std::optional<PointIndex> index_;

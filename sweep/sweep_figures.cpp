@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <exception>
 #include <limits>
-#include <mutex>
 #include <numeric>
-#include <system_error>
-#include <thread>
 
+#include "density/parallel_work.h"
 #include "density/usable_cpus.h"
 #include "results/result_statistics.h"
 
@@ -132,37 +129,19 @@ std::optional<double> BootstrapWeightedMedianSe(const DSample& trusted, int resa
   // and their medians found on several threads, each resample the same as one after another.
   const std::size_t n = points.size();
   std::vector<std::optional<double>> medianOf(static_cast<std::size_t>(resamples));
-  std::exception_ptr failure;
-  std::mutex failureLock;
-  const auto work = [&](int first, int step) {
-    try {
-      std::vector<std::uint32_t> counts(n);
-      for (int r = first; r < resamples; r += step) {
-        SplitMix64 random(seed);
-        random.Skip(static_cast<std::uint64_t>(r) * n);
-        std::fill(counts.begin(), counts.end(), 0);
-        for (std::size_t k = 0; k < n; ++k) ++counts[random.Below(n)];
-        medianOf[static_cast<std::size_t>(r)] = WeightedMedianOfCounts(values, errors, counts,
-                                                                       &seOrder);
-      }
-    } catch (...) {
-      const std::lock_guard<std::mutex> lock(failureLock);
-      if (!failure) failure = std::current_exception();  // no memory: the sweep's error
-    }
-  };
   if (threads <= 0) threads = UsableCpuCount();
   threads = std::min(threads, resamples);
-  {
-    std::vector<std::jthread> helpers;
-    try {
-      for (int t = 1; t < threads; ++t) helpers.emplace_back(work, t, threads);
-    } catch (const std::system_error&) {
-      // Fewer threads than asked for: the rest of the resamples here.
-      for (int t = static_cast<int>(helpers.size()) + 1; t < threads; ++t) work(t, threads);
+  RunOnThreads(threads, [&](int first) {
+    std::vector<std::uint32_t> counts(n);
+    for (int r = first; r < resamples; r += threads) {
+      SplitMix64 random(seed);
+      random.Skip(static_cast<std::uint64_t>(r) * n);
+      std::fill(counts.begin(), counts.end(), 0);
+      for (std::size_t k = 0; k < n; ++k) ++counts[random.Below(n)];
+      medianOf[static_cast<std::size_t>(r)] = WeightedMedianOfCounts(values, errors, counts,
+                                                                     &seOrder);
     }
-    work(0, threads);
-  }
-  if (failure) std::rethrow_exception(failure);
+  });
   std::vector<double> medians;
   for (const std::optional<double>& median : medianOf) {
     if (median) medians.push_back(*median);
@@ -216,27 +195,10 @@ std::vector<PairFigures> SweepCollector::AllFigures(const std::vector<RadiusPair
   const std::size_t threads = std::min<std::size_t>(pairs, static_cast<std::size_t>(cpus));
   const int bootstrapThreads = std::max(1, cpus / static_cast<int>(threads));
   std::atomic<std::size_t> next{0};
-  std::exception_ptr error;
-  std::mutex errorLock;
-  const auto work = [&] {
+  RunOnThreads(static_cast<int>(threads), [&](int) {
     for (std::size_t p = next++; p < pairs; p = next++) {
-      try {
-        figures[p] = Figures(p, radii[p], bootstrapThreads);
-      } catch (...) {
-        const std::lock_guard<std::mutex> lock(errorLock);
-        if (!error) error = std::current_exception();
-      }
+      figures[p] = Figures(p, radii[p], bootstrapThreads);
     }
-  };
-  {
-    std::vector<std::jthread> helpers;
-    try {
-      for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      // Fewer threads than asked for: this one takes what they leave.
-    }
-    work();
-  }
-  if (error) std::rethrow_exception(error);
+  });
   return figures;
 }

@@ -822,7 +822,7 @@ TEST(SpatialOrder, StripsAlongTheLongerSideThenLine) {
   for (PointRecord& record : records) std::swap(record.x, record.y);
   SpatialOrder(records, 10, order);
   EXPECT_EQ(order, (std::vector<std::uint32_t>{1, 3, 2, 7, 4, 6, 0, 5}));
-  SpatialOrder({records[0]}, 10, order);
+  SpatialOrder(std::vector<PointRecord>{records[0]}, 10, order);
   EXPECT_EQ(order, (std::vector<std::uint32_t>{0}));
 }
 
