@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "import/survey_projection.h"
+
 namespace {
 
 ImportCommand BadUsage(std::string problem) {
@@ -26,9 +28,11 @@ std::string CombinationProblem(const ImportOptions& o) {
   if (geographic && o.lat.empty()) return "--lon and --lat go together";
   if (geographic && o.crsTo.empty()) {
     return "--lon and --lat need --crs-to, the projected CRS of the point file (an EPSG code, "
-           "'utm' or a PROJ string)";
+           "'utm', 'tmerc' or a PROJ string)";
   }
-  if (projected && o.crsTo == kUtmCrsTo) return "--crs-to utm goes with --lon and --lat";
+  if (projected && (o.crsTo == kUtmCrsTo || o.crsTo == kTmercCrsTo)) {
+    return "--crs-to " + o.crsTo + " goes with --lon and --lat";
+  }
   if (projected && !o.crsTo.empty() && o.crsFrom.empty()) {
     return "--crs-to with --x and --y needs --crs-from, the CRS of x and y";
   }
@@ -82,6 +86,9 @@ Option ColumnOption(std::string name, std::string help, std::string& target) {
 OptionTable ImportOptionTable(ImportOptions& o) {
   char bound[32];
   std::snprintf(bound, sizeof bound, "%g", kPlausibleFaaMgal);
+  char utmLimit[16], tmercLimit[16];
+  std::snprintf(utmLimit, sizeof utmLimit, "%g%%", 100 * kUtmScaleErrorLimit);
+  std::snprintf(tmercLimit, sizeof tmercLimit, "%g%%", 100 * kTmercScaleErrorLimit);
   OptionTable table{
       ColumnOption("--x", "projected x (easting) in metres, written as it is", o.x),
       ColumnOption("--y", "projected y (northing) in metres, written as it is", o.y),
@@ -94,10 +101,17 @@ OptionTable ImportOptionTable(ImportOptions& o) {
                    "--gravity",
                    o.lat),
       TextOption("--crs-to", "CRS",
-                 "the projected CRS of the point file: an EPSG code (EPSG:32734 or 32734), 'utm' "
-                 "for the WGS 84 UTM zone of the survey's centre (the zone chosen is reported), "
-                 "or a PROJ string such as \"+proj=tmerc +lon_0=22 +datum=WGS84 +units=m\"; a "
-                 "geographic or geocentric CRS is refused",
+                 std::string("the projected CRS of the point file: an EPSG code (EPSG:32734 or "
+                             "32734), 'utm' for the WGS 84 UTM zone of the survey's centre (the "
+                             "zone chosen is reported; refused when the survey's scale error "
+                             "there would exceed ") +
+                     utmLimit +
+                     "), 'tmerc' for a transverse Mercator on WGS 84 on the survey's own central "
+                     "meridian and middle latitude in whole degrees, named as 'Transverse "
+                     "Mercator 22°E 26°S, WGS 84' (refused beyond a scale error of " +
+                     tmercLimit +
+                     "), or a PROJ string such as \"+proj=tmerc +lon_0=22 +datum=WGS84 "
+                     "+units=m\"; a geographic or geocentric CRS is refused",
                  o.crsTo),
       TextOption("--crs-from", "CRS",
                  "the CRS of the coordinate columns, geographic or projected (default EPSG:4326, "
@@ -274,6 +288,6 @@ std::string ImportHelpText() {
          paragraph(
              "Exit status: 0 done, 1 an error (unreadable table, no usable row, a file that "
              "cannot be written), 2 bad usage (an unknown option or column, an ambiguous column, "
-             "a CRS that PROJ does not know or that does not fit, the table's own file as "
-             "POINT_FILE).");
+             "a CRS that PROJ does not know or that does not fit, a survey too wide for 'utm' or "
+             "'tmerc', the table's own file as POINT_FILE).");
 }

@@ -388,6 +388,7 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
                     " (" + outcome.chosenUtm + "), the zone of the survey's centre (" + centre +
                     ")");
   }
+  if (!outcome.crsNote.empty()) Report(err, outcome.crsNote);
   ReportLeftOut(err, outcome);
   if (TooManyImplausible(outcome)) return RefuseImplausibleTable(err, outcome);
   if (outcome.points.empty()) {

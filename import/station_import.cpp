@@ -10,6 +10,7 @@
 
 #include "import/coordinate_transform.h"
 #include "import/gravity.h"
+#include "import/survey_projection.h"
 #include "points/point_file_format.h"
 #include "tables/csv.h"
 #include "tables/station_map_format.h"
@@ -172,12 +173,13 @@ void CheckCrsKinds(const ImportOptions& options, const std::string& crsFrom, boo
                              "point file, or take --lon and --lat with --crs-to utm");
     }
   }
-  if (!options.crsTo.empty() && options.crsTo != kUtmCrsTo) {
+  if (!options.crsTo.empty() && options.crsTo != kUtmCrsTo && options.crsTo != kTmercCrsTo) {
     const CrsKind to = KindOfCrs(options.crsTo);
     if (to != CrsKind::kProjected) {
       throw ImportUsageError("--crs-to '" + options.crsTo + "' is " + DescribeCrsKind(to) +
                              ", not a projected one: the point file needs x and y in metres on a "
-                             "map (an EPSG code of a projected CRS, 'utm' or a PROJ string)");
+                             "map (an EPSG code of a projected CRS, 'utm', 'tmerc' or a PROJ "
+                             "string)");
     }
   }
 }
@@ -326,19 +328,30 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
   }
 
   std::string crsTo = options.crsTo;
-  if (crsTo == kUtmCrsTo && !pending.empty()) {
-    std::vector<double> longitudes;
+  const bool surveyCrs = crsTo == kUtmCrsTo || crsTo == kTmercCrsTo;
+  if (surveyCrs && !pending.empty()) {
+    std::vector<double> longitudes, latitudes;
+    std::vector<std::size_t> lines;
     longitudes.reserve(pending.size());
-    for (const Pending& p : pending) longitudes.push_back(p.values.a);
-    const auto [minLat, maxLat] = std::minmax_element(
-        pending.begin(), pending.end(),
-        [](const Pending& p, const Pending& q) { return p.values.b < q.values.b; });
-    outcome.centreLon = CircularMeanLongitude(longitudes);
-    outcome.centreLat = (minLat->values.b + maxLat->values.b) / 2;
-    crsTo = outcome.chosenUtm = UtmCrsFor(outcome.centreLon, outcome.centreLat);
+    latitudes.reserve(pending.size());
+    lines.reserve(pending.size());
+    for (const Pending& p : pending) {
+      longitudes.push_back(p.values.a);
+      latitudes.push_back(p.values.b);
+      lines.push_back(p.row->line);
+    }
+    const SurveyCrs chosen = ChooseSurveyCrs(crsTo, longitudes, latitudes, lines);
+    outcome.centreLon = chosen.centreLon;
+    outcome.centreLat = chosen.centreLat;
+    outcome.chosenUtm = chosen.utm;
+    if (chosen.utm.empty()) outcome.chosenTmerc = chosen.definition;
+    outcome.crsNote = chosen.note;
+    crsTo = chosen.definition;
   }
   std::optional<CoordinateTransform> forward;
-  if (!crsTo.empty() && crsTo != kUtmCrsTo) forward = CoordinateTransform::Between(crsFrom, crsTo);
+  if (!crsTo.empty() && !(surveyCrs && pending.empty())) {
+    forward = CoordinateTransform::Between(crsFrom, crsTo);
+  }
   std::optional<CoordinateTransform> toLatitude;
   if (gravity && !latitude) toLatitude = CoordinateTransform::ToGeographic(crsFrom);
 

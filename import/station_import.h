@@ -66,6 +66,8 @@ struct ImportOutcome {
   std::vector<std::size_t> keptImplausible;  // lines kept by --keep-implausible
   std::vector<std::string> coordinateNames;  // the header names of the coordinate columns
   std::string chosenUtm;                     // the CRS that "--crs-to utm" chose, e.g. "EPSG:32734"
+  std::string chosenTmerc;                   // the WKT of the CRS that "--crs-to tmerc" made
+  std::string crsNote;                       // what the report says of the CRS "tmerc" made
   double centreLon = 0, centreLat = 0;       // where it was chosen
 };
 

@@ -184,7 +184,7 @@ TEST_F(ImportProgramTest, RefusesATableWhoseAnomaliesAreNotEarthsAsWithSwappedLo
   const std::string survey = kData + "/../../examples/southern-africa-gravity.csv";
   ASSERT_EQ(
       Import({survey, In("swapped.txt"), "--lon", "latitude", "--lat", "longitude", "--height",
-              "height_sea_level_m", "--gravity", "gravity_mgal", "--crs-to", "utm"}),
+              "height_sea_level_m", "--gravity", "gravity_mgal", "--crs-to", "tmerc"}),
       1);
   EXPECT_FALSE(fs::exists(In("swapped.txt")));
   const std::string err = Err();
@@ -199,7 +199,7 @@ TEST_F(ImportProgramTest, RefusesATableWhoseAnomaliesAreNotEarthsAsWithSwappedLo
             std::string::npos)
       << err;
   EXPECT_EQ(Import({survey, In("kept.txt"), "--lon", "latitude", "--lat", "longitude", "--height",
-                    "height_sea_level_m", "--gravity", "gravity_mgal", "--crs-to", "utm",
+                    "height_sea_level_m", "--gravity", "gravity_mgal", "--crs-to", "tmerc",
                     "--keep-implausible"}),
             0);
   EXPECT_NE(Err().find("(--keep-implausible): lines "), std::string::npos) << Err();
@@ -234,7 +234,7 @@ TEST_F(ImportProgramTest, RefusesOptionsAndCrssThatDoNotFit) {
        "--lon and --lat with --crs-to utm"},
       {{"--lon", "lon", "--lat", "lat", "--crs-to", "EPSG:4326", "--faa", "faa", "--height", "h"},
        "--crs-to 'EPSG:4326' is a geographic CRS, not a projected one: the point file needs x and "
-       "y in metres on a map (an EPSG code of a projected CRS, 'utm' or a PROJ string)"},
+       "y in metres on a map (an EPSG code of a projected CRS, 'utm', 'tmerc' or a PROJ string)"},
       {{"--x", "x", "--y", "lat", "--faa", "faa", "--height", "h"},
        "--x: 'x' is ambiguous: the table has the columns 3 'x' and 4 'X', whose names differ "
        "only in case; name the column by its number"},

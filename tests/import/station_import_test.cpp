@@ -458,7 +458,7 @@ TEST(ImportStations, RefusesCrssThatCannotGiveMetres) {
 
 // The middle of the smallest and largest longitude put a survey across the antimeridian at 0°.
 TEST(ImportStations, CentresTheUtmZoneOnTheCircle) {
-  const Table table = ReadTable("lon,lat,faa,h\n179.5,-17,1,1\n-179.5,-17.5,1,1\n179.9,-18,1,1\n");
+  const Table table = ReadTable("lon,lat,faa,h\n179.5,-17,1,1\n-179.9,-17.5,1,1\n179.9,-18,1,1\n");
   ImportOptions options;
   options.lon = "lon";
   options.lat = "lat";
