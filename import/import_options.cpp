@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "import/survey_projection.h"
+#include "import/table_encoding.h"
 
 namespace {
 
@@ -158,6 +159,19 @@ OptionTable ImportOptionTable(ImportOptions& o) {
          o.decimalSeparator = value[0];
          return {};
        }},
+      {"--encoding",
+       {},
+       "NAME",
+       "the character encoding of the table, 'utf-8' or 'windows-1252' (also 'cp1252'); without "
+       "it a table that is not valid UTF-8 is read as Windows-1252 and the report says so, and a "
+       "UTF-16 table is refused; everything written is UTF-8",
+       [&o](std::string_view value) -> std::string {
+         o.encoding = CanonicalEncodingName(value);
+         if (o.encoding.empty()) {
+           return "--encoding takes 'utf-8' or 'windows-1252', not '" + std::string(value) + "'";
+         }
+         return {};
+       }},
       {"--missing",
        {},
        "LIST",
@@ -259,8 +273,8 @@ std::string ImportHelpText() {
          "\n" +
          paragraph(
              "TABLE is CSV (comma, semicolon or tab, as its header line shows; RFC 4180 quoting; "
-             "a UTF-8 byte order mark is allowed) or a table of blank-separated columns, with a "
-             "header row. COL is a column's name in the header (any case; two columns whose "
+             "UTF-8, a byte order mark allowed, or Windows-1252, see --encoding) or a table of "
+             "blank-separated columns, with a header row. COL is a column's name in the header (any case; two columns whose "
              "names differ only in case are refused as ambiguous) or its number, counting from "
              "1. A number in the table is read strictly: an optional sign, digits with at most "
              "one decimal mark, an optional exponent with digits, and nothing else in the field "
