@@ -146,7 +146,10 @@ OptionTable ImportOptionTable(ImportOptions& o) {
                  o.stationsOut),
       ColumnOption("--point",
                    "integer point numbers (an optional sign and digits, at most 2^53); without "
-                   "--station and --point the points are numbered 1 to N",
+                   "--station and --point a point's number is that of its data row in the table "
+                   "(the first row after the header is 1; blank lines are no rows), so rows left "
+                   "out leave gaps, and a group that --repeats mean averages has the number of "
+                   "its first row",
                    o.point),
       {"--decimal-separator",
        {},

@@ -408,13 +408,17 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
       }
       outcome.keptImplausible.push_back(row.line);
     }
-    out.point = v.point;
+    // Without names or numbers of its own, a point is numbered by its data row, so that a point
+    // leads back to its row whatever rows before it were left out.
+    out.point = point     ? v.point
+                : station ? 0
+                          : static_cast<double>(p.row - table.rows.data() + 1);
     if (station) out.station = row.fields.size() > station->index ? row.fields[station->index] : "";
     out.coordinateTexts = {std::string(row.fields[a.index]), std::string(row.fields[b.index])};
     outcome.points.push_back(std::move(out));
   }
   GatherRepeats(outcome, options.repeats == RepeatedStations::kMean);
-  if (!point) {
+  if (station && !point) {
     for (std::size_t i = 0; i < outcome.points.size(); ++i) {
       outcome.points[i].point = static_cast<double>(i + 1);
     }

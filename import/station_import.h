@@ -82,7 +82,9 @@ std::size_t FindColumn(const std::vector<std::string>& header, std::string_view 
 // options' decimal separator, the options' placeholders as missing values, longitudes and
 // latitudes checked against their ranges, free-air anomalies against kPlausibleFaaMgal, the
 // stations that share x and y gathered (and averaged with --repeats mean), then the points
-// numbered. Throws ImportUsageError (also for a CRS of the wrong kind) and CrsError.
+// numbered: by --point; with --station 1 to N in the table's order; otherwise by the 1-based
+// number of the data row in the table (rows left out leave gaps, and a group averaged by
+// --repeats mean has the number of its first row). Throws ImportUsageError (also for a CRS of the wrong kind) and CrsError.
 ImportOutcome ImportStations(const Table& table, const ImportOptions& options);
 
 // The point file as points/point_file_format.h lays it out.

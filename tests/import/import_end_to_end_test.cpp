@@ -105,11 +105,12 @@ TEST_F(ImportProgramTest, ReportsRowsLeftOutAndSharedCoordinates) {
                 "tovrel-density-import: warning: the CRS of x and y is not known (no "
                 "--crs-from); no .prj written beside the point file\n");
   EXPECT_FALSE(fs::exists(In("points.prj")));
+  // The points keep the numbers of their data rows, 8 to 10 after the seven rows left out.
   EXPECT_EQ(ReadBytes(In("points.txt")),
             "x y point nte faa pom\n"
-            "0 0 1 0.041933978740116555 1 0\n"
-            "0 0 2 0.08386795748023311 2 0\n"
-            "-0 0 3 0.12580193622034966 3 0\n");
+            "0 0 8 0.041933978740116555 1 0\n"
+            "0 0 9 0.08386795748023311 2 0\n"
+            "-0 0 10 0.12580193622034966 3 0\n");
 }
 
 TEST_F(ImportProgramTest, AnswersWithTheExitStatusOfEachOutcome) {
