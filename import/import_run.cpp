@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "import/coordinate_transform.h"
+#include "import/import_hints.h"
 #include "import/import_options.h"
 #include "import/point_file_crs.h"
 #include "import/station_import.h"
@@ -395,6 +396,9 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
   }
   if (!outcome.crsNote.empty()) Report(err, outcome.crsNote);
   ReportLeftOut(err, outcome);
+  if (const std::string hint = DecimalCommaHint(outcome, table.delimiter); !hint.empty()) {
+    Report(err, hint);
+  }
   if (TooManyImplausible(outcome)) return RefuseImplausibleTable(err, outcome);
   if (outcome.points.empty()) {
     return RunError(err, "no usable row in " + options.table + "; nothing written");

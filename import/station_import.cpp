@@ -10,6 +10,7 @@
 
 #include "import/coordinate_transform.h"
 #include "import/gravity.h"
+#include "import/import_hints.h"
 #include "import/survey_projection.h"
 #include "points/point_file_format.h"
 #include "tables/csv.h"
@@ -88,6 +89,10 @@ class RowReader {
     if (!value) {
       Fail(LeftOutKind::kNotANumber,
            "'" + std::string(*text) + "' in " + column.name + " is not a number");
+      if (HoldsDecimalComma(*text, options_.decimalSeparator)) {
+        decimalComma_ = "line " + std::to_string(row_.line) + ", '" + std::string(*text) +
+                        "' in " + column.name;
+      }
       return 0;
     }
     return *value;
@@ -119,6 +124,9 @@ class RowReader {
   }
 
   const std::optional<LeftOutRow>& Problem() const { return problem_; }
+  // Where the row was left out for a number with a decimal comma under the decimal point; empty
+  // otherwise.
+  const std::string& DecimalComma() const { return decimalComma_; }
 
  private:
   // The field when the row is still usable and the field holds a value; nothing otherwise.
@@ -141,6 +149,7 @@ class RowReader {
   const TableRow& row_;
   const ImportOptions& options_;
   std::optional<LeftOutRow> problem_;
+  std::string decimalComma_;
 };
 
 struct XyHash {
@@ -322,6 +331,9 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
     if (latitude) reader.CheckRange(*latitude, values.latitude.value_or(0), 90, "latitude");
     if (reader.Problem()) {
       outcome.leftOut.push_back(*reader.Problem());
+      if (!reader.DecimalComma().empty() && outcome.decimalCommaRows++ == 0) {
+        outcome.firstDecimalComma = reader.DecimalComma();
+      }
     } else {
       pending.push_back({&row, values});
     }

@@ -65,6 +65,10 @@ struct ImportOutcome {
   std::size_t sharedXy = 0;                  // stations whose x and y an earlier one has already
   std::vector<std::size_t> keptImplausible;  // lines kept by --keep-implausible
   std::vector<std::string> coordinateNames;  // the header names of the coordinate columns
+  // The rows left out for a number with a decimal comma and no point, read under '.', and where
+  // the first of them is ("line 2, '10,53' in lon").
+  std::size_t decimalCommaRows = 0;
+  std::string firstDecimalComma;
   std::string chosenUtm;                     // the CRS that "--crs-to utm" chose, e.g. "EPSG:32734"
   std::string chosenTmerc;                   // the WKT of the CRS that "--crs-to tmerc" made
   std::string crsNote;                       // what the report says of the CRS "tmerc" made

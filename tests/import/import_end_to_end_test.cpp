@@ -286,6 +286,31 @@ TEST_F(ImportProgramTest, ReadsADecimalCommaAndTheTablesPlaceholders) {
             "x y point nte faa pom\n1.5 2 1 0.41933978740116556 -12.25 0\n");
 }
 
+// A spreadsheet's CSV in Windows-1252 with a decimal comma, read without --decimal-separator:
+// every row is left out, and the report says once which option reads them.
+TEST_F(ImportProgramTest, HintsAtTheDecimalSeparatorWhenEveryNumberHoldsAComma) {
+  const std::string table = kData + "/import_windows1252_header_decimal_comma.csv";
+  ASSERT_EQ(Import({table, In("p.txt"), "--lon", "Länge (°)", "--lat", "Breite (°)", "--height",
+                    "Höhe über NN (m)", "--gravity", "Schwere (mGal)", "--crs-to", "tmerc"}),
+            1);
+  EXPECT_EQ(Err(),
+            "tovrel-density-import: read 4 rows of " + table +
+                " (semicolon-separated)\n"
+                "tovrel-density-import: " +
+                table +
+                " is not UTF-8 (byte 0xE4 on line 1); read as Windows-1252, in which it is 'ä' "
+                "(--encoding utf-8 or windows-1252 names the encoding outright)\n"
+                "tovrel-density-import: left out 4 rows (4 not a number):\n"
+                "  line 2: '6,9573' in Länge (°) is not a number\n"
+                "  line 3: '8,4578' in Länge (°) is not a number\n"
+                "  line 4: '7,1002' in Länge (°) is not a number\n"
+                "  line 5: '7,5012' in Länge (°) is not a number\n"
+                "tovrel-density-import: 4 rows left out hold numbers with a decimal comma and no "
+                "point (the first: line 2, '6,9573' in Länge (°)); try --decimal-separator ,\n"
+                "tovrel-density-import: no usable row in " +
+                table + "; nothing written\n");
+}
+
 // The names of the table and of the point file could not be resolved (a symbolic link that
 // leads to itself): the check took two failed resolutions for one file and refused.
 TEST_F(ImportProgramTest, GoesOnWhenItCannotTellWhetherTwoNamesAreOneFile) {
