@@ -153,6 +153,7 @@ ScaleError LargestScaleError(std::string_view crs, double centralMeridianDeg,
                    ContextProblem(context.get()) + ")");
   }
   const auto scale = [&](std::size_t i) {
+    proj_errno_reset(projected.get());
     const PJ_FACTORS factors =
         proj_factors(projected.get(),
                      proj_coord(longitudesDeg[i] * kRadPerDeg, latitudesDeg[i] * kRadPerDeg, 0, 0));
