@@ -236,6 +236,9 @@ TEST_F(ImportProgramTest, RefusesOptionsAndCrssThatDoNotFit) {
       {{"--lon", "lon", "--lat", "lat", "--crs-to", "EPSG:4326", "--faa", "faa", "--height", "h"},
        "--crs-to 'EPSG:4326' is a geographic CRS, not a projected one: the point file needs x and "
        "y in metres on a map (an EPSG code of a projected CRS, 'utm', 'tmerc' or a PROJ string)"},
+      {{"--x", "3", "--y", "lat", "--crs-from", "EPSG:32734", "--crs-to", "tmerc", "--faa", "faa",
+        "--height", "h"},
+       "--crs-to tmerc goes with --lon and --lat"},
       {{"--x", "x", "--y", "lat", "--faa", "faa", "--height", "h"},
        "--x: 'x' is ambiguous: the table has the columns 3 'x' and 4 'X', whose names differ "
        "only in case; name the column by its number"},
