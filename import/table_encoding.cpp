@@ -134,7 +134,12 @@ std::size_t FirstInvalidUtf8(std::string_view text) {
   return std::string_view::npos;
 }
 
-DecodedTable DecodeTableBytes(std::string bytes, std::string_view encoding) {
+DecodedTable DecodeTableBytes(std::string bytes, std::string_view name) {
+  const std::string encoding = name.empty() ? std::string() : CanonicalEncodingName(name);
+  if (!name.empty() && encoding.empty()) {
+    throw TableError("'" + std::string(name) + "' is not an encoding the import reads (" +
+                     kUtf8Encoding + " or " + kWindows1252Encoding + ")");
+  }
   const std::string_view view(bytes);
   if (view.starts_with("\xFF\xFE") || view.starts_with("\xFE\xFF")) {
     throw TableError(

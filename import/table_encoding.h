@@ -29,10 +29,10 @@ struct DecodedTable {
 };
 
 // `bytes` as UTF-8 text. `encoding` is empty (UTF-8 when the bytes are valid UTF-8, Windows-1252
-// otherwise, with a note), kUtf8Encoding or kWindows1252Encoding. Throws TableError
-// (import/table_reader.h) when the bytes cannot be the encoding: a byte order mark of UTF-16 or
-// UTF-32, a zero byte (which no text table holds, and UTF-16 holds in nearly every other byte), a
-// byte that is not UTF-8 under "utf-8", one that Windows-1252 leaves undefined (0x81, 0x8D, 0x8F,
-// 0x90, 0x9D), or a UTF-8 byte order mark before bytes that are not UTF-8 or under
-// "windows-1252". The message names the byte and its line.
+// otherwise, with a note) or a name that CanonicalEncodingName knows. Throws TableError
+// (import/table_reader.h) for another name, and when the bytes cannot be the encoding: a byte
+// order mark of UTF-16 or UTF-32, a zero byte (which no text table holds, and UTF-16 holds in
+// nearly every other byte), a byte that is not UTF-8 under "utf-8", one that Windows-1252 leaves
+// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D), or a UTF-8 byte order mark before bytes that are not
+// UTF-8 or under "windows-1252". The message names the byte and its line.
 DecodedTable DecodeTableBytes(std::string bytes, std::string_view encoding);

@@ -52,6 +52,7 @@ TEST(DecodeTableBytes, ReadsUtf8AsItIsAndWindows1252WithANote) {
       // Named outright: as named, even where the bytes would be valid UTF-8.
       {"H\xC3\xB6he\n", "windows-1252", "H\xC3\x83\xC2\xB6he\n", ""},
       {"H\xF6he\n", "windows-1252", "H\xC3\xB6he\n", ""},
+      {"H\xF6he\n", "CP1252", "H\xC3\xB6he\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -87,6 +88,7 @@ TEST(DecodeTableBytes, RefusesBytesThatCannotBeTheEncoding) {
        "the table begins with the byte order mark of UTF-8, but byte 0xF6 on line 1 does not "
        "begin or continue a character of UTF-8; save it as UTF-8 (\"CSV UTF-8\" in a "
        "spreadsheet) or as Windows-1252"},
+      {"a", "latin-9", "'latin-9' is not an encoding the import reads (utf-8 or windows-1252)"},
       {"\xEF\xBB\xBFH\xC3\xB6he\n", "windows-1252",
        "the table begins with the byte order mark of UTF-8, so it is not Windows-1252 "
        "(--encoding windows-1252); give --encoding utf-8"},
