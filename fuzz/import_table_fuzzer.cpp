@@ -1,5 +1,6 @@
-// The reading of station tables from elsewhere: the table reader, the CSV records under it and the
-// strict number. A table either reads or ends with TableError; a strict number is one that the
+// The reading of station tables from elsewhere: the encoding, the table reader, the CSV records
+// under it and the strict number. A table's bytes decode to valid UTF-8 or end with TableError,
+// and valid UTF-8 decodes to itself without a note; a table either reads or ends with TableError; a strict number is one that the
 // point file's rule reads to the same value and that holds a digit in its mantissa; every record
 // that reads well-formed reads back, field for field, from what the CSV writer makes of it, both
 // from a text of records and as a line of its own.
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "import/table_encoding.h"
 #include "import/table_reader.h"
 #include "points/parse_locale_number.h"
 #include "tables/csv.h"
@@ -41,6 +43,17 @@ void CheckStrictNumber(std::string_view text, char separator) {
   }
   const std::optional<std::int64_t> integer = ParseStrictInteger(text);
   if (integer) FUZZ_CHECK(static_cast<double>(*integer) == *strict);
+}
+
+void CheckDecoding(std::string_view bytes) {
+  try {
+    const DecodedTable decoded = DecodeTableBytes(std::string(bytes), "");
+    FUZZ_CHECK(FirstInvalidUtf8(decoded.text) == std::string_view::npos);
+    if (FirstInvalidUtf8(bytes) == std::string_view::npos) {
+      FUZZ_CHECK(decoded.text == bytes && decoded.note.empty());
+    }
+  } catch (const TableError&) {
+  }
 }
 
 void CheckRoundTrip(const std::vector<std::string>& fields) {
@@ -75,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   FuzzInput input(data, size);
   const char separator = input.Byte() == ',' ? ',' : '.';
   const std::string_view text = input.Rest();
+  CheckDecoding(text);
   Table table;
   try {
     table = ReadTable(text);

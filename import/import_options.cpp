@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "import/survey_projection.h"
+#include "import/table_encoding.h"
+
 namespace {
 
 ImportCommand BadUsage(std::string problem) {
@@ -26,9 +29,11 @@ std::string CombinationProblem(const ImportOptions& o) {
   if (geographic && o.lat.empty()) return "--lon and --lat go together";
   if (geographic && o.crsTo.empty()) {
     return "--lon and --lat need --crs-to, the projected CRS of the point file (an EPSG code, "
-           "'utm' or a PROJ string)";
+           "'utm', 'tmerc' or a PROJ string)";
   }
-  if (projected && o.crsTo == kUtmCrsTo) return "--crs-to utm goes with --lon and --lat";
+  if (projected && (o.crsTo == kUtmCrsTo || o.crsTo == kTmercCrsTo)) {
+    return "--crs-to " + o.crsTo + " goes with --lon and --lat";
+  }
   if (projected && !o.crsTo.empty() && o.crsFrom.empty()) {
     return "--crs-to with --x and --y needs --crs-from, the CRS of x and y";
   }
@@ -82,6 +87,9 @@ Option ColumnOption(std::string name, std::string help, std::string& target) {
 OptionTable ImportOptionTable(ImportOptions& o) {
   char bound[32];
   std::snprintf(bound, sizeof bound, "%g", kPlausibleFaaMgal);
+  char utmLimit[16], tmercLimit[16];
+  std::snprintf(utmLimit, sizeof utmLimit, "%g%%", 100 * kUtmScaleErrorLimit);
+  std::snprintf(tmercLimit, sizeof tmercLimit, "%g%%", 100 * kTmercScaleErrorLimit);
   OptionTable table{
       ColumnOption("--x", "projected x (easting) in metres, written as it is", o.x),
       ColumnOption("--y", "projected y (northing) in metres, written as it is", o.y),
@@ -94,10 +102,17 @@ OptionTable ImportOptionTable(ImportOptions& o) {
                    "--gravity",
                    o.lat),
       TextOption("--crs-to", "CRS",
-                 "the projected CRS of the point file: an EPSG code (EPSG:32734 or 32734), 'utm' "
-                 "for the WGS 84 UTM zone of the survey's centre (the zone chosen is reported), "
-                 "or a PROJ string such as \"+proj=tmerc +lon_0=22 +datum=WGS84 +units=m\"; a "
-                 "geographic or geocentric CRS is refused",
+                 std::string("the projected CRS of the point file: an EPSG code (EPSG:32734 or "
+                             "32734), 'utm' for the WGS 84 UTM zone of the survey's centre (the "
+                             "zone chosen is reported; refused when the survey's scale error "
+                             "there would exceed ") +
+                     utmLimit +
+                     "), 'tmerc' for a transverse Mercator on WGS 84 on the survey's own central "
+                     "meridian and middle latitude in whole degrees, named as 'Transverse "
+                     "Mercator 22°E 26°S, WGS 84' (refused beyond a scale error of " +
+                     tmercLimit +
+                     "), or a PROJ string such as \"+proj=tmerc +lon_0=22 +datum=WGS84 "
+                     "+units=m\"; a geographic or geocentric CRS is refused",
                  o.crsTo),
       TextOption("--crs-from", "CRS",
                  "the CRS of the coordinate columns, geographic or projected (default EPSG:4326, "
@@ -131,7 +146,10 @@ OptionTable ImportOptionTable(ImportOptions& o) {
                  o.stationsOut),
       ColumnOption("--point",
                    "integer point numbers (an optional sign and digits, at most 2^53); without "
-                   "--station and --point the points are numbered 1 to N",
+                   "--station and --point a point's number is that of its data row in the table "
+                   "(the first row after the header is 1; blank lines are no rows), so rows left "
+                   "out leave gaps, and a group that --repeats mean averages has the number of "
+                   "its first row",
                    o.point),
       {"--decimal-separator",
        {},
@@ -142,6 +160,19 @@ OptionTable ImportOptionTable(ImportOptions& o) {
            return "--decimal-separator takes '.' or ',', not '" + std::string(value) + "'";
          }
          o.decimalSeparator = value[0];
+         return {};
+       }},
+      {"--encoding",
+       {},
+       "NAME",
+       "the character encoding of the table, 'utf-8' or 'windows-1252' (also 'cp1252'); without "
+       "it a table that is not valid UTF-8 is read as Windows-1252 and the report says so, and a "
+       "UTF-16 table is refused; everything written is UTF-8",
+       [&o](std::string_view value) -> std::string {
+         o.encoding = CanonicalEncodingName(value);
+         if (o.encoding.empty()) {
+           return "--encoding takes 'utf-8' or 'windows-1252', not '" + std::string(value) + "'";
+         }
          return {};
        }},
       {"--missing",
@@ -245,8 +276,8 @@ std::string ImportHelpText() {
          "\n" +
          paragraph(
              "TABLE is CSV (comma, semicolon or tab, as its header line shows; RFC 4180 quoting; "
-             "a UTF-8 byte order mark is allowed) or a table of blank-separated columns, with a "
-             "header row. COL is a column's name in the header (any case; two columns whose "
+             "UTF-8, a byte order mark allowed, or Windows-1252, see --encoding) or a table of "
+             "blank-separated columns, with a header row. COL is a column's name in the header (any case; two columns whose "
              "names differ only in case are refused as ambiguous) or its number, counting from "
              "1. A number in the table is read strictly: an optional sign, digits with at most "
              "one decimal mark, an optional exponent with digits, and nothing else in the field "
@@ -274,6 +305,6 @@ std::string ImportHelpText() {
          paragraph(
              "Exit status: 0 done, 1 an error (unreadable table, no usable row, a file that "
              "cannot be written), 2 bad usage (an unknown option or column, an ambiguous column, "
-             "a CRS that PROJ does not know or that does not fit, the table's own file as "
-             "POINT_FILE).");
+             "a CRS that PROJ does not know or that does not fit, a survey too wide for 'utm' or "
+             "'tmerc', the table's own file as POINT_FILE).");
 }

@@ -30,6 +30,8 @@ struct ImportOptions {
   std::string station;   // names of the stations, any text
   std::string point;     // integer point numbers
   std::string stationsOut;
+  std::string encoding;  // of the table: "utf-8" or "windows-1252" (table_encoding.h); empty: told
+                         // from its bytes
   char decimalSeparator = '.';       // of the table's numbers: '.' or ','
   std::vector<std::string> missing;  // texts that stand for a missing value, besides the empty one
   bool keepImplausible = false;

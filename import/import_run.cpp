@@ -14,9 +14,11 @@
 #include <utility>
 
 #include "import/coordinate_transform.h"
+#include "import/import_hints.h"
 #include "import/import_options.h"
 #include "import/point_file_crs.h"
 #include "import/station_import.h"
+#include "import/table_encoding.h"
 #include "import/table_reader.h"
 #include "points/station_spacing.h"
 
@@ -360,8 +362,11 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
   }
 
   Table table;
+  std::string encodingNote;
   try {
-    table = ReadTable(bytes);
+    DecodedTable decoded = DecodeTableBytes(std::move(bytes), options.encoding);
+    encodingNote = std::move(decoded.note);
+    table = ReadTable(decoded.text);
   } catch (const TableError& error) {
     return RunError(err, options.table + ": " + error.what());
   }
@@ -378,6 +383,7 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
 
   Report(err, "read " + Plural(outcome.rowsRead, "row", "rows") + " of " + options.table + " (" +
                   DelimiterName(table.delimiter) + ")");
+  if (!encodingNote.empty()) Report(err, options.table + " is " + encodingNote);
   if (!outcome.chosenUtm.empty()) {
     char centre[64];
     std::snprintf(centre, sizeof centre, "%.4f, %.4f", outcome.centreLon, outcome.centreLat);
@@ -388,7 +394,11 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
                     " (" + outcome.chosenUtm + "), the zone of the survey's centre (" + centre +
                     ")");
   }
+  if (!outcome.crsNote.empty()) Report(err, outcome.crsNote);
   ReportLeftOut(err, outcome);
+  if (const std::string hint = DecimalCommaHint(outcome, table.delimiter); !hint.empty()) {
+    Report(err, hint);
+  }
   if (TooManyImplausible(outcome)) return RefuseImplausibleTable(err, outcome);
   if (outcome.points.empty()) {
     return RunError(err, "no usable row in " + options.table + "; nothing written");

@@ -5,9 +5,10 @@
 #include "crs/crs.h"
 
 bool WritePointFileCrs(std::FILE* err, const ImportOptions& options, const ImportOutcome& outcome) {
-  const std::string name = !outcome.chosenUtm.empty() ? outcome.chosenUtm
-                           : !options.crsTo.empty()   ? options.crsTo
-                                                      : options.crsFrom;
+  const std::string name = !outcome.chosenUtm.empty()   ? outcome.chosenUtm
+                           : !outcome.chosenTmerc.empty() ? outcome.chosenTmerc
+                           : !options.crsTo.empty()       ? options.crsTo
+                                                          : options.crsFrom;
   if (name.empty()) {
     std::fprintf(err, "%s: warning: the CRS of x and y is not known (no --crs-from); %s\n",
                  kImportProgramName, "no .prj written beside the point file");

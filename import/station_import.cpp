@@ -10,6 +10,8 @@
 
 #include "import/coordinate_transform.h"
 #include "import/gravity.h"
+#include "import/import_hints.h"
+#include "import/survey_projection.h"
 #include "points/point_file_format.h"
 #include "tables/csv.h"
 #include "tables/station_map_format.h"
@@ -87,6 +89,10 @@ class RowReader {
     if (!value) {
       Fail(LeftOutKind::kNotANumber,
            "'" + std::string(*text) + "' in " + column.name + " is not a number");
+      if (HoldsDecimalComma(*text, options_.decimalSeparator)) {
+        decimalComma_ = "line " + std::to_string(row_.line) + ", '" + std::string(*text) +
+                        "' in " + column.name;
+      }
       return 0;
     }
     return *value;
@@ -118,6 +124,9 @@ class RowReader {
   }
 
   const std::optional<LeftOutRow>& Problem() const { return problem_; }
+  // Where the row was left out for a number with a decimal comma under the decimal point; empty
+  // otherwise.
+  const std::string& DecimalComma() const { return decimalComma_; }
 
  private:
   // The field when the row is still usable and the field holds a value; nothing otherwise.
@@ -140,6 +149,7 @@ class RowReader {
   const TableRow& row_;
   const ImportOptions& options_;
   std::optional<LeftOutRow> problem_;
+  std::string decimalComma_;
 };
 
 struct XyHash {
@@ -172,12 +182,13 @@ void CheckCrsKinds(const ImportOptions& options, const std::string& crsFrom, boo
                              "point file, or take --lon and --lat with --crs-to utm");
     }
   }
-  if (!options.crsTo.empty() && options.crsTo != kUtmCrsTo) {
+  if (!options.crsTo.empty() && options.crsTo != kUtmCrsTo && options.crsTo != kTmercCrsTo) {
     const CrsKind to = KindOfCrs(options.crsTo);
     if (to != CrsKind::kProjected) {
       throw ImportUsageError("--crs-to '" + options.crsTo + "' is " + DescribeCrsKind(to) +
                              ", not a projected one: the point file needs x and y in metres on a "
-                             "map (an EPSG code of a projected CRS, 'utm' or a PROJ string)");
+                             "map (an EPSG code of a projected CRS, 'utm', 'tmerc' or a PROJ "
+                             "string)");
     }
   }
 }
@@ -320,25 +331,39 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
     if (latitude) reader.CheckRange(*latitude, values.latitude.value_or(0), 90, "latitude");
     if (reader.Problem()) {
       outcome.leftOut.push_back(*reader.Problem());
+      if (!reader.DecimalComma().empty() && outcome.decimalCommaRows++ == 0) {
+        outcome.firstDecimalComma = reader.DecimalComma();
+      }
     } else {
       pending.push_back({&row, values});
     }
   }
 
   std::string crsTo = options.crsTo;
-  if (crsTo == kUtmCrsTo && !pending.empty()) {
-    std::vector<double> longitudes;
+  const bool surveyCrs = crsTo == kUtmCrsTo || crsTo == kTmercCrsTo;
+  if (surveyCrs && !pending.empty()) {
+    std::vector<double> longitudes, latitudes;
+    std::vector<std::size_t> lines;
     longitudes.reserve(pending.size());
-    for (const Pending& p : pending) longitudes.push_back(p.values.a);
-    const auto [minLat, maxLat] = std::minmax_element(
-        pending.begin(), pending.end(),
-        [](const Pending& p, const Pending& q) { return p.values.b < q.values.b; });
-    outcome.centreLon = CircularMeanLongitude(longitudes);
-    outcome.centreLat = (minLat->values.b + maxLat->values.b) / 2;
-    crsTo = outcome.chosenUtm = UtmCrsFor(outcome.centreLon, outcome.centreLat);
+    latitudes.reserve(pending.size());
+    lines.reserve(pending.size());
+    for (const Pending& p : pending) {
+      longitudes.push_back(p.values.a);
+      latitudes.push_back(p.values.b);
+      lines.push_back(p.row->line);
+    }
+    const SurveyCrs chosen = ChooseSurveyCrs(crsTo, longitudes, latitudes, lines);
+    outcome.centreLon = chosen.centreLon;
+    outcome.centreLat = chosen.centreLat;
+    outcome.chosenUtm = chosen.utm;
+    if (chosen.utm.empty()) outcome.chosenTmerc = chosen.definition;
+    outcome.crsNote = chosen.note;
+    crsTo = chosen.definition;
   }
   std::optional<CoordinateTransform> forward;
-  if (!crsTo.empty() && crsTo != kUtmCrsTo) forward = CoordinateTransform::Between(crsFrom, crsTo);
+  if (!crsTo.empty() && !(surveyCrs && pending.empty())) {
+    forward = CoordinateTransform::Between(crsFrom, crsTo);
+  }
   std::optional<CoordinateTransform> toLatitude;
   if (gravity && !latitude) toLatitude = CoordinateTransform::ToGeographic(crsFrom);
 
@@ -395,13 +420,17 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
       }
       outcome.keptImplausible.push_back(row.line);
     }
-    out.point = v.point;
+    // Without names or numbers of its own, a point is numbered by its data row, so that a point
+    // leads back to its row whatever rows before it were left out.
+    out.point = point     ? v.point
+                : station ? 0
+                          : static_cast<double>(p.row - table.rows.data() + 1);
     if (station) out.station = row.fields.size() > station->index ? row.fields[station->index] : "";
     out.coordinateTexts = {std::string(row.fields[a.index]), std::string(row.fields[b.index])};
     outcome.points.push_back(std::move(out));
   }
   GatherRepeats(outcome, options.repeats == RepeatedStations::kMean);
-  if (!point) {
+  if (station && !point) {
     for (std::size_t i = 0; i < outcome.points.size(); ++i) {
       outcome.points[i].point = static_cast<double>(i + 1);
     }

@@ -65,7 +65,13 @@ struct ImportOutcome {
   std::size_t sharedXy = 0;                  // stations whose x and y an earlier one has already
   std::vector<std::size_t> keptImplausible;  // lines kept by --keep-implausible
   std::vector<std::string> coordinateNames;  // the header names of the coordinate columns
+  // The rows left out for a number with a decimal comma and no point, read under '.', and where
+  // the first of them is ("line 2, '10,53' in lon").
+  std::size_t decimalCommaRows = 0;
+  std::string firstDecimalComma;
   std::string chosenUtm;                     // the CRS that "--crs-to utm" chose, e.g. "EPSG:32734"
+  std::string chosenTmerc;                   // the WKT of the CRS that "--crs-to tmerc" made
+  std::string crsNote;                       // what the report says of the CRS "tmerc" made
   double centreLon = 0, centreLat = 0;       // where it was chosen
 };
 
@@ -80,7 +86,9 @@ std::size_t FindColumn(const std::vector<std::string>& header, std::string_view 
 // options' decimal separator, the options' placeholders as missing values, longitudes and
 // latitudes checked against their ranges, free-air anomalies against kPlausibleFaaMgal, the
 // stations that share x and y gathered (and averaged with --repeats mean), then the points
-// numbered. Throws ImportUsageError (also for a CRS of the wrong kind) and CrsError.
+// numbered: by --point; with --station 1 to N in the table's order; otherwise by the 1-based
+// number of the data row in the table (rows left out leave gaps, and a group averaged by
+// --repeats mean has the number of its first row). Throws ImportUsageError (also for a CRS of the wrong kind) and CrsError.
 ImportOutcome ImportStations(const Table& table, const ImportOptions& options);
 
 // The point file as points/point_file_format.h lays it out.

@@ -105,11 +105,12 @@ TEST_F(ImportProgramTest, ReportsRowsLeftOutAndSharedCoordinates) {
                 "tovrel-density-import: warning: the CRS of x and y is not known (no "
                 "--crs-from); no .prj written beside the point file\n");
   EXPECT_FALSE(fs::exists(In("points.prj")));
+  // The points keep the numbers of their data rows, 8 to 10 after the seven rows left out.
   EXPECT_EQ(ReadBytes(In("points.txt")),
             "x y point nte faa pom\n"
-            "0 0 1 0.041933978740116555 1 0\n"
-            "0 0 2 0.08386795748023311 2 0\n"
-            "-0 0 3 0.12580193622034966 3 0\n");
+            "0 0 8 0.041933978740116555 1 0\n"
+            "0 0 9 0.08386795748023311 2 0\n"
+            "-0 0 10 0.12580193622034966 3 0\n");
 }
 
 TEST_F(ImportProgramTest, AnswersWithTheExitStatusOfEachOutcome) {
@@ -184,7 +185,7 @@ TEST_F(ImportProgramTest, RefusesATableWhoseAnomaliesAreNotEarthsAsWithSwappedLo
   const std::string survey = kData + "/../../examples/southern-africa-gravity.csv";
   ASSERT_EQ(
       Import({survey, In("swapped.txt"), "--lon", "latitude", "--lat", "longitude", "--height",
-              "height_sea_level_m", "--gravity", "gravity_mgal", "--crs-to", "utm"}),
+              "height_sea_level_m", "--gravity", "gravity_mgal", "--crs-to", "tmerc"}),
       1);
   EXPECT_FALSE(fs::exists(In("swapped.txt")));
   const std::string err = Err();
@@ -199,7 +200,7 @@ TEST_F(ImportProgramTest, RefusesATableWhoseAnomaliesAreNotEarthsAsWithSwappedLo
             std::string::npos)
       << err;
   EXPECT_EQ(Import({survey, In("kept.txt"), "--lon", "latitude", "--lat", "longitude", "--height",
-                    "height_sea_level_m", "--gravity", "gravity_mgal", "--crs-to", "utm",
+                    "height_sea_level_m", "--gravity", "gravity_mgal", "--crs-to", "tmerc",
                     "--keep-implausible"}),
             0);
   EXPECT_NE(Err().find("(--keep-implausible): lines "), std::string::npos) << Err();
@@ -234,7 +235,10 @@ TEST_F(ImportProgramTest, RefusesOptionsAndCrssThatDoNotFit) {
        "--lon and --lat with --crs-to utm"},
       {{"--lon", "lon", "--lat", "lat", "--crs-to", "EPSG:4326", "--faa", "faa", "--height", "h"},
        "--crs-to 'EPSG:4326' is a geographic CRS, not a projected one: the point file needs x and "
-       "y in metres on a map (an EPSG code of a projected CRS, 'utm' or a PROJ string)"},
+       "y in metres on a map (an EPSG code of a projected CRS, 'utm', 'tmerc' or a PROJ string)"},
+      {{"--x", "3", "--y", "lat", "--crs-from", "EPSG:32734", "--crs-to", "tmerc", "--faa", "faa",
+        "--height", "h"},
+       "--crs-to tmerc goes with --lon and --lat"},
       {{"--x", "x", "--y", "lat", "--faa", "faa", "--height", "h"},
        "--x: 'x' is ambiguous: the table has the columns 3 'x' and 4 'X', whose names differ "
        "only in case; name the column by its number"},
@@ -283,6 +287,31 @@ TEST_F(ImportProgramTest, ReadsADecimalCommaAndTheTablesPlaceholders) {
       << Err();
   EXPECT_EQ(ReadBytes(In("p.txt")),
             "x y point nte faa pom\n1.5 2 1 0.41933978740116556 -12.25 0\n");
+}
+
+// A spreadsheet's CSV in Windows-1252 with a decimal comma, read without --decimal-separator:
+// every row is left out, and the report says once which option reads them.
+TEST_F(ImportProgramTest, HintsAtTheDecimalSeparatorWhenEveryNumberHoldsAComma) {
+  const std::string table = kData + "/import_windows1252_header_decimal_comma.csv";
+  ASSERT_EQ(Import({table, In("p.txt"), "--lon", "Länge (°)", "--lat", "Breite (°)", "--height",
+                    "Höhe über NN (m)", "--gravity", "Schwere (mGal)", "--crs-to", "tmerc"}),
+            1);
+  EXPECT_EQ(Err(),
+            "tovrel-density-import: read 4 rows of " + table +
+                " (semicolon-separated)\n"
+                "tovrel-density-import: " +
+                table +
+                " is not UTF-8 (byte 0xE4 on line 1); read as Windows-1252, in which it is 'ä' "
+                "(--encoding utf-8 or windows-1252 names the encoding outright)\n"
+                "tovrel-density-import: left out 4 rows (4 not a number):\n"
+                "  line 2: '6,9573' in Länge (°) is not a number\n"
+                "  line 3: '8,4578' in Länge (°) is not a number\n"
+                "  line 4: '7,1002' in Länge (°) is not a number\n"
+                "  line 5: '7,5012' in Länge (°) is not a number\n"
+                "tovrel-density-import: 4 rows left out hold numbers with a decimal comma and no "
+                "point (the first: line 2, '6,9573' in Länge (°)); try --decimal-separator ,\n"
+                "tovrel-density-import: no usable row in " +
+                table + "; nothing written\n");
 }
 
 // The names of the table and of the point file could not be resolved (a symbolic link that

@@ -397,6 +397,28 @@ TEST(ImportStations, ListsStationsThatShareXAndYAndAveragesThemOnRequest) {
             "3,C,7,7,,1\r\n");
 }
 
+// Without names or numbers of its own a point has its data row's number: rows left out leave
+// gaps, a blank line is no row and a record over two lines is one, and with --repeats mean a
+// group's point keeps the number of its first row.
+TEST(ImportStations, NumbersPointsByTheirDataRowsWithoutNamesOrNumbers) {
+  const Table table = ReadTable(
+      "x,y,faa,nte,note\n0,0,10,1,a\n1,1,oops,1,b\n\n2,2,3,3,\"two\nlines\"\n0,0,11,2,c\n"
+      "5,5,1,1,d\n");
+  const auto numbers = [](const ImportOutcome& outcome) {
+    std::vector<double> points;
+    for (const ImportedPoint& p : outcome.points) points.push_back(p.point);
+    return points;
+  };
+  ImportOptions options = XyFaaNte();
+  const ImportOutcome kept = ImportStations(table, options);
+  EXPECT_EQ(numbers(kept), (std::vector<double>{1, 3, 4, 5}));
+  EXPECT_EQ(kept.points[2].line, 7u);
+  options.repeats = RepeatedStations::kMean;
+  EXPECT_EQ(numbers(ImportStations(table, options)), (std::vector<double>{1, 3, 5}));
+  options.station = "note";  // named stations stay numbered 1 to N beside their station map
+  EXPECT_EQ(numbers(ImportStations(table, options)), (std::vector<double>{1, 2, 3}));
+}
+
 TEST(ImportStations, RefusesCrssThatCannotGiveMetres) {
   const Table table = ReadTable("lon,lat,x,y,faa,h\n22,-30,500000,7000000,1,1\n");
   const auto with = [](auto change) {
@@ -458,7 +480,7 @@ TEST(ImportStations, RefusesCrssThatCannotGiveMetres) {
 
 // The middle of the smallest and largest longitude put a survey across the antimeridian at 0°.
 TEST(ImportStations, CentresTheUtmZoneOnTheCircle) {
-  const Table table = ReadTable("lon,lat,faa,h\n179.5,-17,1,1\n-179.5,-17.5,1,1\n179.9,-18,1,1\n");
+  const Table table = ReadTable("lon,lat,faa,h\n179.5,-17,1,1\n-179.9,-17.5,1,1\n179.9,-18,1,1\n");
   ImportOptions options;
   options.lon = "lon";
   options.lat = "lat";
