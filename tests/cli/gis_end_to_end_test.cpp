@@ -81,7 +81,8 @@ TEST_F(GisOutputTest, TheImportsCrsTravelsToEveryOutput) {
   const std::optional<Crs> csvCrs = ReadCrsSidecar(In("out.csv"));
   ASSERT_TRUE(csvCrs.has_value());
   EXPECT_TRUE(EquivalentCrs(*csvCrs, imported));
-  EXPECT_NE(Err().find("wrote the CRS +proj=tmerc"), std::string::npos) << Err();
+  EXPECT_NE(Err().find("wrote the CRS Transverse Mercator 22\u00b0E, WGS 84 to"), std::string::npos)
+      << Err();
 
   const CsvTable table = ReadCsvTable(In("out.csv"));
   ASSERT_EQ(table.rows.size(), 5u);
