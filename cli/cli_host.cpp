@@ -18,6 +18,7 @@
 #include "results/parasnis.h"
 #include "points/parse_locale_number.h"
 #include "results/csv_export.h"
+#include "results/csv_types.h"
 #include "results/disk_ring_result.h"
 
 namespace {
@@ -133,6 +134,7 @@ void CliHost::ResultLineWritten(const PointRecord& point, const DiskRingResult& 
   nteOfWritten_.push_back(point.nte);
   gOfWritten_.push_back(point.faa - point.pom);
   if (result.undefined) ++undefinedWritten_;
+  wholePoints_ = wholePoints_ && IsWholePointNumber(point.point);
   if (result.passed) {
     dOfPassed_.push_back(result.d);
     seOfPassed_.push_back(result.se_d);
@@ -201,5 +203,8 @@ bool CliHost::CheckCsvFile() {
 }
 
 void CliHost::CloseCsv() {
-  if (csv_) CloseResultFile(*csv_);
+  if (!csv_) return;
+  CloseResultFile(*csv_);
+  WriteCsvTypes(options_.csvFile, CsvHeaderColumns(stations_.has_value(), fieldSettings_.has_value()),
+                wholePoints_);
 }

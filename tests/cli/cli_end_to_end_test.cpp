@@ -477,8 +477,8 @@ TEST_F(CompanionTest, CsvLeavesTheResultFileAsItIs) {
 
     // Row by row: the point number, n and N of the result line, passed when d was computed.
     const std::string rows = ReadBytes(csv);
-    ASSERT_EQ(rows.rfind("point,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,"
-                         "passed,se_d,status\r\n",
+    ASSERT_EQ(rows.rfind("point,x,y,nte,faa,pom,disk_nte,disk_faa,disk_pom,ring_nte,ring_faa,"
+                         "ring_pom,d,disk_n,ring_n,passed,se_d,status\r\n",
                          0),
               0u);
     std::istringstream resultLines(result);
