@@ -34,6 +34,23 @@ bool CsvNamesAnotherFile(const CliOptions& options) {
   return false;
 }
 
+// Why the CSV's sidecar of column types (results/csv_types.h) cannot be written where it goes: it
+// would replace the point file, the result file or the station map; empty when it can.
+std::string CsvTypesClash(const CliOptions& options) {
+  const std::string sidecar = CsvTypesPath(options.csvFile);
+  const std::pair<const std::string*, const char*> others[] = {
+      {&options.pointFile, "the point file"},
+      {&options.resultFile, "the result file"},
+      {&options.stationsFile, "the station map"}};
+  for (const auto& [other, what] : others) {
+    if (!other->empty() && (sidecar == *other || NameSameExistingFile(sidecar, *other))) {
+      return "the CSV's column types go to " + sidecar + ", which is " + what +
+             "; name the CSV otherwise";
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 CliHost::CliHost(CliOptions options, std::FILE* messages, bool showProgress)
@@ -197,14 +214,23 @@ void CliHost::FinishField() {
 }
 
 bool CliHost::CheckCsvFile() {
-  if (options_.csvFile.empty() || !CsvNamesAnotherFile(options_)) return true;
-  ShowMessage(kCsvSameFile);
-  return false;
+  if (options_.csvFile.empty()) return true;
+  if (CsvNamesAnotherFile(options_)) {
+    ShowMessage(kCsvSameFile);
+    return false;
+  }
+  if (const std::string clash = CsvTypesClash(options_); !clash.empty()) {
+    ShowMessage(clash);
+    return false;
+  }
+  return true;
 }
 
 void CliHost::CloseCsv() {
   if (!csv_) return;
   CloseResultFile(*csv_);
+  // A CSV named "....csvt" is its own sidecar's name: it keeps its rows and gets no types.
+  if (CsvTypesPath(options_.csvFile) == options_.csvFile) return;
   WriteCsvTypes(options_.csvFile, CsvHeaderColumns(stations_.has_value(), fieldSettings_.has_value()),
                 wholePoints_);
 }

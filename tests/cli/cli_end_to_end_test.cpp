@@ -542,6 +542,29 @@ TEST_F(CompanionTest, CsvRefusesToNameThePointOrTheResultFile) {
   }
 }
 
+// The CSV's column types go beside it under its name with ".csvt": a CSV whose sidecar would be
+// the point file is refused before the run, and one named ".csvt" keeps its rows.
+TEST_F(CompanionTest, CsvTypesNeverReplaceAnotherFile) {
+  const fs::path points = dir_ / "points.csvt";
+  fs::copy_file(kData + "/run_worked_example.txt", points);
+  const std::string original = ReadBytes(points);
+  const std::string result = (dir_ / "out.dat").string();
+  EXPECT_EQ(Run({points.string(), result, "--inner", "1", "--outer", "2", "--min", "1", "--csv",
+                 (dir_ / "points.csv").string()}),
+            1);
+  EXPECT_EQ(Err(), "tovrel-density-cli: the CSV's column types go to " + points.string() +
+                       ", which is the point file; name the CSV otherwise\n");
+  EXPECT_EQ(ReadBytes(points), original);
+  EXPECT_FALSE(fs::exists(dir_ / "points.csv"));
+
+  const fs::path csv = dir_ / "rows.csvt";
+  ASSERT_EQ(Run({points.string(), result, "--inner", "1", "--outer", "2", "--min", "1", "--csv",
+                 csv.string()}),
+            0)
+      << Err();
+  EXPECT_EQ(ReadBytes(csv).rfind("point,x,y,", 0), 0u);
+}
+
 // A full disk under the CSV ends the run with the result file's error text and status 1: amid the
 // rows of the example survey, or at the close after the five rows of the worked example. The
 // result file keeps every line written before, each complete.
