@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -88,7 +89,12 @@ bool MakeAndRun(Survey& survey, const std::string& dir, const std::string& cli) 
   const std::string command = cli + " '" + points + "' '" + result + "' --quiet --csv '" + csv +
                               "' --undefined skip > /dev/null";
   if (std::system(command.c_str()) != 0) return false;
-  survey.table = ReadResultFile(csv);
+  try {
+    survey.table = ReadResultFile(csv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tovrel-field-bench: %s\n", error.what());
+    return false;
+  }
   std::vector<double> dOfPassed;
   std::vector<std::optional<double>> seOfPassed;
   for (const ResultRecord& r : survey.table.records) {
@@ -279,7 +285,14 @@ int main(int argc, char** argv) {
     }
   }
   const std::string cli = TOVREL_DENSITY_CLI;
-  if (!realCsv.empty()) return MeasureReal(realCsv, realOuterM, realRadiusM, offsets);
+  if (!realCsv.empty()) {
+    try {
+      return MeasureReal(realCsv, realOuterM, realRadiusM, offsets);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "tovrel-field-bench: %s\n", error.what());
+      return 1;
+    }
+  }
   // The files go into a folder of their own inside --dir, which goes at the end.
   std::string folder = dir + "/tovrel-field-bench-XXXXXX";
   if (mkdtemp(folder.data()) == nullptr) {
