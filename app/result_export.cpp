@@ -40,7 +40,9 @@ std::string ExportResultTable(const ResultTable& table, const std::string& path,
       wholePoints = wholePoints && IsWholePointNumber(record.point.point);
     }
     // A CSV named "....csvt" is its own sidecar's name: it keeps its rows and gets no types.
-    if (CsvTypesPath(path) != path) WriteCsvTypes(path, CsvHeaderColumns(false, false), wholePoints);
+    if (CsvTypesPath(path) != path) {
+      WriteCsvTypes(path, CsvHeaderColumns(false, false), wholePoints);
+    }
     if (crs) WriteCrsSidecar(path, *crs);
   } catch (const std::exception& error) {
     return error.what();

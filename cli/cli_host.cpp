@@ -231,6 +231,6 @@ void CliHost::CloseCsv() {
   CloseResultFile(*csv_);
   // A CSV named "....csvt" is its own sidecar's name: it keeps its rows and gets no types.
   if (CsvTypesPath(options_.csvFile) == options_.csvFile) return;
-  WriteCsvTypes(options_.csvFile, CsvHeaderColumns(stations_.has_value(), fieldSettings_.has_value()),
-                wholePoints_);
+  WriteCsvTypes(options_.csvFile,
+                CsvHeaderColumns(stations_.has_value(), fieldSettings_.has_value()), wholePoints_);
 }

@@ -4,8 +4,8 @@
 #include <proj_experimental.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -60,8 +60,8 @@ std::optional<double> Parameter(PJ_CONTEXT* context, const PJ* conversion, const
     double value = 0;
     double toSi = 0;
     const char* unitCategory = nullptr;
-    if (proj_coordoperation_get_param(context, conversion, i, nullptr, nullptr, &paramCode,
-                                      &value, nullptr, &toSi, nullptr, nullptr, nullptr,
+    if (proj_coordoperation_get_param(context, conversion, i, nullptr, nullptr, &paramCode, &value,
+                                      nullptr, &toSi, nullptr, nullptr, nullptr,
                                       &unitCategory) == 0) {
       continue;
     }

@@ -18,7 +18,7 @@ namespace {
 TEST(LayOutPicture, KeepsTheColourBarTitleClearOfTheHistogramAndTheMap) {
   const struct {
     double width, height;
-  } sizes[] = {{200, 200},   {320, 240},   {640, 480},  {1200, 800},    {1600, 1000},
+  } sizes[] = {{200, 200},   {320, 240},   {640, 480},   {1200, 800},    {1600, 1000},
                {1000, 1600}, {20000, 200}, {200, 20000}, {20000, 20000}, {900, 560}};
   for (const auto& size : sizes) {
     const PictureLayout layout = LayOutPicture(QRectF(0, 0, size.width, size.height));
