@@ -83,49 +83,47 @@ std::string DegreeText(double degrees, const char* positive, const char* negativ
   return NumberText(std::fabs(degrees)) + "\u00b0" + (degrees < 0 ? negative : positive);
 }
 
+// The CRS of PROJ's EPSG database that `pj` is, compared by `criterion`; null when it is none.
+// PROJ is less sure of a CRS without its name (confidence 70 where the names differ), so the
+// comparison decides.
+PjPtr InDatabase(PJ_CONTEXT* context, const PJ* pj, PJ_COMPARISON_CRITERION criterion) {
+  int* confidence = nullptr;
+  PJ_OBJ_LIST* const found = proj_identify(context, pj, "EPSG", nullptr, &confidence);
+  PjPtr same;
+  if (found != nullptr && proj_list_get_count(found) > 0 && confidence[0] >= 70) {
+    same.reset(proj_list_get(context, found, 0));
+  }
+  proj_int_list_destroy(confidence);
+  proj_list_destroy(found);
+  if (same && proj_is_equivalent_to_with_ctx(context, same.get(), pj, criterion) == 0) {
+    same.reset();
+  }
+  return same;
+}
+
 // A projected CRS without a name, as a PROJ string makes it ("+proj=tmerc +lon_0=22
-// +datum=WGS84"), named as a GIS shows it, and with its geographic base CRS the one of PROJ's
-// database it is ("WGS 84", EPSG:4326) rather than an unnamed copy: "Transverse Mercator 22°E,
-// WGS 84", the central meridian and a latitude of origin other than 0 after the method's name.
-// GIS programs compare CRSs by their text, so that a grid, whose GeoTIFF keys name the base by
-// its code, and a GeoPackage then hold the same CRS. Null when the CRS is not such a one.
+// +datum=WGS84"): the CRS of the database that it is ("+proj=utm +zone=34 +south +datum=WGS84"
+// is "WGS 84 / UTM zone 34S"), or else named as a GIS shows it, with its geographic base CRS the
+// one of the database it is ("WGS 84", EPSG:4326) rather than an unnamed copy: "Transverse
+// Mercator 22°E, WGS 84", after the method's name the central meridian, and a latitude of origin,
+// scale factor, false easting and northing other than 0 and 1. GIS programs compare CRSs by
+// their text, so that a grid, whose GeoTIFF keys name the base by its code, and a GeoPackage then
+// hold the same CRS. Null when the CRS is not such a one.
 PjPtr NamedProjectedCrs(PJ_CONTEXT* context, const PJ* pj) {
   if (proj_get_type(pj) != PJ_TYPE_PROJECTED_CRS) return nullptr;
   const char* const name = proj_get_name(pj);
   if (name != nullptr && *name != '\0' && std::strcmp(name, "unknown") != 0) return nullptr;
-  // A CRS of the database given by its parameters ("+proj=utm +zone=34 +south") is that CRS.
-  {
-    int* confidence = nullptr;
-    PJ_OBJ_LIST* const found = proj_identify(context, pj, "EPSG", nullptr, &confidence);
-    PjPtr same;
-    if (found != nullptr && proj_list_get_count(found) > 0 && confidence[0] >= 70) {
-      same.reset(proj_list_get(context, found, 0));
-    }
-    proj_int_list_destroy(confidence);
-    proj_list_destroy(found);
-    // PROJ is less sure of a CRS without its name; equivalent is the test.
-    if (same && proj_is_equivalent_to_with_ctx(context, same.get(), pj, PJ_COMP_EQUIVALENT)) {
-      return same;
-    }
-  }
+  if (PjPtr same = InDatabase(context, pj, PJ_COMP_EQUIVALENT)) return same;
   PjPtr base(proj_crs_get_geodetic_crs(context, pj));
   const PjPtr conversion(proj_crs_get_coordoperation(context, pj));
   if (!base || !conversion) return nullptr;
   PjPtr result;
   const char* const baseName = proj_get_name(base.get());
   if (baseName == nullptr || std::strcmp(baseName, "unknown") == 0) {
-    int* confidence = nullptr;
-    PJ_OBJ_LIST* const found = proj_identify(context, base.get(), "EPSG", nullptr, &confidence);
-    PjPtr known;
-    if (found != nullptr && proj_list_get_count(found) > 0 && confidence[0] >= 70) {
-      known.reset(proj_list_get(context, found, 0));
-    }
-    proj_int_list_destroy(confidence);
-    proj_list_destroy(found);
-    // Only a base that is the database's CRS but for its axes (which a projected CRS's base
-    // does not use): the same datum, ellipsoid and prime meridian.
-    if (known && proj_is_equivalent_to_with_ctx(context, known.get(), base.get(),
-                                                PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS)) {
+    // The database's CRS but for its axes, which a projected CRS's base does not use: the same
+    // datum, ellipsoid and prime meridian.
+    if (PjPtr known =
+            InDatabase(context, base.get(), PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS)) {
       result.reset(proj_crs_alter_geodetic_crs(context, pj, known.get()));
       if (result) base = std::move(known);
     }
@@ -167,8 +165,7 @@ PjPtr NamedProjectedCrs(PJ_CONTEXT* context, const PJ* pj) {
     const char* const ellipsoidName = ellipsoid ? proj_get_name(ellipsoid.get()) : nullptr;
     text += ellipsoidName != nullptr ? std::string(ellipsoidName) + " ellipsoid" : "unknown";
   }
-  PjPtr named(proj_alter_name(context, result.get(), text.c_str()));
-  return named;
+  return PjPtr(proj_alter_name(context, result.get(), text.c_str()));
 }
 
 }  // namespace
