@@ -7,6 +7,7 @@
 #include "gis/csv_table.h"
 #include "gis/geopackage.h"
 #include "results/csv_export.h"
+#include "results/csv_types.h"
 #include "results/result_file.h"
 
 std::optional<Crs> ShownResultCrs(const std::string& resultPath) {
@@ -34,6 +35,14 @@ std::string ExportResultTable(const ResultTable& table, const std::string& path,
       WriteCsvRow(*file, record.point, result);
     }
     CloseResultFile(*file);
+    bool wholePoints = true;
+    for (const ResultRecord& record : table.records) {
+      wholePoints = wholePoints && IsWholePointNumber(record.point.point);
+    }
+    // A CSV named "....csvt" is its own sidecar's name: it keeps its rows and gets no types.
+    if (CsvTypesPath(path) != path) {
+      WriteCsvTypes(path, CsvHeaderColumns(false, false), wholePoints);
+    }
     if (crs) WriteCrsSidecar(path, *crs);
   } catch (const std::exception& error) {
     return error.what();

@@ -8,7 +8,8 @@
 
 // The result view's Export…: the shown result as a GIS opens it, by the chosen name's suffix.
 // ".gpkg": the GeoPackage the companion's --gpkg writes (gis/geopackage.h); anything else: the
-// companion's CSV (results/csv_export.h), with the CRS's .prj sidecar beside it when one is known.
+// companion's CSV (results/csv_export.h), with its .csvt of column types (results/csv_types.h) and
+// the CRS's .prj sidecar beside it when one is known.
 // Each record's se(d) goes with it where the table holds one. No toolkit here.
 
 // The CRS of the shown result: the .prj sidecar of its file; nothing when there is none or PROJ

@@ -23,20 +23,29 @@
 // companion's whole run with --csv without and with --field-radius 5000 (best of two each).
 // With --real it reads a companion's CSV of a real survey (run at outer radius OUTER_M) and
 // reports, for each offset of --offsets, how many stations get a field value within RADIUS_M and
-// how the values spread: the truth is unknown there. Not a test: the figures depend on the
-// machine.
+// how the values spread: the truth is unknown there. Its surveys, results and CSVs go into a
+// folder of its own inside DIR (default /tmp), removed at the end whatever the outcome; a survey
+// that cannot be run is named with the companion's own message. Not a test: the figures depend on
+// the machine.
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "density/density_field.h"
@@ -80,7 +89,12 @@ bool MakeAndRun(Survey& survey, const std::string& dir, const std::string& cli) 
   const std::string command = cli + " '" + points + "' '" + result + "' --quiet --csv '" + csv +
                               "' --undefined skip > /dev/null";
   if (std::system(command.c_str()) != 0) return false;
-  survey.table = ReadResultFile(csv);
+  try {
+    survey.table = ReadResultFile(csv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tovrel-field-bench: %s\n", error.what());
+    return false;
+  }
   std::vector<double> dOfPassed;
   std::vector<std::optional<double>> seOfPassed;
   for (const ResultRecord& r : survey.table.records) {
@@ -218,6 +232,23 @@ int MeasureReal(const std::string& csv, double outerM, double radiusM,
 
 }  // namespace
 
+// A folder of the benchmark's own for its surveys, results and CSVs, removed with all it holds on
+// every way out of main.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(std::string path) : path_(std::move(path)) {}
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+  }
+  const std::string& Path() const noexcept { return path_; }
+
+ private:
+  std::string path_;
+};
+
 int main(int argc, char** argv) {
   std::vector<double> radii = {2500, 5000, 7500};
   std::vector<double> offsets = {kMaxWindowOffset};
@@ -254,7 +285,23 @@ int main(int argc, char** argv) {
     }
   }
   const std::string cli = TOVREL_DENSITY_CLI;
-  if (!realCsv.empty()) return MeasureReal(realCsv, realOuterM, realRadiusM, offsets);
+  if (!realCsv.empty()) {
+    try {
+      return MeasureReal(realCsv, realOuterM, realRadiusM, offsets);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "tovrel-field-bench: %s\n", error.what());
+      return 1;
+    }
+  }
+  // The files go into a folder of their own inside --dir, which goes at the end.
+  std::string folder = dir + "/tovrel-field-bench-XXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) {
+    std::fprintf(stderr, "tovrel-field-bench: cannot make a folder in %s: %s\n", dir.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  const ScratchFolder scratch(folder);
+  dir = scratch.Path();
 
   Survey contact;
   contact.name = "contact";

@@ -10,12 +10,23 @@
 # Without --survey it writes a synthetic survey with tovrel-make-survey (default 300000 points,
 # 2.2 per km2). Without --inner the sweep takes its own radii from the station spacing, and the
 # companion runs at the largest pair that the sweep reports.
+#
+# Its files go into a temporary folder, removed on every way out. It stops with a message saying
+# why: a missing program, survey or option value, or a program that fails (with its own message).
 set -euo pipefail
-build=${1:?usage: sweep_bench.sh BUILD_DIR [options]}
+usage="usage: bench/sweep_bench.sh BUILD_DIR [--points N] [--per-km2 P] [--inner LIST] [--ratio K] [--survey FILE] [--columns LETTERS] [--repeat R]"
+stop() {
+  echo "sweep_bench.sh: $*" >&2
+  exit 1
+}
+[ $# -ge 1 ] || { echo "$usage" >&2; exit 2; }
+build=$1
 shift
 points=300000 perkm2=2.2 inner="" ratio=5 survey="" columns=ABCDEF repeat=3
 while [ $# -gt 0 ]; do
   case $1 in
+    --points|--per-km2|--inner|--ratio|--survey|--columns|--repeat)
+      [ $# -ge 2 ] || { echo "sweep_bench.sh: $1 needs a value; $usage" >&2; exit 2; } ;;&
     --points) points=$2; shift 2 ;;
     --per-km2) perkm2=$2; shift 2 ;;
     --inner) inner=$2; shift 2 ;;
@@ -23,14 +34,24 @@ while [ $# -gt 0 ]; do
     --survey) survey=$2; shift 2 ;;
     --columns) columns=$2; shift 2 ;;
     --repeat) repeat=$2; shift 2 ;;
-    *) echo "unknown option $1" >&2; exit 2 ;;
+    *) echo "sweep_bench.sh: unknown option $1; $usage" >&2; exit 2 ;;
   esac
 done
-work=$(mktemp -d)
+for program in tovrel-density-sweep tovrel-density-cli tovrel-make-survey; do
+  [ -x "$build/bin/$program" ] || stop "no $build/bin/$program: build the programs first"
+done
+for tool in bc awk; do
+  command -v "$tool" >/dev/null || stop "needs $tool, which is not installed"
+done
+if [ -n "$survey" ] && { [ ! -f "$survey" ] || [ ! -r "$survey" ]; }; then
+  stop "the survey $survey is not a file that can be read"
+fi
+work=$(mktemp -d) || stop "cannot make a temporary folder"
 trap 'rm -rf "$work"' EXIT
 if [ -z "$survey" ]; then
   survey=$work/survey.txt
-  "$build/bin/tovrel-make-survey" --points "$points" --per-km2 "$perkm2" "$survey"
+  "$build/bin/tovrel-make-survey" --points "$points" --per-km2 "$perkm2" "$survey" >/dev/null ||
+    stop "tovrel-make-survey could not write the survey (its message above)"
 fi
 sweepArgs=(--quiet --columns "$columns" --outer-ratio "$ratio" --table "$work/table.csv")
 [ -n "$inner" ] && sweepArgs+=(--inner "$inner")
@@ -48,7 +69,10 @@ measure() {
 }
 
 sweepCommand=("$build/bin/tovrel-density-sweep" "${sweepArgs[@]}" "$survey")
-"${sweepCommand[@]}" >/dev/null 2>&1
+"${sweepCommand[@]}" >/dev/null 2>"$work/sweep.err" || {
+  cat "$work/sweep.err" >&2
+  stop "the sweep failed on $survey (its message above)"
+}
 largest=$(tail -n 1 "$work/table.csv" | cut -d, -f1,2)
 pairs=$(($(wc -l <"$work/table.csv") - 1))
 innerMax=${largest%,*} outerMax=${largest#*,}

@@ -18,6 +18,7 @@
 #include "results/parasnis.h"
 #include "points/parse_locale_number.h"
 #include "results/csv_export.h"
+#include "results/csv_types.h"
 #include "results/disk_ring_result.h"
 
 namespace {
@@ -31,6 +32,23 @@ bool CsvNamesAnotherFile(const CliOptions& options) {
     if (options.csvFile == *other || NameSameExistingFile(options.csvFile, *other)) return true;
   }
   return false;
+}
+
+// Why the CSV's sidecar of column types (results/csv_types.h) cannot be written where it goes: it
+// would replace the point file, the result file or the station map; empty when it can.
+std::string CsvTypesClash(const CliOptions& options) {
+  const std::string sidecar = CsvTypesPath(options.csvFile);
+  const std::pair<const std::string*, const char*> others[] = {
+      {&options.pointFile, "the point file"},
+      {&options.resultFile, "the result file"},
+      {&options.stationsFile, "the station map"}};
+  for (const auto& [other, what] : others) {
+    if (!other->empty() && (sidecar == *other || NameSameExistingFile(sidecar, *other))) {
+      return "the CSV's column types go to " + sidecar + ", which is " + what +
+             "; name the CSV otherwise";
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -133,6 +151,7 @@ void CliHost::ResultLineWritten(const PointRecord& point, const DiskRingResult& 
   nteOfWritten_.push_back(point.nte);
   gOfWritten_.push_back(point.faa - point.pom);
   if (result.undefined) ++undefinedWritten_;
+  wholePoints_ = wholePoints_ && IsWholePointNumber(point.point);
   if (result.passed) {
     dOfPassed_.push_back(result.d);
     seOfPassed_.push_back(result.se_d);
@@ -195,11 +214,23 @@ void CliHost::FinishField() {
 }
 
 bool CliHost::CheckCsvFile() {
-  if (options_.csvFile.empty() || !CsvNamesAnotherFile(options_)) return true;
-  ShowMessage(kCsvSameFile);
-  return false;
+  if (options_.csvFile.empty()) return true;
+  if (CsvNamesAnotherFile(options_)) {
+    ShowMessage(kCsvSameFile);
+    return false;
+  }
+  if (const std::string clash = CsvTypesClash(options_); !clash.empty()) {
+    ShowMessage(clash);
+    return false;
+  }
+  return true;
 }
 
 void CliHost::CloseCsv() {
-  if (csv_) CloseResultFile(*csv_);
+  if (!csv_) return;
+  CloseResultFile(*csv_);
+  // A CSV named "....csvt" is its own sidecar's name: it keeps its rows and gets no types.
+  if (CsvTypesPath(options_.csvFile) == options_.csvFile) return;
+  WriteCsvTypes(options_.csvFile,
+                CsvHeaderColumns(stations_.has_value(), fieldSettings_.has_value()), wholePoints_);
 }

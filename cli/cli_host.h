@@ -75,8 +75,8 @@ class CliHost : public RunHost {
   // file (the same text or one existing file). A result file that the run has yet to create can
   // only be compared by its text here; ResultLinesBegin tests again once it exists.
   bool CheckCsvFile();
-  // Writes out and closes the CSV after a run that ended without an error; nothing without one.
-  // Throws ResultFileWriteError.
+  // Writes out and closes the CSV after a run that ended without an error, and beside it its
+  // column types (results/csv_types.h); nothing without one. Throws ResultFileWriteError.
   void CloseCsv();
 
   // Prints an error that ended the run, like a message of the run.
@@ -130,6 +130,7 @@ class CliHost : public RunHost {
   CsvMemory* csvMemory_ = nullptr;  // borrowed; the CSV's place without --csv
   ResultFile* csvOut_ = nullptr;    // where the rows go: csv_ or csvMemory_'s file; null for none
   std::optional<ResultFieldSettings> fieldSettings_;  // with --field-radius
+  bool wholePoints_ = true;  // whether every point number written so far is a whole one
   std::vector<PointRecord> fieldPoints_;              // every line written, with a field
   std::vector<DiskRingResult> fieldResults_;
   std::optional<ResultField> field_;

@@ -10,6 +10,7 @@
 #include "gis/gis_columns.h"
 #include "gis/gis_error.h"
 #include "gis/gis_output.h"
+#include "results/csv_types.h"
 
 namespace {
 
@@ -58,13 +59,22 @@ void WriteGeoPackage(const CsvTable& table, const std::string& path,
     CSLDestroy(layerOptions);
     if (layer == nullptr) fail(problems.LastProblem());
 
+    // The point numbers are an integer field when every one is a whole number.
+    bool wholePoints = true;
+    if (const std::optional<std::size_t> pointColumn = table.Column("point")) {
+      for (const std::vector<std::string>& row : table.rows) {
+        const auto value = WholeNumber<double>(row[*pointColumn]);
+        wholePoints = wholePoints && value && IsWholePointNumber(*value);
+      }
+    }
     std::vector<GisFieldKind> kinds;
     for (const std::string& column : table.columns) {
-      const GisFieldKind kind = CsvColumnKind(column);
+      const GisFieldKind kind = CsvColumnKind(column, wholePoints);
       kinds.push_back(kind);
-      const OGRFieldType type = kind == GisFieldKind::kInteger ? OFTInteger
-                                : kind == GisFieldKind::kReal  ? OFTReal
-                                                               : OFTString;
+      const OGRFieldType type = kind == GisFieldKind::kInteger     ? OFTInteger
+                                : kind == GisFieldKind::kInteger64 ? OFTInteger64
+                                : kind == GisFieldKind::kReal      ? OFTReal
+                                                                   : OFTString;
       const FieldPtr field(OGR_Fld_Create(GpkgFieldName(column).c_str(), type));
       if (column == "passed") OGR_Fld_SetSubType(field.get(), OFSTBoolean);
       if (OGR_L_CreateField(layer, field.get(), FALSE) != OGRERR_NONE) {
@@ -93,6 +103,14 @@ void WriteGeoPackage(const CsvTable& table, const std::string& path,
           case GisFieldKind::kInteger:
             if (const auto value = WholeNumber<std::int32_t>(row[c])) {
               OGR_F_SetFieldInteger(feature.get(), index, *value);
+            } else {
+              badField(c);
+            }
+            break;
+          case GisFieldKind::kInteger64:
+            // A whole double, as the CSV writes it ("13", "1e+20" never: it is below 2^63).
+            if (const auto value = WholeNumber<double>(row[c])) {
+              OGR_F_SetFieldInteger64(feature.get(), index, static_cast<GIntBig>(*value));
             } else {
               badField(c);
             }

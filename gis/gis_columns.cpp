@@ -1,10 +1,12 @@
 #include "gis/gis_columns.h"
 
-GisFieldKind CsvColumnKind(std::string_view column) {
-  if (column == "n" || column == "N" || column == "passed" || column.ends_with("_n")) {
-    return GisFieldKind::kInteger;
-  }
-  if (column == "station" || column == "status") return GisFieldKind::kText;
+#include "results/csv_types.h"
+
+GisFieldKind CsvColumnKind(std::string_view column, bool wholePoints) {
+  const std::string_view type = CsvColumnType(column, wholePoints);
+  if (type == "Integer64") return GisFieldKind::kInteger64;
+  if (type.starts_with("Integer")) return GisFieldKind::kInteger;
+  if (type == "String") return GisFieldKind::kText;
   return GisFieldKind::kReal;
 }
 

@@ -7,13 +7,14 @@
 // The rules go by the column's name, so that columns the CSV gains later become fields without a
 // list kept here.
 
-enum class GisFieldKind { kInteger, kReal, kText };
+enum class GisFieldKind { kInteger, kInteger64, kReal, kText };
 
-// Integers: the counts n and N, passed (1 or 0, a boolean field) and every count named "..._n"
-// (rho_field_n). Text: station and status. Every other column is a real.
-GisFieldKind CsvColumnKind(std::string_view column);
+// The field's kind, by the CSV's column types (results/csv_types.h): the counts and passed
+// integers, point a 64-bit integer when `wholePoints` (every point number a whole one) and a real
+// otherwise, station, status and notes text, every other column a real.
+GisFieldKind CsvColumnKind(std::string_view column, bool wholePoints = false);
 
-// The field's name in a GeoPackage, whose column names ignore case: the disk's p_ becomes disk_
-// and the ring's P_ becomes ring_ (p_nte -> disk_nte, P_nte -> ring_nte), and the counts n and N
-// become disk_n and ring_n; every other name stays.
+// The field's name in a GeoPackage, whose column names ignore case: the CSV's name, or for a CSV
+// written with the former names the one of now (p_nte -> disk_nte, P_nte -> ring_nte, n -> disk_n,
+// N -> ring_n).
 std::string GpkgFieldName(std::string_view column);

@@ -33,7 +33,15 @@ void CheckGisOutput(const std::string& path) {
 
 void FinishGisOutput(const std::string& path) {
   const std::string part = GisPartPath(path);
-  if (std::rename(part.c_str(), path.c_str()) != 0) {
+  // GDAL's sidecar of the output, which GDAL reads with it and before it: the new one moves with
+  // the output, an old one without a new one goes, as it describes another file.
+  const std::string partSidecar = part + ".aux.xml";
+  const std::string sidecar = path + ".aux.xml";
+  std::error_code exists;
+  const bool hasSidecar = std::filesystem::exists(partSidecar, exists);
+  if (std::rename(part.c_str(), path.c_str()) != 0 ||
+      (hasSidecar ? std::rename(partSidecar.c_str(), sidecar.c_str()) != 0
+                  : (std::remove(sidecar.c_str()) != 0 && errno != ENOENT))) {
     const int error = errno;
     DiscardGisOutput(path);
     throw GisError("Error by writing file " + path + ": " + std::strerror(error));

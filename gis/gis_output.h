@@ -14,8 +14,9 @@ void CheckGisOutput(const std::string& path);
 // The hidden file that GDAL writes for `path`.
 std::string GisPartPath(const std::string& path);
 
-// Moves the finished part file onto `path`. Throws GisError "Error by writing file <path>:
-// <cause>", the part file removed.
+// Moves the finished part file onto `path`, and GDAL's sidecar of the part file
+// ("<part>.aux.xml") onto "<path>.aux.xml"; without one, removes an old "<path>.aux.xml". Throws
+// GisError "Error by writing file <path>: <cause>", the part file removed.
 void FinishGisOutput(const std::string& path);
 
 // Removes the part file of `path`, if any, and anything GDAL put beside it.

@@ -27,6 +27,43 @@ struct GridContextFree {
 
 }  // namespace
 
+namespace {
+
+// The CRS as a GIS compares it: the text of WKT2:2019, empty when GDAL cannot write it.
+std::string ComparedText(OGRSpatialReferenceH srs) {
+  const char* const options[] = {"FORMAT=WKT2_2019", "MULTILINE=NO", nullptr};
+  char* text = nullptr;
+  std::string result;
+  if (srs != nullptr && OSRExportToWktEx(srs, &text, options) == OGRERR_NONE && text != nullptr) {
+    result = text;
+  }
+  CPLFree(text);
+  return result;
+}
+
+// GeoTIFF's keys name a CRS of the database by its code, which a GIS compares, and hold another
+// by its parameters: read back, such a custom one comes with other names of its parts than the
+// WKT of the .prj and the GeoPackage, so that a GIS takes the grid for another CRS. Its CRS then
+// goes, as that WKT, into GDAL's sidecar <grid>.aux.xml, which GDAL reads before the keys; a CRS
+// the keys hold as it is gets none.
+template <typename Fail>
+void KeepCrsText(const std::string& part, const Crs& crs, const Fail& fail) {
+  const SrsPtr wanted = MakeSpatialReference(crs);
+  if (wanted && OSRGetAuthorityCode(wanted.get(), nullptr) != nullptr) return;
+  DatasetPtr written(GDALOpen(part.c_str(), GA_ReadOnly));
+  if (!written) fail("GDAL cannot read the grid back");
+  const std::string expected = ComparedText(wanted.get());
+  if (ComparedText(GDALGetSpatialRef(written.get())) == expected) return;
+  CPLErrorReset();
+  if (GDALSetSpatialRef(written.get(), wanted.get()) != CE_None) {
+    fail("GDAL cannot take the CRS " + crs.Label());
+  }
+  written.reset();
+  if (CPLGetLastErrorType() >= CE_Failure) fail(CPLGetLastErrorMsg());
+}
+
+}  // namespace
+
 void WriteGrid(const std::vector<GridBand>& bands, const GridPlan& plan, const std::string& path,
                const std::optional<Crs>& crs) {
   GDALAllRegister();
@@ -109,6 +146,7 @@ void WriteGrid(const std::vector<GridBand>& bands, const GridPlan& plan, const s
     CPLErrorReset();
     dataset.reset();
     if (CPLGetLastErrorType() >= CE_Failure) fail(problems.LastProblem());
+    if (crs) KeepCrsText(part, *crs, fail);
   } catch (...) {
     DiscardGisOutput(path);
     throw;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "results/csv_types.h"
 #include "results/result_format.h"
 #include "tables/csv.h"
 
@@ -37,23 +38,13 @@ char* AppendOptional(char* out, std::optional<double> value) {
 }  // namespace
 
 void WriteCsvHeader(ResultFile& file, bool withStation, bool withField) {
-  if (withStation) {
-    // The point column, then the station column, then the rest.
-    const std::size_t afterPoint = kResultCsvColumns[0].size();
-    file.Write(kResultCsvHeader.data(), afterPoint);
-    file.Write(",", 1);
-    file.Write(kResultCsvStationColumn.data(), kResultCsvStationColumn.size());
-    file.Write(kResultCsvHeader.data() + afterPoint, kResultCsvHeader.size() - afterPoint);
-  } else {
-    file.Write(kResultCsvHeader.data(), kResultCsvHeader.size());
+  std::string row;
+  for (const std::string& name : CsvHeaderColumns(withStation, withField)) {
+    if (!row.empty()) row += ',';
+    row += name;
   }
-  if (withField) {
-    for (const std::string_view name : kResultCsvFieldColumns) {
-      file.Write(",", 1);
-      file.Write(name.data(), name.size());
-    }
-  }
-  file.Write("\r\n", 2);
+  row += "\r\n";
+  file.Write(row.data(), row.size());
 }
 
 void AppendCsvRow(std::string& text, const PointRecord& point, const DiskRingResult& result,

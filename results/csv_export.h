@@ -9,7 +9,8 @@
 #include "results/result_file.h"
 
 // The results as CSV (RFC 4180) for GIS and scripts: a header row naming the columns
-//   point,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,passed,se_d,status
+//   point,x,y,nte,faa,pom,disk_nte,disk_faa,disk_pom,ring_nte,ring_faa,ring_pom,d,disk_n,ring_n,
+//   passed,se_d,status
 // and one row per point, every row ended by CR LF. A number is the shortest text that reads back
 // to the same double, '.' its decimal point whatever the locale; passed is 1 or 0. A point that
 // did not pass has empty means and d (the result file's zeros are no values) and its true

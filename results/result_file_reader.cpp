@@ -138,19 +138,21 @@ std::optional<CsvLayout> CsvHeaderLayout(std::string_view line) {
                                    CsvLayout{station, false, false}}) {
       CsvFields fields;
       if (!SplitCsvLine(line, layout.Count(), fields)) continue;
-      std::size_t at = 0;
-      bool same = true;
-      for (std::size_t column = 0; column < kResultCsvColumns.size() - (layout.status ? 0 : 1);
-           ++column) {
-        same = same && fields[at++] == kResultCsvColumns[column];
-        if (column == 0 && station) same = same && fields[at++] == kResultCsvStationColumn;
-      }
-      if (layout.field) {
-        for (const std::string_view name : kResultCsvFieldColumns) {
-          same = same && fields[at++] == name;
+      // The names of now or of before, all of one kind.
+      for (const auto* names : {&kResultCsvColumns, &kResultCsvColumnsFormerNames}) {
+        std::size_t at = 0;
+        bool same = true;
+        for (std::size_t column = 0; column < names->size() - (layout.status ? 0 : 1); ++column) {
+          same = same && fields[at++] == (*names)[column];
+          if (column == 0 && station) same = same && fields[at++] == kResultCsvStationColumn;
         }
+        if (layout.field) {
+          for (const std::string_view name : kResultCsvFieldColumns) {
+            same = same && fields[at++] == name;
+          }
+        }
+        if (same) return layout;
       }
-      if (same) return layout;
     }
   }
   return std::nullopt;

@@ -40,8 +40,10 @@ class ResultFileReadError : public std::runtime_error {
 //   blanks (a value wider than its column shifts the later ones). A point that did not pass its
 //   minimum is the one whose seven columns p_nte to d are all zero, as the run writes only then.
 // - the companion's CSV (RFC 4180): the header row
-//   "point,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,passed,se_d,status" (older
-//   files end at se_d; with a station map a station column follows point), then one row per
+//   "point,x,y,nte,faa,pom,disk_nte,disk_faa,disk_pom,ring_nte,ring_faa,ring_pom,d,disk_n,ring_n,
+//   passed,se_d,status", or the same with the former names p_nte, p_faa, p_pom, P_nte, P_faa,
+//   P_pom, n, N (older files end at se_d; with a station map a station column follows point),
+//   then one row per
 //   point; `passed` is 1 or 0, an empty se_d is absent, an empty mean or d of a point that did not
 //   pass reads as 0. status must agree with passed (ok for 1, below_minimum or undefined for 0);
 //   undefined sets DiskRingResult::undefined. The station's name is not kept. A CSV of a run with a

@@ -53,10 +53,17 @@ inline constexpr std::array<char, kResultHeaderWidth + 2> kResultHeaderLine = []
   return line;
 }();
 
-// The companion's CSV: its columns in order, named in the header row. Files written before the
-// status column have the others alone. With a station map the column kResultCsvStationColumn
+// The companion's CSV: its columns in order, named in the header row, the disk's means and count
+// disk_..., the ring's ring_... (the result file's p_..., n and P_..., N), so that no two names
+// differ only in case, which GIS programs and GeoPackages do not tell apart. Files written before
+// the status column have the others alone. With a station map the column kResultCsvStationColumn
 // follows point.
 inline constexpr std::array<std::string_view, 18> kResultCsvColumns = {
+    "point",    "x",        "y",        "nte",      "faa",      "pom",
+    "disk_nte", "disk_faa", "disk_pom", "ring_nte", "ring_faa", "ring_pom",
+    "d",        "disk_n",   "ring_n",   "passed",   "se_d",     "status"};
+// The names of the same columns in CSVs written before, which the readers still take.
+inline constexpr std::array<std::string_view, 18> kResultCsvColumnsFormerNames = {
     "point", "x",     "y",     "nte", "faa", "pom", "p_nte",  "p_faa", "p_pom",
     "P_nte", "P_faa", "P_pom", "d",   "n",   "N",   "passed", "se_d",  "status"};
 inline constexpr std::string_view kResultCsvStationColumn = "station";

@@ -9,7 +9,7 @@
 # clang-14 and libclang-rt-14-dev build the fuzz targets with libFuzzer and the engine's tests
 # under ThreadSanitizer with the locking annotations checked.
 TOVREL_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libsqlite3-dev libgtest-dev fonts-dejavu-core locales
-  help2man dpkg-dev file desktop-file-utils appstream groff-base libproj-dev proj-data libgdal-dev gdal-bin clang-14 libclang-rt-14-dev)
+  help2man dpkg-dev file desktop-file-utils appstream groff-base libproj-dev proj-data libgdal-dev gdal-bin python3-gdal clang-14 libclang-rt-14-dev)
 
 tovrel_install_missing() {
   local missing=()

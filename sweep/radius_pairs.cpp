@@ -18,8 +18,12 @@ std::optional<double> PlainNumber(std::string_view text) {
 }  // namespace
 
 std::string RadiusText(double radiusM) {
-  char text[32];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, radiusM);
+  // Below 10^15 the fixed form has at most 16 digits before the point and the shortest fraction.
+  char text[64];
+  const auto [end, error] =
+      std::fabs(radiusM) < 1e15
+          ? std::to_chars(text, text + sizeof text, radiusM, std::chars_format::fixed)
+          : std::to_chars(text, text + sizeof text, radiusM);
   return error == std::errc() ? std::string(text, end) : "?";
 }
 

@@ -36,5 +36,7 @@ inline constexpr double kDefaultInnerMultiples[] = {1.5, 3, 6, 12, 24};
 // 58 000 m), strictly ascending. Empty when the spacing is not a positive finite number.
 std::vector<double> DefaultInnerRadii(double spacingM);
 
-// A radius as the sweep's texts show it: the shortest text that reads back to it, "2500".
+// A radius as the sweep's texts show it, on the terminal and in --table: the shortest text that
+// reads back to it in plain digits, whole metres without exponent or point ("2500", "100000",
+// "1500.5"); a radius of 10^15 m or more in the shortest text of any form.
 std::string RadiusText(double radiusM);

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "sweep/radius_pairs.h"
 #include "tables/csv.h"
 
 namespace {
@@ -31,9 +32,10 @@ void WriteSweepTable(ResultFile& file, const std::vector<PairFigures>& pairs,
   text += "\r\n";
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     const PairFigures& pair = pairs[i];
-    AppendNumber(text, pair.pair.innerM);
+    // The radii as the terminal shows them: whole metres in digits, never "1e+05".
+    text += RadiusText(pair.pair.innerM);
     text += ',';
-    AppendNumber(text, pair.pair.outerM);
+    text += RadiusText(pair.pair.outerM);
     text += ',' + std::to_string(pair.points) + ',' + std::to_string(pair.passed) + ',' +
             std::to_string(pair.Trusted());
     const std::optional<DFigures>& f = pair.figures;

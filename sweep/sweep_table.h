@@ -10,7 +10,8 @@
 
 // The sweep's table as CSV (RFC 4180), one row per radius pair in the order of the sweep, every row
 // ended by CR LF. Numbers are the shortest texts that read back to the same double, '.' their
-// decimal point whatever the locale; a figure that does not exist (no trusted point, no se(d)) is
+// decimal point whatever the locale, the radii in plain digits (RadiusText: "100000", not
+// "1e+05"); a figure that does not exist (no trusted point, no se(d)) is
 // an empty field; suggested is 1 on the suggested pair's row and 0 on the others.
 inline constexpr std::array<std::string_view, 13> kSweepTableColumns = {
     "inner",  "outer", "points", "passed", "trusted",           "median_d",

@@ -16,6 +16,8 @@ PictureLayout LayOutPicture(const QRectF& area) {
   // Whole pixels, so that the points' layer lands on the device's pixels unresampled.
   layout.map = QRectF(QPointF(std::round(area.left() + 7.2 * f), std::round(top + 0.6 * f)),
                       QPointF(std::round(layout.colourBar.left() - 1.8 * f), std::round(bottom)));
+  layout.colourBarTitle = QRectF(QPointF(layout.map.right() + 0.3 * f, layout.map.top()),
+                                 QPointF(layout.colourBar.left() - 0.1 * f, layout.map.bottom()));
   layout.histogram = QRectF(QPointF(split + 4.5 * f, top + 0.6 * f),
                             QPointF(area.right() - 1.5 * f, top + (area.bottom() - top) * 0.5));
   layout.summary = QRectF(QPointF(split + 1.5 * f, layout.histogram.bottom() + 8.6 * f),

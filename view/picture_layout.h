@@ -8,6 +8,9 @@ struct PictureLayout {
   QRectF title;
   QRectF map;  // the frame of the map, on whole pixels; its axes' labels lie outside it
   QRectF colourBar;
+  // The colour bar's title, turned upright, in the strip between the map and the bar: at every
+  // size it stays clear of the map, the bar with its tick labels and the histogram's labels.
+  QRectF colourBarTitle;
   QRectF histogram;  // the frame of the histogram's bars
   QRectF summary;
   double fontPixels = 12;

@@ -29,21 +29,6 @@ const QString kDTitle = QStringLiteral("d [g/cm\u00b3]");
 // A density beyond the rocks' range (ResultPicture::beyondDensityRange): red, which viridis lacks.
 constexpr QRgb kBeyondDensityRange = qRgb(214, 39, 40);
 
-// The colour bar's title: what is coloured, with its unit.
-QString ColourTitle(ColourBy colourBy) {
-  switch (colourBy) {
-    case ColourBy::SeD:
-      return QStringLiteral("se(d) [g/cm\u00b3]");
-    case ColourBy::Field:
-      return QStringLiteral("density field [g/cm\u00b3]");
-    case ColourBy::Bouguer:
-      return QStringLiteral("Bouguer anomaly [mGal]");
-    case ColourBy::D:
-      break;
-  }
-  return kDTitle;
-}
-
 QString Fixed(double value, int decimals) {
   return QString::fromStdString(FixedText(value, decimals));
 }
@@ -175,11 +160,25 @@ void DrawScaleBar(QPainter& painter, const MapTransform& transform, const Pictur
   painter.drawText(QPointF(origin.x(), origin.y() - 0.6 * f), label);
 }
 
-void DrawColourBar(QPainter& painter, const QRectF& bar, const ResultPicture& picture, double f) {
+// The colour bar's title, read from below, in the box of ColourBarTitleBox.
+void DrawColourBarTitle(QPainter& painter, const PictureLayout& layout, const QString& title) {
+  painter.save();
+  QFont font = painter.font();
+  const QRectF box = ColourBarTitleBox(layout, font, title);
+  painter.setFont(font);
+  const QFontMetricsF metrics(font);
+  painter.translate(box.right() - metrics.descent(), box.bottom());
+  painter.rotate(-90);
+  painter.drawText(QPointF(0, 0), title);
+  painter.restore();
+}
+
+void DrawColourBar(QPainter& painter, const PictureLayout& layout, const ResultPicture& picture,
+                   double f) {
+  const QRectF& bar = layout.colourBar;
   const QFontMetricsF metrics(painter.font());
   painter.setPen(QColor(kInk));
-  const QString title = ColourTitle(picture.options.colourBy);
-  painter.drawText(QPointF(bar.left(), bar.top() - 1.2 * f), title);
+  DrawColourBarTitle(painter, layout, ColourBarTitle(picture.options.colourBy));
   if (!picture.colourRange) return;
   const ValueRange range = *picture.colourRange;
   QImage gradient(1, 256, QImage::Format_RGB32);
@@ -387,6 +386,36 @@ void DrawSummary(QPainter& painter, const QRectF& box, const ResultPicture& pict
 
 }  // namespace
 
+QString ColourBarTitle(ColourBy colourBy) {
+  switch (colourBy) {
+    case ColourBy::SeD:
+      return QStringLiteral("se(d) [g/cm\u00b3]");
+    case ColourBy::Field:
+      return QStringLiteral("density field [g/cm\u00b3]");
+    case ColourBy::Bouguer:
+      return QStringLiteral("Bouguer anomaly [mGal]");
+    case ColourBy::D:
+      break;
+  }
+  return kDTitle;
+}
+
+QRectF ColourBarTitleBox(const PictureLayout& layout, QFont& font, const QString& title) {
+  const QRectF& strip = layout.colourBarTitle;
+  QFontMetricsF metrics(font);
+  const double length = metrics.horizontalAdvance(title);
+  if (length > strip.height() && font.pixelSize() > 1) {
+    font.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * strip.height() / length)));
+    metrics = QFontMetricsF(font);
+  }
+  const double along = metrics.horizontalAdvance(title);
+  const double across = metrics.height();
+  const double half = along / 2;
+  const double centre = std::clamp(layout.colourBar.center().y(), strip.top() + half,
+                                   std::max(strip.top() + half, strip.bottom() - half));
+  return QRectF(strip.right() - across, centre - half, across, along);
+}
+
 void DrawResultPicture(QPainter& painter, const QRectF& area, const ResultPicture& picture,
                        const QRectF& dataWindow) {
   painter.save();
@@ -432,7 +461,7 @@ void DrawResultPicture(QPainter& painter, const QRectF& area, const ResultPictur
   painter.setPen(QPen(QColor(kFrameColour), 1));
   painter.drawRect(layout.map);
   DrawMapAxes(painter, transform, axes, f);
-  DrawColourBar(painter, layout.colourBar, picture, f);
+  DrawColourBar(painter, layout, picture, f);
   DrawHistogram(painter, layout.histogram, picture, axes, f);
   DrawSummary(painter, layout.summary, picture);
   painter.restore();

@@ -477,8 +477,8 @@ TEST_F(CompanionTest, CsvLeavesTheResultFileAsItIs) {
 
     // Row by row: the point number, n and N of the result line, passed when d was computed.
     const std::string rows = ReadBytes(csv);
-    ASSERT_EQ(rows.rfind("point,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,"
-                         "passed,se_d,status\r\n",
+    ASSERT_EQ(rows.rfind("point,x,y,nte,faa,pom,disk_nte,disk_faa,disk_pom,ring_nte,ring_faa,"
+                         "ring_pom,d,disk_n,ring_n,passed,se_d,status\r\n",
                          0),
               0u);
     std::istringstream resultLines(result);
@@ -540,6 +540,29 @@ TEST_F(CompanionTest, CsvRefusesToNameThePointOrTheResultFile) {
       EXPECT_EQ(fs::file_size(result), 170u);
     }
   }
+}
+
+// The CSV's column types go beside it under its name with ".csvt": a CSV whose sidecar would be
+// the point file is refused before the run, and one named ".csvt" keeps its rows.
+TEST_F(CompanionTest, CsvTypesNeverReplaceAnotherFile) {
+  const fs::path points = dir_ / "points.csvt";
+  fs::copy_file(kData + "/run_worked_example.txt", points);
+  const std::string original = ReadBytes(points);
+  const std::string result = (dir_ / "out.dat").string();
+  EXPECT_EQ(Run({points.string(), result, "--inner", "1", "--outer", "2", "--min", "1", "--csv",
+                 (dir_ / "points.csv").string()}),
+            1);
+  EXPECT_EQ(Err(), "tovrel-density-cli: the CSV's column types go to " + points.string() +
+                       ", which is the point file; name the CSV otherwise\n");
+  EXPECT_EQ(ReadBytes(points), original);
+  EXPECT_FALSE(fs::exists(dir_ / "points.csv"));
+
+  const fs::path csv = dir_ / "rows.csvt";
+  ASSERT_EQ(Run({points.string(), result, "--inner", "1", "--outer", "2", "--min", "1", "--csv",
+                 csv.string()}),
+            0)
+      << Err();
+  EXPECT_EQ(ReadBytes(csv).rfind("point,x,y,", 0), 0u);
 }
 
 // A full disk under the CSV ends the run with the result file's error text and status 1: amid the

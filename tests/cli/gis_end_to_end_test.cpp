@@ -14,6 +14,7 @@
 
 #include "gis/geopackage.h"
 #include "gis/grid.h"
+#include "results/csv_types.h"
 #include "tests/gis/gdal_read_back.h"
 #include "tests/test_files.h"
 
@@ -81,11 +82,16 @@ TEST_F(GisOutputTest, TheImportsCrsTravelsToEveryOutput) {
   const std::optional<Crs> csvCrs = ReadCrsSidecar(In("out.csv"));
   ASSERT_TRUE(csvCrs.has_value());
   EXPECT_TRUE(EquivalentCrs(*csvCrs, imported));
-  EXPECT_NE(Err().find("wrote the CRS +proj=tmerc"), std::string::npos) << Err();
+  EXPECT_NE(Err().find("wrote the CRS Transverse Mercator 22\u00b0E, WGS 84 to"), std::string::npos)
+      << Err();
 
   const CsvTable table = ReadCsvTable(In("out.csv"));
   ASSERT_EQ(table.rows.size(), 5u);
   ASSERT_TRUE(table.Column("station").has_value());
+  // The column types beside it, one for every column; the point numbers are whole.
+  EXPECT_EQ(ReadBytes(In("out.csvt")),
+            CsvTypesLine(CsvHeaderColumns(true, false), /*wholePoints=*/true));
+  EXPECT_EQ(CsvHeaderColumns(true, false), table.columns);
   {
     const Dataset gpkg(In("out.gpkg"));
     ASSERT_NE(gpkg.handle, nullptr);

@@ -40,9 +40,38 @@ TEST(ParseCrsOption, ReadsEveryWayOfNamingACrs) {
   }
   EXPECT_FALSE(EquivalentCrs(utm, ParseCrsOption(kTmerc)));
   EXPECT_EQ(utm.Label(), "WGS 84 / UTM zone 34S (EPSG:32734)");
-  EXPECT_EQ(ParseCrsOption(kTmerc).Label().find("+proj=tmerc"), 0u);
+  EXPECT_EQ(ParseCrsOption(kTmerc).Label(), "Transverse Mercator 22\u00b0E, WGS 84");
   EXPECT_TRUE(ParseCrsOption("4326").IsGeographic());
   EXPECT_FALSE(utm.IsGeographic());
+}
+
+// A projected CRS given by a PROJ string carries a name a GIS shows, and its base is the
+// database's CRS when it is one; a CRS of the database given by its parameters is that CRS.
+TEST(ParseCrsOption, NamesAProjectedCrsGivenByItsParameters) {
+  const struct {
+    const char* definition;
+    const char* name;
+    const char* base;
+  } cases[] = {
+      {kTmerc, "Transverse Mercator 22\u00b0E, WGS 84", "WGS 84"},
+      {"+proj=tmerc +lon_0=-22.5 +lat_0=-30 +ellps=GRS80 +units=m",
+       "Transverse Mercator 22.5\u00b0W 30\u00b0S, GRS 1980 ellipsoid", "unknown"},
+      {"+proj=tmerc +lon_0=22 +k=0.9996 +x_0=500000 +datum=WGS84",
+       "Transverse Mercator 22\u00b0E, scale 0.9996, false easting 500000 m, WGS 84", "WGS 84"},
+      {"+proj=utm +zone=34 +south +datum=WGS84", "WGS 84 / UTM zone 34S", "WGS 84"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.definition);
+    const Crs crs = ParseCrsOption(c.definition);
+    EXPECT_EQ(crs.Name(), c.name);
+    EXPECT_NE(crs.Wkt().find("PROJCS[\"" + std::string(c.name) + "\",GEOGCS[\"" + c.base + "\""),
+              std::string::npos)
+        << crs.Wkt();
+    std::string problem;
+    const std::optional<Crs> plain = Crs::FromDefinition(CrsDefinition(c.definition), problem);
+    ASSERT_TRUE(plain) << problem;
+    EXPECT_TRUE(EquivalentCrs(crs, *plain));
+  }
 }
 
 TEST(ParseCrsOption, RefusesWhatNamesNoCrs) {

@@ -61,7 +61,7 @@ TEST(CsvTableOf, HoldsTheCsvWritersTexts) {
   EXPECT_EQ(table.rows[0][*table.Column("se_d")], "0.25");
   EXPECT_EQ(table.rows[0][*table.Column("status")], "ok");
   EXPECT_EQ(table.rows[1][d], "");
-  EXPECT_EQ(table.rows[1][*table.Column("N")], "2");
+  EXPECT_EQ(table.rows[1][*table.Column("ring_n")], "2");
   EXPECT_EQ(table.rows[1][*table.Column("status")], "below_minimum");
 }
 

@@ -18,6 +18,7 @@
 #include "crs/crs.h"
 #include "gis/csv_table.h"
 #include "gis/gis_columns.h"
+#include "results/csv_types.h"
 
 inline double ExactNumber(const std::string& text) {
   double value = 0;
@@ -37,17 +38,29 @@ struct Dataset {
   GDALDatasetH handle;
 };
 
+// Whether every point number of the table is a whole one (the point field an integer then).
+inline bool HasWholePoints(const CsvTable& table) {
+  const std::optional<std::size_t> point = table.Column("point");
+  if (!point) return true;
+  for (const std::vector<std::string>& row : table.rows) {
+    if (!IsWholePointNumber(ExactNumber(row[*point]))) return false;
+  }
+  return true;
+}
+
 // Every feature against its row: the order, the point, every field typed and with the CSV's value.
 inline void ExpectLayerHoldsTable(OGRLayerH layer, const CsvTable& table) {
   OGRFeatureDefnH const definition = OGR_L_GetLayerDefn(layer);
   ASSERT_EQ(OGR_FD_GetFieldCount(definition), static_cast<int>(table.columns.size()));
+  const bool whole = HasWholePoints(table);
   for (std::size_t c = 0; c < table.columns.size(); ++c) {
     OGRFieldDefnH const field = OGR_FD_GetFieldDefn(definition, static_cast<int>(c));
     EXPECT_EQ(OGR_Fld_GetNameRef(field), GpkgFieldName(table.columns[c]));
-    const OGRFieldType expected =
-        CsvColumnKind(table.columns[c]) == GisFieldKind::kInteger ? OFTInteger
-        : CsvColumnKind(table.columns[c]) == GisFieldKind::kReal  ? OFTReal
-                                                                  : OFTString;
+    const GisFieldKind kind = CsvColumnKind(table.columns[c], whole);
+    const OGRFieldType expected = kind == GisFieldKind::kInteger     ? OFTInteger
+                                  : kind == GisFieldKind::kInteger64 ? OFTInteger64
+                                  : kind == GisFieldKind::kReal      ? OFTReal
+                                                                     : OFTString;
     EXPECT_EQ(OGR_Fld_GetType(field), expected) << table.columns[c];
   }
   ASSERT_EQ(OGR_L_GetFeatureCount(layer, TRUE), static_cast<GIntBig>(table.rows.size()));
@@ -71,9 +84,13 @@ inline void ExpectLayerHoldsTable(OGRLayerH layer, const CsvTable& table) {
         continue;
       }
       ASSERT_TRUE(OGR_F_IsFieldSetAndNotNull(feature, index));
-      switch (CsvColumnKind(table.columns[c])) {
+      switch (CsvColumnKind(table.columns[c], whole)) {
         case GisFieldKind::kInteger:
           EXPECT_EQ(OGR_F_GetFieldAsInteger(feature, index), std::stoi(row[c]));
+          break;
+        case GisFieldKind::kInteger64:
+          EXPECT_EQ(static_cast<double>(OGR_F_GetFieldAsInteger64(feature, index)),
+                    ExactNumber(row[c]));
           break;
         case GisFieldKind::kReal:
           // SQLite stores -0 as 0: the one real that comes back other than written.

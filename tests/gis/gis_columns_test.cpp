@@ -27,8 +27,10 @@ TEST(GpkgFieldName, KeepsEveryColumnDistinctWhenCaseIsIgnored) {
   std::set<std::string> seen;
   for (const std::string& column : columns) {
     const std::string name = GpkgFieldName(column);
+    EXPECT_EQ(name, column);
     EXPECT_TRUE(seen.insert(Lower(name)).second) << column << " -> " << name;
   }
+  // A CSV written with the former names.
   EXPECT_EQ(GpkgFieldName("p_nte"), "disk_nte");
   EXPECT_EQ(GpkgFieldName("P_nte"), "ring_nte");
   EXPECT_EQ(GpkgFieldName("n"), "disk_n");
@@ -40,13 +42,27 @@ TEST(CsvColumnKind, TypesEachColumn) {
   const struct {
     const char* column;
     GisFieldKind kind;
-  } cases[] = {{"point", GisFieldKind::kReal},     {"x", GisFieldKind::kReal},
-               {"P_pom", GisFieldKind::kReal},     {"d", GisFieldKind::kReal},
-               {"n", GisFieldKind::kInteger},      {"N", GisFieldKind::kInteger},
-               {"passed", GisFieldKind::kInteger}, {"rho_field_n", GisFieldKind::kInteger},
-               {"se_d", GisFieldKind::kReal},      {"station", GisFieldKind::kText},
-               {"status", GisFieldKind::kText},    {"bouguer_field", GisFieldKind::kReal}};
-  for (const auto& c : cases) EXPECT_EQ(CsvColumnKind(c.column), c.kind) << c.column;
+    bool wholePoints;
+  } cases[] = {{"point", GisFieldKind::kReal, false},
+               {"point", GisFieldKind::kInteger64, true},
+               {"x", GisFieldKind::kReal, true},
+               {"ring_pom", GisFieldKind::kReal, true},
+               {"P_pom", GisFieldKind::kReal, true},
+               {"d", GisFieldKind::kReal, true},
+               {"disk_n", GisFieldKind::kInteger, true},
+               {"ring_n", GisFieldKind::kInteger, false},
+               {"n", GisFieldKind::kInteger, true},
+               {"N", GisFieldKind::kInteger, true},
+               {"passed", GisFieldKind::kInteger, true},
+               {"rho_field_n", GisFieldKind::kInteger, true},
+               {"se_d", GisFieldKind::kReal, true},
+               {"station", GisFieldKind::kText, true},
+               {"status", GisFieldKind::kText, true},
+               {"field_note", GisFieldKind::kText, true},
+               {"bouguer_field", GisFieldKind::kReal, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CsvColumnKind(c.column, c.wholePoints), c.kind) << c.column;
+  }
 }
 
 }  // namespace

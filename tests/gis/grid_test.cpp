@@ -1,5 +1,6 @@
 #include "gis/grid.h"
 
+#include <cpl_conv.h>
 #include <gdal.h>
 #include <gtest/gtest.h>
 #include <ogr_srs_api.h>
@@ -150,6 +151,44 @@ TEST(WriteGrid, GridsTheTrustedDAndTheFieldInTheirCrs) {
     // Within three station spacings of the block: a value.
     EXPECT_NE(raster.At(1, 12, row), kGridNodata);
   }
+}
+
+// A custom CRS, which GeoTIFF's keys hold only by its parameters, goes as its WKT into the grid's
+// .aux.xml, so that GDAL reads back the very CRS of the .prj, named; a CRS with an EPSG code
+// needs none, and a grid written anew over one with a sidecar leaves no old sidecar behind.
+TEST(WriteGrid, KeepsACustomCrsAsItsWkt) {
+  GDALAllRegister();
+  const TestFolder folder("gis_grid_crs");
+  const std::string path = (folder.Path() / "density.tif").string();
+  const CsvTable table = TableOf(BlockAndColumn(), false);
+  const GridPlan plan = PlanGrid(table, std::nullopt);
+  std::vector<std::string> notes;
+  const std::vector<GridBand> bands = GridBands(table, notes);
+  const auto compared = [](OGRSpatialReferenceH srs) {
+    const char* const options[] = {"FORMAT=WKT2_2019", nullptr};
+    char* text = nullptr;
+    EXPECT_EQ(OSRExportToWktEx(srs, &text, options), OGRERR_NONE);
+    std::string result = text != nullptr ? text : "";
+    CPLFree(text);
+    return result;
+  };
+  const Crs custom = ParseCrsOption("+proj=tmerc +lon_0=22 +datum=WGS84 +units=m");
+  WriteGrid(bands, plan, path, custom);
+  EXPECT_TRUE(std::filesystem::exists(path + ".aux.xml"));
+  {
+    const Raster raster(path);
+    ASSERT_NE(raster.handle, nullptr);
+    OGRSpatialReferenceH const prj = OSRNewSpatialReference(custom.Wkt().c_str());
+    EXPECT_EQ(compared(GDALGetSpatialRef(raster.handle)), compared(prj));
+    EXPECT_STREQ(OSRGetName(GDALGetSpatialRef(raster.handle)),
+                 "Transverse Mercator 22\u00b0E, WGS 84");
+    OSRRelease(prj);
+  }
+  WriteGrid(bands, plan, path, ParseCrsOption("EPSG:32734"));
+  EXPECT_FALSE(std::filesystem::exists(path + ".aux.xml"));
+  const Raster raster(path);
+  ASSERT_NE(raster.handle, nullptr);
+  EXPECT_STREQ(OSRGetAuthorityCode(GDALGetSpatialRef(raster.handle), nullptr), "32734");
 }
 
 TEST(GridBands, WithoutATrustedPointHaveNoDBand) {

@@ -53,8 +53,7 @@ TEST_F(ImportProgramTest, NamedStationsGoThroughTheCompanion) {
                        "tovrel-density-import: wrote the station map " +
                        In("points_stations.csv") +
                        "\n"
-                       "tovrel-density-import: wrote the CRS +proj=tmerc +lat_0=0 +lon_0=22 +k=1 "
-                       "+x_0=0 +y_0=0 +datum=WGS84 +units=m +no_defs to " +
+                       "tovrel-density-import: wrote the CRS Transverse Mercator 22\u00b0E, WGS 84 to " +
                        In("points.prj") +
                        "\n"
                        "tovrel-density-import: station spacing 1107254 m (the median distance to "

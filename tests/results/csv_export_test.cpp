@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "results/csv_types.h"
 #include "tests/comma_numeric_locale.h"
 #include "tests/test_files.h"
 
@@ -22,7 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kHeader[] =
-    "point,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,passed,se_d,status\r\n";
+    "point,x,y,nte,faa,pom,disk_nte,disk_faa,disk_pom,ring_nte,ring_faa,ring_pom,d,disk_n,ring_n,"
+    "passed,se_d,status\r\n";
 
 // The point and estimate of the worked example. Its standard error, sqrt(5/512) = 0.0988..., stands
 // in as 0.125 (1/8), a value whose shortest text is short and exact.
@@ -58,6 +60,47 @@ std::vector<std::string> Fields(const std::string& row) {
   }
   fields.push_back(row.substr(start));
   return fields;
+}
+
+// The sidecar of column types names one type for every column of the header, in its order.
+TEST(CsvTypes, NameATypeForEveryColumnOfTheHeader) {
+  const TestFolder folder("csv_types");
+  const struct {
+    bool station;
+    bool field;
+    bool wholePoints;
+    const char* types;
+  } cases[] = {
+      {false, false, true,
+       "\"Integer64\",\"Real\",\"Real\",\"Real\",\"Real\",\"Real\",\"Real\",\"Real\",\"Real\",\"Real\","
+       "\"Real\",\"Real\",\"Real\",\"Integer\",\"Integer\",\"Integer(Boolean)\",\"Real\",\"String\"\r\n"},
+      {true, true, false,
+       "\"Real\",\"String\",\"Real\",\"Real\",\"Real\",\"Real\",\"Real\",\"Real\",\"Real\",\"Real\","
+       "\"Real\",\"Real\",\"Real\",\"Real\",\"Integer\",\"Integer\",\"Integer(Boolean)\",\"Real\","
+       "\"String\",\"Real\",\"Real\",\"Integer\",\"Real\",\"Real\"\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.types);
+    const std::string csv = (folder.Path() / "out.csv").string();
+    std::optional<ResultFile> file = OpenResultFile(csv);
+    ASSERT_TRUE(file);
+    WriteCsvHeader(*file, c.station, c.field);
+    CloseResultFile(*file);
+    const std::string header = ReadBytes(csv);
+    const std::vector<std::string> columns = CsvHeaderColumns(c.station, c.field);
+    std::string joined;
+    for (const std::string& name : columns) joined += (joined.empty() ? "" : ",") + name;
+    EXPECT_EQ(header, joined + "\r\n");
+    EXPECT_EQ(WriteCsvTypes(csv, columns, c.wholePoints), (folder.Path() / "out.csvt").string());
+    EXPECT_EQ(ReadBytes(folder.Path() / "out.csvt"), c.types);
+  }
+  EXPECT_TRUE(IsWholePointNumber(-17));
+  EXPECT_TRUE(IsWholePointNumber(1e15));
+  EXPECT_FALSE(IsWholePointNumber(2.5));
+  EXPECT_FALSE(IsWholePointNumber(1e19));
+  EXPECT_FALSE(IsWholePointNumber(std::numeric_limits<double>::quiet_NaN()));
+  EXPECT_THROW(WriteCsvTypes((folder.Path() / "no" / "out.csv").string(), {}, true),
+               ResultFileWriteError);
 }
 
 }  // namespace
@@ -141,8 +184,8 @@ TEST_F(CsvExportTest, WritesTheStationColumn) {
   CloseResultFile(*file);
   const std::string rest = ",0,0,1,10,2,2,12,2,6,23,3.5,2.375,2,2,1,0.125,ok\r\n";
   EXPECT_EQ(ReadBytes(path),
-            "point,station,x,y,nte,faa,pom,p_nte,p_faa,p_pom,P_nte,P_faa,P_pom,d,n,N,passed,se_d,"
-            "status\r\n17,GS0117" +
+            "point,station,x,y,nte,faa,pom,disk_nte,disk_faa,disk_pom,ring_nte,ring_faa,ring_pom,d,"
+            "disk_n,ring_n,passed,se_d,status\r\n17,GS0117" +
                 rest + "17,\"Kuruman, \"\"north\"\" 2\"" + rest + "17," + rest +
                 "17,\"line\nbreak\"" + rest);
 }

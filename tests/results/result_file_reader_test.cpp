@@ -275,7 +275,15 @@ TEST(ReadResultText, ReadsTheStatusAndStationColumns) {
   }
   const std::string header = std::string(kResultCsvHeader) + "\r\n";
   const std::string stationHeader = "point,station" + header.substr(5);
-  for (const std::string& text : {header + rows, stationHeader + withStations}) {
+  // CSVs written before the disk's and ring's columns had their names of now.
+  std::string formerHeader;
+  for (const std::string_view name : kResultCsvColumnsFormerNames) {
+    formerHeader += (formerHeader.empty() ? "" : ",") + std::string(name);
+  }
+  formerHeader += "\r\n";
+  const std::string formerStationHeader = "point,station" + formerHeader.substr(5);
+  for (const std::string& text : {header + rows, stationHeader + withStations, formerHeader + rows,
+                                  formerStationHeader + withStations}) {
     SCOPED_TRACE(text);
     const ResultTable table = ReadResultText(text, "out.csv");
     ASSERT_EQ(table.records.size(), 3u);
@@ -290,6 +298,12 @@ TEST(ReadResultText, ReadsTheStatusAndStationColumns) {
     EXPECT_FALSE(table.records[2].result.undefined);
     EXPECT_EQ(table.records[2].point.x, 2);
   }
+}
+
+TEST(ReadResultText, RejectsAHeaderOfNamesOfNowAndBefore) {
+  std::string mixed(kResultCsvHeader);
+  mixed.replace(mixed.find("ring_n"), 6, "N");
+  EXPECT_THROW(ReadResultText(mixed + "\r\n", "out.csv"), ResultFileReadError);
 }
 
 TEST(ReadResultText, RejectsABadCsvRow) {

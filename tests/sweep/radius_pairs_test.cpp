@@ -15,6 +15,16 @@ TEST(ParseRadiusList, TakesAscendingPositiveRadii) {
   EXPECT_EQ(radii, (std::vector<double>{500, 1000, 2500}));
 }
 
+TEST(RadiusText, WritesPlainDigitsThatReadBack) {
+  const struct {
+    double radiusM;
+    const char* text;
+  } cases[] = {{2500, "2500"},     {100000, "100000"}, {2e5, "200000"},
+               {1500.5, "1500.5"}, {0.125, "0.125"},   {1e14, "100000000000000"},
+               {1e15, "1e+15"}};
+  for (const auto& c : cases) EXPECT_EQ(RadiusText(c.radiusM), c.text) << c.radiusM;
+}
+
 TEST(ParseRadiusList, NamesOptionAndValueOfABadList) {
   const struct { const char* text; const char* problem; } cases[] = {
       {"", "--inner needs a comma-separated list of radii in metres, not ''"},

@@ -73,6 +73,23 @@ TEST(SweepProgram, WritesTheTableSuggestsAPairAndDrawsThePlot) {
   EXPECT_EQ(ReadWholeFile(plot).substr(1, 3), "PNG");
 }
 
+// Radii of whole metres show as whole metres, on the terminal and in the table: "100000", never
+// "1e+05".
+TEST(SweepProgram, ShowsTheRadiiInWholeMetres) {
+  const std::string table = Scratch("metres.csv");
+  const ProgramRun run = RunProgram(
+      TOVREL_SWEEP_PATH, "--inner 20000,40000 --table " + Quoted(table) + " " + Quoted(kSurvey),
+      Scratch("metres"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\n     20000     100000 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n     40000     200000 "), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("e+"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.find("e+"), std::string::npos) << run.err;
+  const std::string csv = ReadWholeFile(table);
+  EXPECT_NE(csv.find("\r\n20000,100000,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n40000,200000,"), std::string::npos) << csv;
+}
+
 TEST(SweepProgram, AnswersHelpAndVersion) {
   const ProgramRun help = RunProgram(TOVREL_SWEEP_PATH, "--help", Scratch("help"));
   EXPECT_EQ(help.status, 0);
