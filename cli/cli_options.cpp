@@ -156,7 +156,9 @@ OptionTable CliOptionTable(CliOptions& o) {
                              "with --csv or --gpkg: a station column after point,\n"
                              "holding the station's name for the point number from\n"
                              "MAP, a CSV with the columns point and station (as\n"
-                             "tovrel-density-import writes it)",
+                             "tovrel-density-import writes it), each row with as\n"
+                             "many fields as the header; blanks around a point\n"
+                             "number are not part of it",
                              o.stationsFile));
   table.push_back(ChoiceOption("--engine", "E",
                                "how each point's neighbours are found: 'index' (default),\n"

@@ -71,7 +71,8 @@ struct RowValues {
 // Reads the fields of one row and records the first problem of the row.
 class RowReader {
  public:
-  RowReader(const TableRow& row, const ImportOptions& options) : row_(row), options_(options) {
+  RowReader(const TableRow& row, const ImportOptions& options, const MissingValues& missing)
+      : row_(row), options_(options), missing_(missing) {
     if (!row.malformed.empty()) Fail(LeftOutKind::kMalformed, "malformed (" + row.malformed + ")");
   }
 
@@ -83,7 +84,7 @@ class RowReader {
   double Number(const Column& column) {
     const std::optional<std::string_view> text = Present(column);
     if (!text) return 0;
-    const std::optional<double> value = ParseStrictNumber(*text, options_.decimalSeparator);
+    const std::optional<double> value = ParseFieldNumber(*text, options_.decimalSeparator);
     if (!value) {
       Fail(LeftOutKind::kNotANumber,
            "'" + std::string(*text) + "' in " + column.name + " is not a number");
@@ -95,7 +96,7 @@ class RowReader {
   double Integer(const Column& column) {
     const std::optional<std::string_view> text = Present(column);
     if (!text) return 0;
-    const std::optional<std::int64_t> value = ParseStrictInteger(*text);
+    const std::optional<std::int64_t> value = ParseFieldInteger(*text);
     if (!value) {
       Fail(LeftOutKind::kNotAnInteger,
            "'" + std::string(*text) + "' in " + column.name + " is not an integer");
@@ -124,21 +125,26 @@ class RowReader {
   std::optional<std::string_view> Present(const Column& column) {
     if (problem_) return std::nullopt;
     const std::string_view text = Field(column);
-    if (text.empty()) {
+    if (WithoutBlanks(text).empty()) {
       Fail(LeftOutKind::kMissingValue, column.name + " is missing");
       return std::nullopt;
     }
-    for (const std::string& placeholder : options_.missing) {
-      if (text == placeholder) {
-        Fail(LeftOutKind::kMissingValue, column.name + " is missing ('" + placeholder + "')");
-        return std::nullopt;
-      }
+    if (const std::string* placeholder = missing_.Match(text)) {
+      const std::string_view value = WithoutBlanks(text);
+      Fail(LeftOutKind::kMissingValue,
+           column.name + " is missing ('" +
+               (value == WithoutBlanks(*placeholder)
+                    ? *placeholder
+                    : std::string(value) + "', the value of the placeholder " + *placeholder) +
+               (value == WithoutBlanks(*placeholder) ? "')" : ")"));
+      return std::nullopt;
     }
     return text;
   }
 
   const TableRow& row_;
   const ImportOptions& options_;
+  const MissingValues& missing_;
   std::optional<LeftOutRow> problem_;
 };
 
@@ -304,8 +310,9 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
   };
   std::vector<Pending> pending;
   pending.reserve(table.rows.size());
+  const MissingValues missing(options.missing, options.decimalSeparator);
   for (const TableRow& row : table.rows) {
-    RowReader reader(row, options);
+    RowReader reader(row, options, missing);
     RowValues values;
     values.a = reader.Number(a);
     values.b = reader.Number(b);

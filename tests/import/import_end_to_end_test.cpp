@@ -165,11 +165,11 @@ TEST_F(ImportProgramTest, EndsWithStatusOneWhenNoRowIsUsable) {
   EXPECT_EQ(Err(),
             "tovrel-density-import: read 5 rows of " + kData +
                 "/import_missing_and_text_values.csv (comma-separated)\n"
-                "tovrel-density-import: left out 5 rows (2 missing value, 1 not a number, 2 not "
-                "an integer):\n"
+                "tovrel-density-import: left out 5 rows (1 missing value, 1 not a number, 2 not "
+                "an integer, 1 malformed):\n"
                 "  line 2: '5.5' in faa is not an integer\n"
                 "  line 3: y is missing\n"
-                "  line 4: faa is missing\n"
+                "  line 4: malformed (3 fields where the header has 5)\n"
                 "  line 5: 'high' in elev is not a number\n"
                 "  line 6: '7e1' in faa is not an integer\n"
                 "tovrel-density-import: no usable row in " +
