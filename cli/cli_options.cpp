@@ -50,9 +50,12 @@ Option ChoiceOption(std::string name, std::string argument, std::string help,
 void AddGisOptions(OptionTable& table, GisOptions& gis) {
   table.push_back(TextOption("--crs", "CRS",
                              "the CRS of x and y: an EPSG code (EPSG:32734 or 32734),\n"
-                             "a PROJ string or a file of WKT; default: the point\n"
-                             "file's .prj, as tovrel-density-import writes it. The\n"
-                             "CSV gets its own .prj; the GeoPackage and the grid\n"
+                             "a PROJ string, WKT or a file of one (at most 1 MB),\n"
+                             "never a name; a projected CRS in metres (geographic,\n"
+                             "geocentric, vertical and compound CRSs are refused);\n"
+                             "default: the point file's .prj, as\n"
+                             "tovrel-density-import writes it, under the same rules.\n"
+                             "The CSV gets its own .prj; the GeoPackage and the grid\n"
                              "carry the CRS",
                              gis.crs));
   table.push_back(FileOption("--gpkg", "FILE",

@@ -96,13 +96,16 @@ OptionTable ImportOptionTable(ImportOptions& o) {
       TextOption("--crs-to", "CRS",
                  "the projected CRS of the point file: an EPSG code (EPSG:32734 or 32734), 'utm' "
                  "for the WGS 84 UTM zone of the survey's centre (the zone chosen is reported), "
-                 "or a PROJ string such as \"+proj=tmerc +lon_0=22 +datum=WGS84 +units=m\"; a "
-                 "geographic or geocentric CRS is refused",
+                 "or a PROJ string such as \"+proj=tmerc +lon_0=22 +datum=WGS84 +units=m\"; it "
+                 "must be projected, in metres (a geographic, geocentric, vertical or compound "
+                 "CRS, or one in feet, is refused)",
                  o.crsTo),
       TextOption("--crs-from", "CRS",
                  "the CRS of the coordinate columns, geographic or projected (default EPSG:4326, "
-                 "WGS 84 longitude and latitude); with --x and --y it also gives the latitude of "
-                 "a station for --gravity; --x and --y in a geographic CRS need --crs-to",
+                 "WGS 84 longitude and latitude): an EPSG code, a PROJ string or WKT, never a "
+                 "name; with --x and --y it also gives the latitude of a station for --gravity; "
+                 "--x and --y in a geographic CRS need --crs-to, and without --crs-to it must be "
+                 "projected in metres",
                  o.crsFrom),
       ColumnOption("--faa", "the free-air anomaly, mGal", o.faa),
       ColumnOption("--gravity",

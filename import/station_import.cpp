@@ -157,11 +157,28 @@ struct XyHash {
 
 std::string LineText(std::size_t line) { return "line " + std::to_string(line); }
 
+// KindOfCrs and MisfitForMetres, their errors named after `option`.
+CrsKind KindOf(const char* option, const std::string& name) {
+  try {
+    return KindOfCrs(name);
+  } catch (const CrsError& error) {
+    throw ImportUsageError(std::string(option) + ": " + error.what());
+  }
+}
+
+std::string MisfitOf(const char* option, const std::string& name) {
+  try {
+    return MisfitForMetres(name);
+  } catch (const CrsError& error) {
+    throw ImportUsageError(std::string(option) + ": " + error.what());
+  }
+}
+
 // Refuses CRSs that cannot give the point file's metres, before any row is read.
 void CheckCrsKinds(const ImportOptions& options, const std::string& crsFrom, bool geographic) {
   // Without --crs-from, x and y are metres as they stand: the default CRS is not theirs.
   if (geographic || !options.crsFrom.empty()) {
-    const CrsKind from = KindOfCrs(crsFrom);
+    const CrsKind from = KindOf("--crs-from", crsFrom);
     if (geographic && from != CrsKind::kGeographic) {
       throw ImportUsageError("--crs-from '" + crsFrom + "' is " + DescribeCrsKind(from) +
                              ", not a geographic CRS, as --lon and --lat need");
@@ -177,13 +194,26 @@ void CheckCrsKinds(const ImportOptions& options, const std::string& crsFrom, boo
                              "point file needs metres; give --crs-to, the projected CRS of the "
                              "point file, or take --lon and --lat with --crs-to utm");
     }
+    // Without --crs-to, x and y are copied and --crs-from becomes the point file's CRS.
+    const std::string misfit = options.crsTo.empty() ? MisfitOf("--crs-from", crsFrom) : std::string();
+    if (!misfit.empty()) {
+      throw ImportUsageError("--crs-from '" + crsFrom + "' is " + misfit +
+                             "; without --crs-to it is the CRS of the point file, whose x and y "
+                             "are metres on a map: a projected CRS in metres");
+    }
   }
   if (!options.crsTo.empty() && options.crsTo != kUtmCrsTo) {
-    const CrsKind to = KindOfCrs(options.crsTo);
+    const CrsKind to = KindOf("--crs-to", options.crsTo);
     if (to != CrsKind::kProjected) {
       throw ImportUsageError("--crs-to '" + options.crsTo + "' is " + DescribeCrsKind(to) +
                              ", not a projected one: the point file needs x and y in metres on a "
                              "map (an EPSG code of a projected CRS, 'utm' or a PROJ string)");
+    }
+    const std::string misfit = MisfitOf("--crs-to", options.crsTo);
+    if (!misfit.empty()) {
+      throw ImportUsageError("--crs-to '" + options.crsTo + "' is " + misfit +
+                             ": the point file needs x and y in metres on a map (an EPSG code of "
+                             "a projected CRS in metres, 'utm' or a PROJ string with +units=m)");
     }
   }
 }

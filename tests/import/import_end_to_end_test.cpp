@@ -235,6 +235,29 @@ TEST_F(ImportProgramTest, RefusesOptionsAndCrssThatDoNotFit) {
       {{"--lon", "lon", "--lat", "lat", "--crs-to", "EPSG:4326", "--faa", "faa", "--height", "h"},
        "--crs-to 'EPSG:4326' is a geographic CRS, not a projected one: the point file needs x and "
        "y in metres on a map (an EPSG code of a projected CRS, 'utm' or a PROJ string)"},
+      // A CRS is never looked up by name, and the point file's CRS holds metres on a map.
+      {{"--lon", "lon", "--lat", "lat", "--crs-from", "wgs", "--crs-to", "utm", "--faa", "faa",
+        "--height", "h"},
+       "--crs-from: 'wgs' is not a CRS: a CRS is an EPSG code (EPSG:32734 or 32734), a PROJ "
+       "string (+proj=...) or WKT; a name such as 'WGS 84' is not looked up"},
+      {{"--lon", "lon", "--lat", "lat", "--crs-to", "ff", "--faa", "faa", "--height", "h"},
+       "--crs-to: 'ff' is not a CRS: a CRS is an EPSG code (EPSG:32734 or 32734), a PROJ "
+       "string (+proj=...) or WKT; a name such as 'WGS 84' is not looked up"},
+      {{"--lon", "lon", "--lat", "lat", "--crs-to", "EPSG:32734+5773", "--faa", "faa", "--height",
+        "h"},
+       "--crs-to 'EPSG:32734+5773' is a compound CRS, a horizontal CRS with heights: the point "
+       "file needs x and y in metres on a map (an EPSG code of a projected CRS in metres, 'utm' "
+       "or a PROJ string with +units=m)"},
+      {{"--lon", "lon", "--lat", "lat", "--crs-to", "+proj=utm +zone=34 +south +units=ft",
+        "--faa", "faa", "--height", "h"},
+       "--crs-to '+proj=utm +zone=34 +south +units=ft' is a projected CRS in foot, not metres: "
+       "the point file needs x and y in metres on a map (an EPSG code of a projected CRS in "
+       "metres, 'utm' or a PROJ string with +units=m)"},
+      {{"--x", "3", "--y", "lat", "--crs-from", "EPSG:32734+5773", "--faa", "faa", "--height",
+        "h"},
+       "--crs-from 'EPSG:32734+5773' is a compound CRS, a horizontal CRS with heights; without "
+       "--crs-to it is the CRS of the point file, whose x and y are metres on a map: a projected "
+       "CRS in metres"},
       {{"--x", "x", "--y", "lat", "--faa", "faa", "--height", "h"},
        "--x: 'x' is ambiguous: the table has the columns 3 'x' and 4 'X', whose names differ "
        "only in case; name the column by its number"},
