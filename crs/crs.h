@@ -70,7 +70,8 @@ class Crs {
 
 // Why `text` is none of the forms in which a CRS is given: an EPSG code ("EPSG:32734", any case,
 // "EPSG:32734+5773" for a compound one, or a bare "32734"), a PROJ string (beginning with '+') or
-// WKT (a keyword and '['); blanks around it aside. Empty when it is one of them.
+// WKT (a keyword and '['); blanks around it aside, and no NUL byte anywhere. Empty when it is one
+// of them.
 std::string CrsFormProblem(std::string_view text);
 
 // The forms, for messages: "an EPSG code (EPSG:32734 or 32734), a PROJ string (+proj=...) or WKT".

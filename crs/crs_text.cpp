@@ -28,6 +28,8 @@ std::string CrsFormProblem(std::string_view text) {
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
   if (text.empty()) return "empty";
+  // PROJ reads a C string: whatever follows a NUL byte would go unread.
+  if (text.find('\0') != std::string_view::npos) return "a NUL byte in the text";
   const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   const auto digits = [&](std::string_view part) {
     return !part.empty() && std::all_of(part.begin(), part.end(), isDigit);

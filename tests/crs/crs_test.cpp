@@ -107,6 +107,8 @@ TEST(CrsFormProblem, TakesOnlyTheFormsOfACrs) {
                            "{\"type\": \"ProjectedCRS\"}", "1PROJCS[", "[", "utm"}) {
     EXPECT_NE(CrsFormProblem(text), "") << text;
   }
+  // PROJ would read the WKT up to the NUL byte and never see the rest.
+  EXPECT_EQ(CrsFormProblem(std::string("PROJCS[\"x\"]\0garbage", 20)), "a NUL byte in the text");
 }
 
 TEST(ParseCrsOption, RefusesWhatNamesNoCrs) {
