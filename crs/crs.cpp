@@ -114,9 +114,8 @@ std::optional<std::uintmax_t> FileSize(const std::string& path) {
 }
 
 std::string TooLarge(std::optional<std::uintmax_t> size) {
-  return (size ? std::to_string(*size) + " bytes" : std::string("larger than that")) +
-         ", more than the " + std::to_string(kLargestCrsFile) +
-         " bytes (1 MB) a CRS file may hold, so it is not read";
+  return (size ? std::to_string(*size) + " bytes, more" : std::string("more")) + " than the " +
+         std::to_string(kLargestCrsFile) + " bytes (1 MB) a CRS file may hold, so it is not read";
 }
 
 }  // namespace
@@ -185,7 +184,9 @@ Crs ParseCrsOption(std::string_view value) {
   const bool file = !value.empty() && std::filesystem::is_regular_file(std::string(value), error);
   if (file) {
     const std::optional<std::uintmax_t> size = FileSize(definition);
-    if (size && *size > kLargestCrsFile) throw CrsOptionError(named + "the file is " + TooLarge(size));
+    if (size && *size > kLargestCrsFile) {
+      throw CrsOptionError(named + "the file is " + TooLarge(size));
+    }
     definition.clear();
     bool tooLarge = false;
     if (!ReadCrsFile(std::string(value), definition, tooLarge)) {
@@ -195,8 +196,7 @@ Crs ParseCrsOption(std::string_view value) {
   }
   if (!CrsFormProblem(definition).empty()) {
     throw CrsOptionError(named +
-                         (file ? std::string("the file holds no CRS: a CRS file holds ") +
-                                     kCrsForms
+                         (file ? std::string("the file holds no CRS: a CRS file holds ") + kCrsForms
                                : std::string("not a CRS: --crs takes an EPSG code (EPSG:32734 or "
                                              "32734), a PROJ string (+proj=...), WKT or the "
                                              "name of a file holding one")) +

@@ -24,7 +24,8 @@
 // The largest CRS file or sidecar that is read: the WKT of any CRS is a few kilobytes.
 inline constexpr std::size_t kLargestCrsFile = std::size_t{1} << 20;
 
-// A --crs value that names no CRS PROJ knows, or one that does not fit x and y in metres; what() names the value and PROJ's reason. Bad usage.
+// A --crs value that names no CRS PROJ knows, or one that does not fit x and y in metres; what()
+// names the value and PROJ's reason. Bad usage.
 class CrsOptionError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

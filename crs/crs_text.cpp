@@ -41,8 +41,9 @@ std::string CrsFormProblem(std::string_view text) {
                  [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); })) {
     const std::string_view code = text.substr(kEpsg.size());
     const std::size_t plus = code.find('+');
-    if (plus == std::string_view::npos ? digits(code)
-                                       : digits(code.substr(0, plus)) && digits(code.substr(plus + 1))) {
+    if (plus == std::string_view::npos
+            ? digits(code)
+            : digits(code.substr(0, plus)) && digits(code.substr(plus + 1))) {
       return {};
     }
     return "'" + std::string(code) + "' is not the number of an EPSG code";

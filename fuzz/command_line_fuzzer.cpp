@@ -53,8 +53,8 @@ void CheckImportCommandLine(std::string_view text) {
     const std::optional<double> value = ParseFieldNumber(placeholder, o.decimalSeparator);
     if (value && o.decimalSeparator == '.') {
       char written[64];
-      const auto [end, error] = std::to_chars(written, written + sizeof written, *value,
-                                              std::chars_format::scientific);
+      const auto [end, error] =
+          std::to_chars(written, written + sizeof written, *value, std::chars_format::scientific);
       FUZZ_CHECK(error == std::errc());
       FUZZ_CHECK(missing.Match(std::string_view(written, end - written)) != nullptr);
     }

@@ -195,7 +195,8 @@ void CheckCrsKinds(const ImportOptions& options, const std::string& crsFrom, boo
                              "point file, or take --lon and --lat with --crs-to utm");
     }
     // Without --crs-to, x and y are copied and --crs-from becomes the point file's CRS.
-    const std::string misfit = options.crsTo.empty() ? MisfitOf("--crs-from", crsFrom) : std::string();
+    const std::string misfit =
+        options.crsTo.empty() ? MisfitOf("--crs-from", crsFrom) : std::string();
     if (!misfit.empty()) {
       throw ImportUsageError("--crs-from '" + crsFrom + "' is " + misfit +
                              "; without --crs-to it is the CRS of the point file, whose x and y "

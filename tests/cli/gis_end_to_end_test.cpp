@@ -167,7 +167,8 @@ TEST_F(GisOutputTest, BadCrsOrOutputsEndBeforeTheRun) {
       {{kSurvey, result, "--crs", "EPSG:4326", "--csv", In("a.csv")},
        2,
        "tovrel-density-cli: --crs 'EPSG:4326': WGS 84 (EPSG:4326) is a geographic CRS, whose "
-       "coordinates are degrees of longitude and latitude" + needed + "\n"},
+       "coordinates are degrees of longitude and latitude" +
+           needed + "\n"},
       {{kSurvey, result, "--crs", "EPSG:4978", "--grid", In("a.tif")},
        2,
        "tovrel-density-cli: --crs 'EPSG:4978': WGS 84 (EPSG:4978) is a geocentric CRS"},

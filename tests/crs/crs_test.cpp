@@ -66,16 +66,20 @@ TEST(ParseCrsOption, RefusesACrsThatCannotHoldMetresOnAMap) {
       {"urn:ogc:def:crs:EPSG::32734", "--crs 'urn:ogc:def:crs:EPSG::32734': " + notACrs},
       {"EPSG:4326",
        "--crs 'EPSG:4326': WGS 84 (EPSG:4326) is a geographic CRS, whose coordinates are degrees "
-       "of longitude and latitude" + needed},
+       "of longitude and latitude" +
+           needed},
       {"EPSG:4978",
        "--crs 'EPSG:4978': WGS 84 (EPSG:4978) is a geocentric CRS, whose coordinates are X, Y "
-       "and Z from the Earth's centre" + needed},
+       "and Z from the Earth's centre" +
+           needed},
       {"EPSG:5773",
        "--crs 'EPSG:5773': EGM96 height (EPSG:5773) is a vertical CRS, which gives heights, not "
-       "positions on a map" + needed},
+       "positions on a map" +
+           needed},
       {"EPSG:32734+5773",
        "--crs 'EPSG:32734+5773': WGS 84 / UTM zone 34S + EGM96 height is a compound CRS, a "
-       "horizontal CRS with heights" + needed},
+       "horizontal CRS with heights" +
+           needed},
       {"+proj=utm +zone=34 +south +datum=WGS84 +units=us-ft",
        "--crs '+proj=utm +zone=34 +south +datum=WGS84 +units=us-ft': +proj=utm +zone=34 +south "
        "+datum=WGS84 +units=us-ft +no_defs is a projected CRS in US survey foot, not metres" +
@@ -98,13 +102,12 @@ TEST(ParseCrsOption, RefusesACrsThatCannotHoldMetresOnAMap) {
 }
 
 TEST(CrsFormProblem, TakesOnlyTheFormsOfACrs) {
-  for (const char* text : {"32734", "EPSG:32734", "epsg:4326", " EPSG:32734+5773\n",
-                           "+proj=tmerc", "PROJCS[\"x\"]", "GEOGCRS [\"x\"]", "COMPD_CS[",
-                           "BOUNDCRS("}) {
+  for (const char* text : {"32734", "EPSG:32734", "epsg:4326", " EPSG:32734+5773\n", "+proj=tmerc",
+                           "PROJCS[\"x\"]", "GEOGCRS [\"x\"]", "COMPD_CS[", "BOUNDCRS("}) {
     EXPECT_EQ(CrsFormProblem(text), "") << text;
   }
-  for (const char* text : {"", " ", "ff", "wgs", "WGS 84", "EPSG:", "EPSG:x", "EPSG:1+", "ESRI:102022",
-                           "{\"type\": \"ProjectedCRS\"}", "1PROJCS[", "[", "utm"}) {
+  for (const char* text : {"", " ", "ff", "wgs", "WGS 84", "EPSG:", "EPSG:x", "EPSG:1+",
+                           "ESRI:102022", "{\"type\": \"ProjectedCRS\"}", "1PROJCS[", "[", "utm"}) {
     EXPECT_NE(CrsFormProblem(text), "") << text;
   }
   // PROJ would read the WKT up to the NUL byte and never see the rest.
@@ -183,8 +186,9 @@ TEST(CrsSidecar, ThatDoesNotFitOrIsTooLargeIsRefusedNamingTheSidecar) {
     ADD_FAILURE() << "read";
   } catch (const CrsFileError& error) {
     EXPECT_EQ(error.what(),
-              sidecar + ": WGS 84 (EPSG:4326) is a geographic CRS, whose coordinates are degrees "
-                        "of longitude and latitude; the x and y of " +
+              sidecar +
+                  ": WGS 84 (EPSG:4326) is a geographic CRS, whose coordinates are degrees "
+                  "of longitude and latitude; the x and y of " +
                   data + " are metres on a map, which need a projected CRS in metres");
   }
   WriteText(sidecar, "wgs\n");

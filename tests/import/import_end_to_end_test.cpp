@@ -248,13 +248,12 @@ TEST_F(ImportProgramTest, RefusesOptionsAndCrssThatDoNotFit) {
        "--crs-to 'EPSG:32734+5773' is a compound CRS, a horizontal CRS with heights: the point "
        "file needs x and y in metres on a map (an EPSG code of a projected CRS in metres, 'utm' "
        "or a PROJ string with +units=m)"},
-      {{"--lon", "lon", "--lat", "lat", "--crs-to", "+proj=utm +zone=34 +south +units=ft",
-        "--faa", "faa", "--height", "h"},
+      {{"--lon", "lon", "--lat", "lat", "--crs-to", "+proj=utm +zone=34 +south +units=ft", "--faa",
+        "faa", "--height", "h"},
        "--crs-to '+proj=utm +zone=34 +south +units=ft' is a projected CRS in foot, not metres: "
        "the point file needs x and y in metres on a map (an EPSG code of a projected CRS in "
        "metres, 'utm' or a PROJ string with +units=m)"},
-      {{"--x", "3", "--y", "lat", "--crs-from", "EPSG:32734+5773", "--faa", "faa", "--height",
-        "h"},
+      {{"--x", "3", "--y", "lat", "--crs-from", "EPSG:32734+5773", "--faa", "faa", "--height", "h"},
        "--crs-from 'EPSG:32734+5773' is a compound CRS, a horizontal CRS with heights; without "
        "--crs-to it is the CRS of the point file, whose x and y are metres on a map: a projected "
        "CRS in metres"},

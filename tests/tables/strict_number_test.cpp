@@ -110,10 +110,14 @@ TEST(MissingValues, MatchesNumbersByValueAndTextsByText) {
     const char* field;
     const char* placeholder;  // nullptr: no match
   } cases[] = {
-      {"-9999", "-9999"},   {"-9999.0", "-9999"}, {"-9999.00", "-9999"}, {"-9.999e3", "-9999"},
-      {"-9999e0", "-9999"}, {"-99990e-1", "-9999"}, {" -9999 ", "-9999"}, {"NA", "NA"},
-      {" NA", "NA"},        {"*", "*"},           {"na", nullptr},       {"9999", nullptr},
-      {"-9999.5", nullptr}, {"-9999,0", nullptr}, {"", nullptr},         {"1e400x", "1e400x"},
+      {"-9999", "-9999"},    {"-9999.0", "-9999"},
+      {"-9999.00", "-9999"}, {"-9.999e3", "-9999"},
+      {"-9999e0", "-9999"},  {"-99990e-1", "-9999"},
+      {" -9999 ", "-9999"},  {"NA", "NA"},
+      {" NA", "NA"},         {"*", "*"},
+      {"na", nullptr},       {"9999", nullptr},
+      {"-9999.5", nullptr},  {"-9999,0", nullptr},
+      {"", nullptr},         {"1e400x", "1e400x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field);
