@@ -50,9 +50,12 @@ Option ChoiceOption(std::string name, std::string argument, std::string help,
 void AddGisOptions(OptionTable& table, GisOptions& gis) {
   table.push_back(TextOption("--crs", "CRS",
                              "the CRS of x and y: an EPSG code (EPSG:32734 or 32734),\n"
-                             "a PROJ string or a file of WKT; default: the point\n"
-                             "file's .prj, as tovrel-density-import writes it. The\n"
-                             "CSV gets its own .prj; the GeoPackage and the grid\n"
+                             "a PROJ string, WKT or a file of one (at most 1 MB),\n"
+                             "never a name; a projected CRS in metres (geographic,\n"
+                             "geocentric, vertical and compound CRSs are refused);\n"
+                             "default: the point file's .prj, as\n"
+                             "tovrel-density-import writes it, under the same rules.\n"
+                             "The CSV gets its own .prj; the GeoPackage and the grid\n"
                              "carry the CRS",
                              gis.crs));
   table.push_back(FileOption("--gpkg", "FILE",
@@ -156,7 +159,9 @@ OptionTable CliOptionTable(CliOptions& o) {
                              "with --csv or --gpkg: a station column after point,\n"
                              "holding the station's name for the point number from\n"
                              "MAP, a CSV with the columns point and station (as\n"
-                             "tovrel-density-import writes it)",
+                             "tovrel-density-import writes it), each row with as\n"
+                             "many fields as the header; blanks around a point\n"
+                             "number are not part of it",
                              o.stationsFile));
   table.push_back(ChoiceOption("--engine", "E",
                                "how each point's neighbours are found: 'index' (default),\n"

@@ -90,18 +90,20 @@ StationMap ReadStationMapText(const std::string& text, const std::string& path) 
     }
   }
 
+  const std::size_t columns = record.fields.size();
   StationMap map;
   std::unordered_map<std::int64_t, std::size_t> lineOf;
   while (next()) {
     // A line of blanks (at the end, say) is no record.
     if (record.fields.size() == 1 && Trimmed(record.fields[0]).empty()) continue;
     const std::string where = path + ", line " + std::to_string(record.line) + ": ";
-    if (record.fields.size() <= std::max(*pointColumn, *stationColumn)) {
-      throw StationMapError(where + "only " + std::to_string(record.fields.size()) +
-                            " fields, no point or station");
+    // A field too many or too few puts another column's text under point or station.
+    if (record.fields.size() != columns) {
+      throw StationMapError(where + std::to_string(record.fields.size()) +
+                            " fields where the header has " + std::to_string(columns));
     }
     const std::string& pointText = record.fields[*pointColumn];
-    const std::optional<std::int64_t> point = ParseStrictInteger(pointText);
+    const std::optional<std::int64_t> point = ParseFieldInteger(pointText);
     if (!point) throw StationMapError(where + "point '" + pointText + "' is not an integer");
     const auto [earlier, added] = lineOf.emplace(*point, record.line);
     if (!added) {

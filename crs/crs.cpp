@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "crs/proj_handles.h"
 
@@ -36,14 +38,71 @@ std::string TrimmedText(std::string text) {
   return text;
 }
 
-// The whole file; false with errno set when it cannot be read.
-bool ReadFileText(const std::string& path, std::string& text) {
+// Why the CRS `pj` cannot hold x and y in metres on a map; empty when it can.
+std::string MetresMisfitOf(PJ_CONTEXT* context, const PJ* pj) {
+  PjPtr source;
+  // A bound CRS is its source CRS with a way to WGS 84 (a PROJ string with +towgs84).
+  if (proj_get_type(pj) == PJ_TYPE_BOUND_CRS) {
+    source.reset(proj_get_source_crs(context, pj));
+    if (source) pj = source.get();
+  }
+  switch (proj_get_type(pj)) {
+    case PJ_TYPE_PROJECTED_CRS:
+      break;
+    case PJ_TYPE_GEOGRAPHIC_2D_CRS:
+    case PJ_TYPE_GEOGRAPHIC_3D_CRS:
+    case PJ_TYPE_GEOGRAPHIC_CRS:
+      return "a geographic CRS, whose coordinates are degrees of longitude and latitude";
+    case PJ_TYPE_GEOCENTRIC_CRS:
+    case PJ_TYPE_GEODETIC_CRS:
+      return "a geocentric CRS, whose coordinates are X, Y and Z from the Earth's centre";
+    case PJ_TYPE_VERTICAL_CRS:
+      return "a vertical CRS, which gives heights, not positions on a map";
+    case PJ_TYPE_COMPOUND_CRS:
+      return "a compound CRS, a horizontal CRS with heights";
+    case PJ_TYPE_ENGINEERING_CRS:
+      return "an engineering CRS, local coordinates tied to no place on the Earth";
+    default:
+      return "not a projected CRS";
+  }
+  const PjPtr system(proj_crs_get_coordinate_system(context, pj));
+  if (!system || proj_cs_get_type(context, system.get()) != PJ_CS_TYPE_CARTESIAN ||
+      proj_cs_get_axis_count(context, system.get()) < 2) {
+    return "a projected CRS without two axes of a map";
+  }
+  for (int axis = 0; axis < 2; ++axis) {
+    double toMetres = 0;
+    const char* unit = nullptr;
+    if (proj_cs_get_axis_info(context, system.get(), axis, nullptr, nullptr, nullptr, &toMetres,
+                              &unit, nullptr, nullptr) == 0) {
+      return "a projected CRS whose axes PROJ cannot tell";
+    }
+    if (toMetres != 1) {
+      return std::string("a projected CRS in ") + (unit != nullptr ? unit : "another unit") +
+             ", not metres";
+    }
+  }
+  return {};
+}
+
+// The whole file, at most kLargestCrsFile bytes of it; false with errno set when it cannot be
+// read, and with `tooLarge` set (and errno 0) when it holds more: such a file is not read
+// further, however large it is or however long it runs (a pipe).
+bool ReadCrsFile(const std::string& path, std::string& text, bool& tooLarge) {
+  tooLarge = false;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                        &std::fclose);
   if (!file) return false;
   char buffer[4096];
   std::size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, count);
+  while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    if (text.size() + count > kLargestCrsFile) {
+      tooLarge = true;
+      errno = 0;
+      return false;
+    }
+    text.append(buffer, count);
+  }
   return std::ferror(file.get()) == 0;
 }
 
@@ -168,10 +227,26 @@ PjPtr NamedProjectedCrs(PJ_CONTEXT* context, const PJ* pj) {
   return PjPtr(proj_alter_name(context, result.get(), text.c_str()));
 }
 
+// The size of the file at `path` when the file system tells it without reading it.
+std::optional<std::uintmax_t> FileSize(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return std::nullopt;
+  return size;
+}
+
+std::string TooLarge(std::optional<std::uintmax_t> size) {
+  return (size ? std::to_string(*size) + " bytes, more" : std::string("more")) + " than the " +
+         std::to_string(kLargestCrsFile) + " bytes (1 MB) a CRS file may hold, so it is not read";
+}
+
 }  // namespace
 
 std::optional<Crs> Crs::FromDefinition(std::string_view definition, std::string& problem) {
   const ContextPtr context = MakeContext();
+  problem = CrsFormProblem(definition);
+  if (!problem.empty()) return std::nullopt;
   const std::string input = CrsDefinition(TrimmedText(std::string(definition)));
   if (input.empty()) {
     problem = "empty";
@@ -215,6 +290,7 @@ std::optional<Crs> Crs::FromDefinition(std::string_view definition, std::string&
   const PJ_TYPE type = proj_get_type(pj.get());
   crs.geographic_ = type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS ||
                     type == PJ_TYPE_GEOGRAPHIC_CRS;
+  crs.misfit_ = MetresMisfitOf(context.get(), pj.get());
   return crs;
 }
 
@@ -228,21 +304,38 @@ bool EquivalentCrs(const Crs& a, const Crs& b) {
 }
 
 Crs ParseCrsOption(std::string_view value) {
+  const std::string named = "--crs '" + std::string(value) + "': ";
   std::string definition(value);
-  // A value that names a file is the file's WKT; "32734" or "EPSG:32734" is never taken for one
+  // A value that names a file is the file's CRS; "32734" or "EPSG:32734" is never taken for one
   // unless such a file exists.
   std::error_code error;
-  if (!value.empty() && std::filesystem::is_regular_file(std::string(value), error)) {
-    definition.clear();
-    if (!ReadFileText(std::string(value), definition)) {
-      throw CrsOptionError("--crs '" + std::string(value) + "': " + std::strerror(errno));
+  const bool file = !value.empty() && std::filesystem::is_regular_file(std::string(value), error);
+  if (file) {
+    const std::optional<std::uintmax_t> size = FileSize(definition);
+    if (size && *size > kLargestCrsFile) {
+      throw CrsOptionError(named + "the file is " + TooLarge(size));
     }
+    definition.clear();
+    bool tooLarge = false;
+    if (!ReadCrsFile(std::string(value), definition, tooLarge)) {
+      throw CrsOptionError(named + (tooLarge ? "the file is " + TooLarge(std::nullopt)
+                                             : std::string(std::strerror(errno))));
+    }
+  }
+  if (!CrsFormProblem(definition).empty()) {
+    throw CrsOptionError(named +
+                         (file ? std::string("the file holds no CRS: a CRS file holds ") + kCrsForms
+                               : std::string("not a CRS: --crs takes an EPSG code (EPSG:32734 or "
+                                             "32734), a PROJ string (+proj=...), WKT or the "
+                                             "name of a file holding one")) +
+                         "; a name such as 'WGS 84' is not looked up");
   }
   std::string problem;
   std::optional<Crs> crs = Crs::FromDefinition(definition, problem);
-  if (!crs) {
-    throw CrsOptionError("--crs '" + std::string(value) + "': not a CRS that PROJ knows (" +
-                         problem + ")");
+  if (!crs) throw CrsOptionError(named + "not a CRS that PROJ knows (" + problem + ")");
+  if (!crs->MisfitForMetres().empty()) {
+    throw CrsOptionError(named + crs->Label() + " is " + crs->MisfitForMetres() +
+                         "; x and y are metres on a map, which need a projected CRS in metres");
   }
   return *std::move(crs);
 }
@@ -251,13 +344,23 @@ std::optional<Crs> ReadCrsSidecar(const std::string& dataPath) {
   const std::string sidecar = CrsSidecarPath(dataPath);
   std::error_code error;
   if (!std::filesystem::exists(sidecar, error)) return std::nullopt;
+  const std::string which = sidecar + ": the CRS sidecar of " + dataPath + " is ";
+  const std::optional<std::uintmax_t> size = FileSize(sidecar);
+  if (size && *size > kLargestCrsFile) throw CrsFileError(which + TooLarge(size));
   std::string text;
-  if (!ReadFileText(sidecar, text)) {
+  bool tooLarge = false;
+  if (!ReadCrsFile(sidecar, text, tooLarge)) {
+    if (tooLarge) throw CrsFileError(which + TooLarge(std::nullopt));
     throw CrsFileError("Error by opening file " + sidecar + ": " + std::strerror(errno));
   }
   std::string problem;
   std::optional<Crs> crs = Crs::FromDefinition(text, problem);
   if (!crs) throw CrsFileError(sidecar + ": PROJ cannot read it as a CRS (" + problem + ")");
+  if (!crs->MisfitForMetres().empty()) {
+    throw CrsFileError(sidecar + ": " + crs->Label() + " is " + crs->MisfitForMetres() +
+                       "; the x and y of " + dataPath +
+                       " are metres on a map, which need a projected CRS in metres");
+  }
   return crs;
 }
 

@@ -17,8 +17,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -134,6 +136,17 @@ bool LineParsesTo(const RecordingHost& settings, std::int64_t lineNumber,
   return false;
 }
 
+// Whether the quoted text of a conversion's error is a number too large for a double.
+bool IsBeyondTheLargestDouble(const std::string& error) {
+  const std::size_t open = error.find('\'');
+  const std::size_t close = error.find('\'', open + 1);
+  if (open == std::string::npos || close == std::string::npos) return false;
+  const std::string text = error.substr(open + 1, close - open - 1);
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  return !text.empty() && end == text.c_str() + text.size() && std::isinf(value);
+}
+
 bool Called(const Outcome& outcome, std::string_view prefix) {
   return std::any_of(outcome.calls.begin(), outcome.calls.end(),
                      [prefix](const std::string& call) { return call.rfind(prefix, 0) == 0; });
@@ -155,6 +168,9 @@ void CheckErrorNamesItsLine(const RecordingHost& settings, const Outcome& outcom
       settings.separator != ',') {
     return;
   }
+  // A value within the last rounding to 15 digits of the largest double comes back from the
+  // point table as a text beyond it ('1.79769313486232e+308'), which no separator converts.
+  if (outcome.kind == Kind::kConversion && IsBeyondTheLargestDouble(outcome.error)) return;
   // Until pass 2 begins its lines (the progress bar's maximum), only the point file's own faults;
   // after that, none but the estimates' above.
   FUZZ_CHECK(outcome.kind == Kind::kPointFile && !Called(outcome, "Max "));

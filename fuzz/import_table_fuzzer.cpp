@@ -56,6 +56,27 @@ void CheckDecoding(std::string_view bytes) {
   }
 }
 
+// A field's number is the strict number of the field without its blanks; a placeholder of that
+// text stands for the field, and so does one of its value written otherwise.
+void CheckFieldNumber(std::string_view field, char separator) {
+  const std::string_view bare = WithoutBlanks(field);
+  FUZZ_CHECK(bare.empty() || (bare.front() != ' ' && bare.front() != '\t' && bare.back() != ' ' &&
+                              bare.back() != '\t'));
+  const std::optional<double> value = ParseFieldNumber(field, separator);
+  const std::optional<double> strict = ParseStrictNumber(bare, separator);
+  FUZZ_CHECK(value.has_value() == strict.has_value());
+  if (bare.empty()) return;
+  const MissingValues itself({std::string(bare)}, separator);
+  FUZZ_CHECK(itself.Match(field) != nullptr);
+  if (value && separator == '.') {
+    const MissingValues scientific({std::to_string(*value) + "e0"}, separator);
+    // std::to_string rounds to six decimals: only a value it writes exactly must match.
+    if (ParseStrictNumber(std::to_string(*value), '.') == *value) {
+      FUZZ_CHECK(scientific.Match(field) != nullptr);
+    }
+  }
+}
+
 void CheckRoundTrip(const std::vector<std::string>& fields) {
   // One empty field alone is a blank line to any CSV reader.
   if (fields.size() == 1 && fields[0].empty()) return;
@@ -100,8 +121,15 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   for (const TableRow& row : table.rows) {
     FUZZ_CHECK(row.line > lastLine);
     lastLine = row.line;
-    for (const std::string& field : row.fields) CheckStrictNumber(field, separator);
-    if (row.malformed.empty()) CheckRoundTrip(row.fields);
+    for (const std::string& field : row.fields) {
+      CheckStrictNumber(field, separator);
+      CheckFieldNumber(field, separator);
+    }
+    // A row is a row: none of another count than the header's is taken as well-formed.
+    if (row.malformed.empty()) {
+      FUZZ_CHECK(row.fields.size() == table.header.size());
+      CheckRoundTrip(row.fields);
+    }
   }
   return 0;
 }

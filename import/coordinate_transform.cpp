@@ -25,6 +25,11 @@ std::string ContextProblem(PJ_CONTEXT* context) {
 }
 
 PjPtr MakeCrs(PJ_CONTEXT* context, std::string_view name) {
+  // PROJ would look any other text up as a name, loosely: "wgs" would be WGS 72.
+  if (!CrsFormProblem(name).empty()) {
+    throw CrsError("'" + std::string(name) + "' is not a CRS: a CRS is " + kCrsForms +
+                   "; a name such as 'WGS 84' is not looked up");
+  }
   const std::string definition = CrsDefinition(name);
   PjPtr crs(proj_create(context, definition.c_str()));
   if (!crs) {
@@ -111,6 +116,18 @@ std::optional<TransformedPoint> CoordinateTransform::Apply(double a, double b,
     return std::nullopt;
   }
   return TransformedPoint{out.xy.x, out.xy.y};
+}
+
+std::string MisfitForMetres(std::string_view name) {
+  std::string problem;
+  const std::optional<Crs> crs = Crs::FromDefinition(name, problem);
+  if (!crs) {
+    // As MakeCrs says it.
+    const ContextPtr context = MakeContext();
+    MakeCrs(context.get(), name);
+    throw CrsError("'" + std::string(name) + "' is not a CRS that PROJ knows (" + problem + ")");
+  }
+  return crs->MisfitForMetres();
 }
 
 CrsKind KindOfCrs(std::string_view name) {

@@ -7,9 +7,10 @@
 #include <string_view>
 #include <vector>
 
-// Coordinates between two coordinate reference systems, by PROJ. A CRS is named as PROJ knows it:
-// "EPSG:32734" (a bare "32734" is read as that), a PROJ string such as
-// "+proj=tmerc +lon_0=22 +datum=WGS84 +units=m", or WKT. Axes are in the order of a map whatever
+// Coordinates between two coordinate reference systems, by PROJ. A CRS is named in one of the
+// forms of crs/crs.h: "EPSG:32734" (a bare "32734" is read as that), a PROJ string such as
+// "+proj=tmerc +lon_0=22 +datum=WGS84 +units=m", or WKT; never by a name, which PROJ would match
+// loosely. Axes are in the order of a map whatever
 // the CRS declares: longitude before latitude, easting before northing. PROJ's database is read
 // from the system's installation; nothing is fetched from the network.
 
@@ -57,6 +58,11 @@ enum class CrsKind {
 // The kind of the CRS `name`. A bound CRS (a PROJ string with +towgs84, say) is of the kind of
 // the CRS it binds, a compound one of the kind of its horizontal part. Throws CrsError.
 CrsKind KindOfCrs(std::string_view name);
+
+// Why the CRS `name` cannot be that of a point file's x and y in metres (crs/crs.h's
+// Crs::MisfitForMetres: "a compound CRS, a horizontal CRS with heights"); empty when it can.
+// Throws CrsError.
+std::string MisfitForMetres(std::string_view name);
 
 // "a geographic CRS", "a projected CRS", "a geocentric CRS" or "neither a geographic nor a
 // projected CRS".

@@ -112,12 +112,15 @@ OptionTable ImportOptionTable(ImportOptions& o) {
                      "Mercator 22°E 26°S, WGS 84' (refused beyond a scale error of " +
                      tmercLimit +
                      "), or a PROJ string such as \"+proj=tmerc +lon_0=22 +datum=WGS84 "
-                     "+units=m\"; a geographic or geocentric CRS is refused",
+                     "+units=m\"; it must be projected, in metres (a geographic, geocentric, vertical or "
+                     "compound CRS, or one in feet, is refused)",
                  o.crsTo),
       TextOption("--crs-from", "CRS",
                  "the CRS of the coordinate columns, geographic or projected (default EPSG:4326, "
-                 "WGS 84 longitude and latitude); with --x and --y it also gives the latitude of "
-                 "a station for --gravity; --x and --y in a geographic CRS need --crs-to",
+                 "WGS 84 longitude and latitude): an EPSG code, a PROJ string or WKT, never a "
+                 "name; with --x and --y it also gives the latitude of a station for --gravity; "
+                 "--x and --y in a geographic CRS need --crs-to, and without --crs-to it must be "
+                 "projected in metres",
                  o.crsFrom),
       ColumnOption("--faa", "the free-air anomaly, mGal", o.faa),
       ColumnOption("--gravity",
@@ -179,8 +182,9 @@ OptionTable ImportOptionTable(ImportOptions& o) {
        {},
        "LIST",
        "comma-separated texts that stand for a missing value in the table, such as NA,-,-9999,* "
-       "(an empty field is always missing); a row with one in a chosen column is left out and "
-       "reported as missing",
+       "(an empty field is always missing); a number among them stands for every field of its "
+       "value (-9999 also for -9999.0, -9999.00 and -9.999e3), any other text for a field of "
+       "that very text; a row with one in a chosen column is left out and reported as missing",
        [&o](std::string_view value) -> std::string {
          o.missing.clear();
          while (!value.empty()) {
@@ -280,15 +284,18 @@ std::string ImportHelpText() {
              "blank-separated columns, with a header row. COL is a column's name in the header (any case; two columns whose "
              "names differ only in case are refused as ambiguous) or its number, counting from "
              "1. A number in the table is read strictly: an optional sign, digits with at most "
-             "one decimal mark, an optional exponent with digits, and nothing else in the field "
-             "('.', '-.', '1e', 'inf', 'nan', '1 000' are not numbers).") +
+             "one decimal mark, an optional exponent with digits, and nothing else in the field but "
+             "spaces and tabs around it, which are not part of the number (' 5' and '5 ' are 5; "
+             "'.', '-.', '1e', 'inf', 'nan', '1 000' are not numbers). Every row has as many "
+             "fields as the header.") +
          "\nOptions:\n" + OptionHelpText(ImportOptionTable(ignored)) + "\n" +
          paragraph(
              "A row is left out, and reported with its line, when a chosen field is missing "
              "(empty or one of --missing), is not a number, is not an integer (--point), has a "
              "longitude outside -180 to 180 or a latitude outside -90 to 90, lies outside the "
-             "projection, is malformed (text after a closing quote, a quote inside an unquoted "
-             "field), or has a free-air anomaly more than " +
+             "projection, is malformed (more or fewer fields than the header, as an unquoted "
+             "decimal comma in a comma-separated table makes, text after a closing quote, a quote "
+             "inside an unquoted field), or has a free-air anomaly more than " +
              std::string(bound) +
              " mGal from zero: Earth's free-air anomalies stay within a few hundred mGal, so "
              "such a value comes from longitude and latitude swapped, heights in feet, gravity "

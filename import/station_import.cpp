@@ -73,7 +73,8 @@ struct RowValues {
 // Reads the fields of one row and records the first problem of the row.
 class RowReader {
  public:
-  RowReader(const TableRow& row, const ImportOptions& options) : row_(row), options_(options) {
+  RowReader(const TableRow& row, const ImportOptions& options, const MissingValues& missing)
+      : row_(row), options_(options), missing_(missing) {
     if (!row.malformed.empty()) Fail(LeftOutKind::kMalformed, "malformed (" + row.malformed + ")");
   }
 
@@ -85,7 +86,7 @@ class RowReader {
   double Number(const Column& column) {
     const std::optional<std::string_view> text = Present(column);
     if (!text) return 0;
-    const std::optional<double> value = ParseStrictNumber(*text, options_.decimalSeparator);
+    const std::optional<double> value = ParseFieldNumber(*text, options_.decimalSeparator);
     if (!value) {
       Fail(LeftOutKind::kNotANumber,
            "'" + std::string(*text) + "' in " + column.name + " is not a number");
@@ -101,7 +102,7 @@ class RowReader {
   double Integer(const Column& column) {
     const std::optional<std::string_view> text = Present(column);
     if (!text) return 0;
-    const std::optional<std::int64_t> value = ParseStrictInteger(*text);
+    const std::optional<std::int64_t> value = ParseFieldInteger(*text);
     if (!value) {
       Fail(LeftOutKind::kNotAnInteger,
            "'" + std::string(*text) + "' in " + column.name + " is not an integer");
@@ -133,21 +134,26 @@ class RowReader {
   std::optional<std::string_view> Present(const Column& column) {
     if (problem_) return std::nullopt;
     const std::string_view text = Field(column);
-    if (text.empty()) {
+    if (WithoutBlanks(text).empty()) {
       Fail(LeftOutKind::kMissingValue, column.name + " is missing");
       return std::nullopt;
     }
-    for (const std::string& placeholder : options_.missing) {
-      if (text == placeholder) {
-        Fail(LeftOutKind::kMissingValue, column.name + " is missing ('" + placeholder + "')");
-        return std::nullopt;
-      }
+    if (const std::string* placeholder = missing_.Match(text)) {
+      const std::string_view value = WithoutBlanks(text);
+      Fail(LeftOutKind::kMissingValue,
+           column.name + " is missing ('" +
+               (value == WithoutBlanks(*placeholder)
+                    ? *placeholder
+                    : std::string(value) + "', the value of the placeholder " + *placeholder) +
+               (value == WithoutBlanks(*placeholder) ? "')" : ")"));
+      return std::nullopt;
     }
     return text;
   }
 
   const TableRow& row_;
   const ImportOptions& options_;
+  const MissingValues& missing_;
   std::optional<LeftOutRow> problem_;
   std::string decimalComma_;
 };
@@ -161,11 +167,28 @@ struct XyHash {
 
 std::string LineText(std::size_t line) { return "line " + std::to_string(line); }
 
+// KindOfCrs and MisfitForMetres, their errors named after `option`.
+CrsKind KindOf(const char* option, const std::string& name) {
+  try {
+    return KindOfCrs(name);
+  } catch (const CrsError& error) {
+    throw ImportUsageError(std::string(option) + ": " + error.what());
+  }
+}
+
+std::string MisfitOf(const char* option, const std::string& name) {
+  try {
+    return MisfitForMetres(name);
+  } catch (const CrsError& error) {
+    throw ImportUsageError(std::string(option) + ": " + error.what());
+  }
+}
+
 // Refuses CRSs that cannot give the point file's metres, before any row is read.
 void CheckCrsKinds(const ImportOptions& options, const std::string& crsFrom, bool geographic) {
   // Without --crs-from, x and y are metres as they stand: the default CRS is not theirs.
   if (geographic || !options.crsFrom.empty()) {
-    const CrsKind from = KindOfCrs(crsFrom);
+    const CrsKind from = KindOf("--crs-from", crsFrom);
     if (geographic && from != CrsKind::kGeographic) {
       throw ImportUsageError("--crs-from '" + crsFrom + "' is " + DescribeCrsKind(from) +
                              ", not a geographic CRS, as --lon and --lat need");
@@ -181,14 +204,28 @@ void CheckCrsKinds(const ImportOptions& options, const std::string& crsFrom, boo
                              "point file needs metres; give --crs-to, the projected CRS of the "
                              "point file, or take --lon and --lat with --crs-to utm");
     }
+    // Without --crs-to, x and y are copied and --crs-from becomes the point file's CRS.
+    const std::string misfit =
+        options.crsTo.empty() ? MisfitOf("--crs-from", crsFrom) : std::string();
+    if (!misfit.empty()) {
+      throw ImportUsageError("--crs-from '" + crsFrom + "' is " + misfit +
+                             "; without --crs-to it is the CRS of the point file, whose x and y "
+                             "are metres on a map: a projected CRS in metres");
+    }
   }
   if (!options.crsTo.empty() && options.crsTo != kUtmCrsTo && options.crsTo != kTmercCrsTo) {
-    const CrsKind to = KindOfCrs(options.crsTo);
+    const CrsKind to = KindOf("--crs-to", options.crsTo);
     if (to != CrsKind::kProjected) {
       throw ImportUsageError("--crs-to '" + options.crsTo + "' is " + DescribeCrsKind(to) +
                              ", not a projected one: the point file needs x and y in metres on a "
                              "map (an EPSG code of a projected CRS, 'utm', 'tmerc' or a PROJ "
                              "string)");
+    }
+    const std::string misfit = MisfitOf("--crs-to", options.crsTo);
+    if (!misfit.empty()) {
+      throw ImportUsageError("--crs-to '" + options.crsTo + "' is " + misfit +
+                             ": the point file needs x and y in metres on a map (an EPSG code of "
+                             "a projected CRS in metres, 'utm' or a PROJ string with +units=m)");
     }
   }
 }
@@ -315,8 +352,9 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
   };
   std::vector<Pending> pending;
   pending.reserve(table.rows.size());
+  const MissingValues missing(options.missing, options.decimalSeparator);
   for (const TableRow& row : table.rows) {
-    RowReader reader(row, options);
+    RowReader reader(row, options, missing);
     RowValues values;
     values.a = reader.Number(a);
     values.b = reader.Number(b);

@@ -77,6 +77,12 @@ Table ReadTable(std::string_view text) {
     }
     table.header = std::move(record.fields);
     while (reader.Next(record)) {
+      // A field too many or too few moves every later value under another column's name: a
+      // decimal comma written unquoted in a comma-separated table, say.
+      if (record.malformed.empty() && record.fields.size() != table.header.size()) {
+        record.malformed = std::to_string(record.fields.size()) + " fields where the header has " +
+                           std::to_string(table.header.size());
+      }
       table.rows.push_back({record.line, std::move(record.fields), std::move(record.malformed)});
     }
   } catch (const CsvError& error) {

@@ -41,7 +41,8 @@ TableDelimiter DetectDelimiter(std::string_view headerLine);
 // double quote runs to the closing quote, may hold delimiters and line ends, and "" inside stands
 // for one quote; spaces and tabs around a field are not part of it. With blanks, a run of spaces
 // and tabs separates fields, and a field may be quoted in the same way. A row with text after a
-// closing quote or a quote inside an unquoted field is kept with its `malformed` reason. Throws
+// closing quote, a quote inside an unquoted field, or more or fewer fields than the header is
+// kept with its `malformed` reason ("7 fields where the header has 6"). Throws
 // TableError: no header row, a malformed header row, or a quoted field that is never closed.
 Table ReadTable(std::string_view text);
 

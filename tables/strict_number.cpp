@@ -52,3 +52,41 @@ std::optional<std::int64_t> ParseStrictInteger(std::string_view text) {
   }
   return negative ? -magnitude : magnitude;
 }
+
+std::string_view WithoutBlanks(std::string_view field) {
+  const std::size_t begin = field.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return {};
+  return field.substr(begin, field.find_last_not_of(" \t") - begin + 1);
+}
+
+std::optional<double> ParseFieldNumber(std::string_view field, char decimalSeparator) {
+  return ParseStrictNumber(WithoutBlanks(field), decimalSeparator);
+}
+
+std::optional<std::int64_t> ParseFieldInteger(std::string_view field) {
+  return ParseStrictInteger(WithoutBlanks(field));
+}
+
+MissingValues::MissingValues(const std::vector<std::string>& placeholders, char decimalSeparator)
+    : decimalSeparator_(decimalSeparator) {
+  for (const std::string& text : placeholders) {
+    const std::optional<double> value = ParseFieldNumber(text, decimalSeparator);
+    anyNumber_ = anyNumber_ || value.has_value();
+    placeholders_.push_back({text, value});
+  }
+}
+
+const std::string* MissingValues::Match(std::string_view field) const {
+  const std::string_view text = WithoutBlanks(field);
+  for (const Placeholder& placeholder : placeholders_) {
+    if (WithoutBlanks(placeholder.text) == text) return &placeholder.text;
+  }
+  if (!anyNumber_) return nullptr;
+  const std::optional<double> value = ParseStrictNumber(text, decimalSeparator_);
+  if (!value) return nullptr;
+  for (const Placeholder& placeholder : placeholders_) {
+    // -0 and 0 are one value, as they are one coordinate to the point store.
+    if (placeholder.value && *placeholder.value == *value) return &placeholder.text;
+  }
+  return nullptr;
+}

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Numbers in tables from elsewhere (station tables, station maps), read strictly: a value is a
 // number only when it is written as one. The point file keeps its own, lenient rule
@@ -26,3 +28,35 @@ inline constexpr std::int64_t kLargestStrictInteger = std::int64_t{1} << 53;
 // most kLargestStrictInteger. Returns nothing for any other text ("", "+", "+-5", "5.0", "1e3",
 // " 5", "0x10").
 std::optional<std::int64_t> ParseStrictInteger(std::string_view text);
+
+// A field of a table from elsewhere without the spaces and tabs around it. Every reader of such
+// tables takes a number's field this way, quoted or not: blanks around a number are not part of
+// it, blanks inside it are ("1 000" is no number).
+std::string_view WithoutBlanks(std::string_view field);
+
+// ParseStrictNumber and ParseStrictInteger of a field without the blanks around it.
+std::optional<double> ParseFieldNumber(std::string_view field, char decimalSeparator);
+std::optional<std::int64_t> ParseFieldInteger(std::string_view field);
+
+// The texts a table uses for "no value" besides the empty field (the importer's --missing). A
+// placeholder that is a number under the table's decimal separator stands for every field of that
+// value however it is written (-9999 for -9999.0, -9999.00, -9.999e3 and -9999e0); any other
+// placeholder stands for a field of exactly its text. Fields are taken without the blanks around
+// them, as numbers are.
+class MissingValues {
+ public:
+  MissingValues() = default;
+  MissingValues(const std::vector<std::string>& placeholders, char decimalSeparator);
+
+  // The placeholder that `field` stands for; nullptr when it is none.
+  const std::string* Match(std::string_view field) const;
+
+ private:
+  struct Placeholder {
+    std::string text;
+    std::optional<double> value;
+  };
+  std::vector<Placeholder> placeholders_;
+  char decimalSeparator_ = '.';
+  bool anyNumber_ = false;
+};

@@ -132,10 +132,12 @@ OptionTable MapOptionTable(MapCommand& command) {
   };
   table.push_back(std::move(maxSe));
   table.push_back(TextOption("--crs", "CRS",
-                             "the CRS of x and y (an EPSG code, a PROJ string or a file\n"
-                             "of WKT) for a graticule of latitude and longitude and\n"
-                             "the CRS's name on the map; default: RESULT_FILE's .prj\n"
-                             "(the companion writes one beside its CSV)",
+                             "the CRS of x and y (an EPSG code, a PROJ string, WKT or\n"
+                             "a file of one of at most 1 MB, never a name; a\n"
+                             "projected CRS in metres) for a graticule of latitude and\n"
+                             "longitude and the CRS's name on the map; default:\n"
+                             "RESULT_FILE's .prj under the same rules (the companion\n"
+                             "writes one beside its CSV)",
                              command.crs));
   return table;
 }
@@ -196,8 +198,8 @@ std::string MapHelpText() {
          "Options:\n" +
          OptionHelpText(MapOptionTable(command), kMapHelpNameWidth) +
          "\n"
-         "Exit status: 0 done, 1 the file or its .prj could not be read or the picture not\n"
-         "written, 2 bad usage or an unknown --crs.\n";
+         "Exit status: 0 done, 1 the file or its .prj could not be read or does not fit or\n"
+         "the picture not written, 2 bad usage or an unknown or unfitting --crs.\n";
 }
 
 int DrawMapFile(const MapCommand& command, std::FILE* err) {

@@ -345,14 +345,15 @@ TEST_F(CompanionTest, AFlatPatchHasNoSeAndLeavesTheSummaryAlone) {
 }
 
 // --stations puts each point's station name after its number in the CSV, quoted where RFC 4180
-// asks and on one line; a point the map lacks has an empty name. A bad map ends the run before it
-// begins.
+// asks and on one line; a point the map lacks has an empty name; blanks around a point number are
+// not part of it. A bad map, a row of more or fewer fields than its header among them, ends the
+// run before it begins.
 TEST_F(CompanionTest, StationsNameThePointsOfTheCsv) {
   const std::string points = kData + "/run_worked_example.txt";
   const fs::path map = dir_ / "stations.csv";
   std::ofstream(map, std::ios::binary)
       << "point,station,longitude,latitude\r\n17,GS0117,22.5,-28.1\r\n"
-         "18,\"Kuruman, \"\"north\"\"\",22.6,-28.2\r\n\"19\",\"two\nlines\",1,2\r\n21,,3,4\r\n";
+         "18,\"Kuruman, \"\"north\"\"\",22.6,-28.2\r\n\"19\",\"two\nlines\",1,2\r\n 20\t,Hill,3,4\r\n";
   const fs::path result = dir_ / "out_tovrel.dat";
   const fs::path csv = dir_ / "out.csv";
   ASSERT_EQ(Run({points, result.string(), "--inner", "1", "--outer", "2", "--min", "1", "--csv",
@@ -363,7 +364,7 @@ TEST_F(CompanionTest, StationsNameThePointsOfTheCsv) {
   EXPECT_EQ(all.rfind("point,station,x,y,nte,faa,pom,", 0), 0u) << all;
   for (const char* row :
        {"\r\n17,GS0117,0,0,1,10,2,", "\r\n18,\"Kuruman, \"\"north\"\"\",0.5,0,3,14,2,",
-        "\r\n19,two lines,1.5,0,5,20,3,", "\r\n20,,0,1.8,7,26,4,", "\r\n21,,1.9,1.9,"}) {
+        "\r\n19,two lines,1.5,0,5,20,3,", "\r\n20,Hill,0,1.8,7,26,4,", "\r\n21,,1.9,1.9,"}) {
     EXPECT_NE(all.find(row), std::string::npos) << row << " in " << all;
   }
   // The CSV with station names reads back.
@@ -381,7 +382,11 @@ TEST_F(CompanionTest, StationsNameThePointsOfTheCsv) {
       {"point,station\n1.5,a\n", map.string() + ", line 2: point '1.5' is not an integer"},
       {"point,station\n1,\"a\n", map.string() + ", line 2: a quoted field is not closed"},
       {"point,station\n+-5,a\n", map.string() + ", line 2: point '+-5' is not an integer"},
-      {"point,station\n 5,a\n", map.string() + ", line 2: point ' 5' is not an integer"},
+      {"point,station\n5,a,b\n", map.string() + ", line 2: 3 fields where the header has 2"},
+      {"point,station,lon\n5,a\n", map.string() + ", line 2: 2 fields where the header has 3"},
+      {"point,station,lon,lat\n5,Kuruman,22,5,-28,1\n",
+       map.string() + ", line 2: 6 fields where the header has 4"},
+      {"point,station\n5 0,a\n", map.string() + ", line 2: point '5 0' is not an integer"},
       {"point,station\n1,\"a\"b\n",
        map.string() + ", line 2: text after the closing quote of field 2"},
       {"point,station\n1,a\r2,b\r1,c\r", map.string() + ", line 4: point 1 comes twice (first on "

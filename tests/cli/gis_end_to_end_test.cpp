@@ -149,12 +149,53 @@ TEST_F(GisOutputTest, BadCrsOrOutputsEndBeforeTheRun) {
   const std::string badSidecar = In("points.prj");
   fs::copy_file(kSurvey, In("points.txt"));
   std::ofstream(badSidecar) << "PROJCS[\"cut";
+  // A survey in metres with a sidecar in degrees, and one with a sidecar larger than any CRS.
+  fs::copy_file(kSurvey, In("degrees.txt"));
+  std::ofstream(In("degrees.prj"))
+      << "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+         "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]\n";
+  fs::copy_file(kSurvey, In("big.txt"));
+  std::ofstream(In("big.prj")) << "garbage";
+  fs::resize_file(In("big.prj"), 60 << 20);
   const std::string result = In("out.dat");
+  const std::string needed = "; x and y are metres on a map, which need a projected CRS in metres";
   const struct {
     std::vector<std::string> arguments;
     int status;
     std::string message;  // the start of the error
   } cases[] = {
+      {{kSurvey, result, "--crs", "ff", "--csv", In("a.csv")},
+       2,
+       "tovrel-density-cli: --crs 'ff': not a CRS: --crs takes an EPSG code"},
+      {{kSurvey, result, "--crs", "wgs", "--gpkg", In("a.gpkg")},
+       2,
+       "tovrel-density-cli: --crs 'wgs': not a CRS: --crs takes an EPSG code"},
+      {{kSurvey, result, "--crs", "EPSG:4326", "--csv", In("a.csv")},
+       2,
+       "tovrel-density-cli: --crs 'EPSG:4326': WGS 84 (EPSG:4326) is a geographic CRS, whose "
+       "coordinates are degrees of longitude and latitude" +
+           needed + "\n"},
+      {{kSurvey, result, "--crs", "EPSG:4978", "--grid", In("a.tif")},
+       2,
+       "tovrel-density-cli: --crs 'EPSG:4978': WGS 84 (EPSG:4978) is a geocentric CRS"},
+      {{kSurvey, result, "--crs", "EPSG:5773", "--csv", In("a.csv")},
+       2,
+       "tovrel-density-cli: --crs 'EPSG:5773': EGM96 height (EPSG:5773) is a vertical CRS"},
+      {{kSurvey, result, "--crs", "EPSG:32734+5773", "--csv", In("a.csv")},
+       2,
+       "tovrel-density-cli: --crs 'EPSG:32734+5773': WGS 84 / UTM zone 34S + EGM96 height is a "
+       "compound CRS"},
+      {{In("degrees.txt"), result, "--gpkg", In("a.gpkg")},
+       1,
+       "tovrel-density-cli: " + In("degrees.prj") +
+           ": WGS 84 is a geographic CRS, whose coordinates are degrees of longitude and "
+           "latitude; the x and y of " +
+           In("degrees.txt") + " are metres on a map, which need a projected CRS in metres\n"},
+      {{In("big.txt"), result, "--csv", In("a.csv")},
+       1,
+       "tovrel-density-cli: " + In("big.prj") + ": the CRS sidecar of " + In("big.txt") +
+           " is 62914560 bytes, more than the 1048576 bytes (1 MB) a CRS file may hold, so it is "
+           "not read\n"},
       {{kSurvey, result, "--crs", "EPSG:999999", "--csv", In("a.csv")},
        2,
        "tovrel-density-cli: --crs 'EPSG:999999': not a CRS that PROJ knows ("},
@@ -193,6 +234,7 @@ TEST_F(GisOutputTest, BadCrsOrOutputsEndBeforeTheRun) {
   }
   EXPECT_FALSE(fs::exists(In("a.gpkg")));
   EXPECT_FALSE(fs::exists(In("a.tif")));
+  EXPECT_FALSE(fs::exists(In("a.csv")));
 }
 
 TEST_F(GisOutputTest, SaysWhatItCannotGrid) {

@@ -28,7 +28,10 @@ TEST(ParseCrsOption, ReadsEveryWayOfNamingACrs) {
       {utm.Wkt(), "EPSG:32734"},
       {wktFile.string(), "EPSG:32734"},
       {kTmerc, "+proj=tmerc +lon_0=22 +datum=WGS84 +units=m +type=crs"},
-      {"  EPSG:4326 ", "EPSG:4326"},
+      {"  epsg:32734 ", "EPSG:32734"},
+      // A projected CRS with a way to WGS 84 is a bound CRS.
+      {"+proj=utm +zone=34 +south +ellps=clrk80 +towgs84=-136,-108,-292 +units=m",
+       "+proj=utm +zone=34 +south +ellps=clrk80 +towgs84=-136,-108,-292 +units=m +type=crs"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -41,7 +44,8 @@ TEST(ParseCrsOption, ReadsEveryWayOfNamingACrs) {
   EXPECT_FALSE(EquivalentCrs(utm, ParseCrsOption(kTmerc)));
   EXPECT_EQ(utm.Label(), "WGS 84 / UTM zone 34S (EPSG:32734)");
   EXPECT_EQ(ParseCrsOption(kTmerc).Label(), "Transverse Mercator 22\u00b0E, WGS 84");
-  EXPECT_TRUE(ParseCrsOption("4326").IsGeographic());
+  std::string problem;
+  EXPECT_TRUE(Crs::FromDefinition("4326", problem)->IsGeographic());
   EXPECT_FALSE(utm.IsGeographic());
 }
 
@@ -72,6 +76,72 @@ TEST(ParseCrsOption, NamesAProjectedCrsGivenByItsParameters) {
     ASSERT_TRUE(plain) << problem;
     EXPECT_TRUE(EquivalentCrs(crs, *plain));
   }
+}
+
+// x and y are metres on a map: a CRS of another kind, or of other units, is refused with its kind
+// and what is needed; a name is never looked up (PROJ would take "ff" for Yoff, "wgs" for WGS 72).
+TEST(ParseCrsOption, RefusesACrsThatCannotHoldMetresOnAMap) {
+  const std::string notACrs =
+      "not a CRS: --crs takes an EPSG code (EPSG:32734 or 32734), a PROJ string (+proj=...), WKT "
+      "or the name of a file holding one; a name such as 'WGS 84' is not looked up";
+  const std::string needed = "; x and y are metres on a map, which need a projected CRS in metres";
+  const struct {
+    const char* value;
+    std::string message;
+  } cases[] = {
+      {"ff", "--crs 'ff': " + notACrs},
+      {"wgs", "--crs 'wgs': " + notACrs},
+      {"WGS 84 / UTM zone 34S", "--crs 'WGS 84 / UTM zone 34S': " + notACrs},
+      {"urn:ogc:def:crs:EPSG::32734", "--crs 'urn:ogc:def:crs:EPSG::32734': " + notACrs},
+      {"EPSG:4326",
+       "--crs 'EPSG:4326': WGS 84 (EPSG:4326) is a geographic CRS, whose coordinates are degrees "
+       "of longitude and latitude" +
+           needed},
+      {"EPSG:4978",
+       "--crs 'EPSG:4978': WGS 84 (EPSG:4978) is a geocentric CRS, whose coordinates are X, Y "
+       "and Z from the Earth's centre" +
+           needed},
+      {"EPSG:5773",
+       "--crs 'EPSG:5773': EGM96 height (EPSG:5773) is a vertical CRS, which gives heights, not "
+       "positions on a map" +
+           needed},
+      {"EPSG:32734+5773",
+       "--crs 'EPSG:32734+5773': WGS 84 / UTM zone 34S + EGM96 height is a compound CRS, a "
+       "horizontal CRS with heights" +
+           needed},
+      {"+proj=utm +zone=34 +south +datum=WGS84 +units=us-ft",
+       "--crs '+proj=utm +zone=34 +south +datum=WGS84 +units=us-ft': Transverse Mercator 21\u00b0E, "
+       "scale 0.9996, false easting 500000 m, false northing 10000000 m, WGS 84 is a projected "
+       "CRS in US survey foot, not metres" +
+           needed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    try {
+      ParseCrsOption(c.value);
+      ADD_FAILURE() << "accepted";
+    } catch (const CrsOptionError& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+  }
+  // The WKT of a compound CRS, as a file of it would hold it.
+  std::string problem;
+  const std::optional<Crs> compound = Crs::FromDefinition("EPSG:32734+5773", problem);
+  ASSERT_TRUE(compound) << problem;
+  EXPECT_THROW(ParseCrsOption(compound->Wkt()), CrsOptionError);
+}
+
+TEST(CrsFormProblem, TakesOnlyTheFormsOfACrs) {
+  for (const char* text : {"32734", "EPSG:32734", "epsg:4326", " EPSG:32734+5773\n", "+proj=tmerc",
+                           "PROJCS[\"x\"]", "GEOGCRS [\"x\"]", "COMPD_CS[", "BOUNDCRS("}) {
+    EXPECT_EQ(CrsFormProblem(text), "") << text;
+  }
+  for (const char* text : {"", " ", "ff", "wgs", "WGS 84", "EPSG:", "EPSG:x", "EPSG:1+",
+                           "ESRI:102022", "{\"type\": \"ProjectedCRS\"}", "1PROJCS[", "[", "utm"}) {
+    EXPECT_NE(CrsFormProblem(text), "") << text;
+  }
+  // PROJ would read the WKT up to the NUL byte and never see the rest.
+  EXPECT_EQ(CrsFormProblem(std::string("PROJCS[\"x\"]\0garbage", 20)), "a NUL byte in the text");
 }
 
 TEST(ParseCrsOption, RefusesWhatNamesNoCrs) {
@@ -108,7 +178,7 @@ TEST(CrsSidecar, RoundTripsTheCrs) {
   const TestFolder folder("crs_sidecar");
   const std::string data = (folder.Path() / "points.txt").string();
   EXPECT_FALSE(ReadCrsSidecar(data).has_value());
-  for (const char* name : {kTmerc, "EPSG:32734", "EPSG:4326"}) {
+  for (const char* name : {kTmerc, "EPSG:32734", "EPSG:2056"}) {
     SCOPED_TRACE(name);
     const Crs crs = ParseCrsOption(name);
     EXPECT_EQ(WriteCrsSidecar(data, crs), (folder.Path() / "points.prj").string());
@@ -130,6 +200,49 @@ TEST(CrsSidecar, ThatProjCannotReadNamesTheFile) {
   } catch (const CrsFileError& error) {
     EXPECT_EQ(std::string(error.what()).find(sidecar + ": PROJ cannot read it as a CRS ("), 0u)
         << error.what();
+  }
+}
+
+// A sidecar in degrees beside a survey in metres would label the outputs in degrees; one larger
+// than any CRS is refused before a byte of it is read (a sparse file of 60 MB here).
+TEST(CrsSidecar, ThatDoesNotFitOrIsTooLargeIsRefusedNamingTheSidecar) {
+  const TestFolder folder("crs_misfit_sidecar");
+  const std::string data = (folder.Path() / "points.txt").string();
+  const std::string sidecar = (folder.Path() / "points.prj").string();
+  std::string problem;
+  WriteText(sidecar, Crs::FromDefinition("EPSG:4326", problem)->Wkt() + "\n");
+  try {
+    ReadCrsSidecar(data);
+    ADD_FAILURE() << "read";
+  } catch (const CrsFileError& error) {
+    EXPECT_EQ(error.what(),
+              sidecar +
+                  ": WGS 84 (EPSG:4326) is a geographic CRS, whose coordinates are degrees "
+                  "of longitude and latitude; the x and y of " +
+                  data + " are metres on a map, which need a projected CRS in metres");
+  }
+  WriteText(sidecar, "wgs\n");
+  EXPECT_THROW(ReadCrsSidecar(data), CrsFileError);
+
+  const Crs utm = ParseCrsOption("EPSG:32734");
+  WriteText(sidecar, utm.Wkt() + std::string(kLargestCrsFile - utm.Wkt().size(), ' '));
+  EXPECT_TRUE(EquivalentCrs(*ReadCrsSidecar(data), utm));  // exactly the largest
+  std::filesystem::resize_file(sidecar, 60 << 20);
+  try {
+    ReadCrsSidecar(data);
+    ADD_FAILURE() << "read";
+  } catch (const CrsFileError& error) {
+    EXPECT_EQ(error.what(), sidecar + ": the CRS sidecar of " + data +
+                                " is 62914560 bytes, more than the 1048576 bytes (1 MB) a CRS "
+                                "file may hold, so it is not read");
+  }
+  try {
+    ParseCrsOption(sidecar);
+    ADD_FAILURE() << "read";
+  } catch (const CrsOptionError& error) {
+    EXPECT_EQ(error.what(), "--crs '" + sidecar +
+                                "': the file is 62914560 bytes, more than the 1048576 bytes (1 MB) "
+                                "a CRS file may hold, so it is not read");
   }
 }
 

@@ -165,11 +165,11 @@ TEST_F(ImportProgramTest, EndsWithStatusOneWhenNoRowIsUsable) {
   EXPECT_EQ(Err(),
             "tovrel-density-import: read 5 rows of " + kData +
                 "/import_missing_and_text_values.csv (comma-separated)\n"
-                "tovrel-density-import: left out 5 rows (2 missing value, 1 not a number, 2 not "
-                "an integer):\n"
+                "tovrel-density-import: left out 5 rows (1 missing value, 1 not a number, 2 not "
+                "an integer, 1 malformed):\n"
                 "  line 2: '5.5' in faa is not an integer\n"
                 "  line 3: y is missing\n"
-                "  line 4: faa is missing\n"
+                "  line 4: malformed (3 fields where the header has 5)\n"
                 "  line 5: 'high' in elev is not a number\n"
                 "  line 6: '7e1' in faa is not an integer\n"
                 "tovrel-density-import: no usable row in " +
@@ -238,6 +238,28 @@ TEST_F(ImportProgramTest, RefusesOptionsAndCrssThatDoNotFit) {
       {{"--x", "3", "--y", "lat", "--crs-from", "EPSG:32734", "--crs-to", "tmerc", "--faa", "faa",
         "--height", "h"},
        "--crs-to tmerc goes with --lon and --lat"},
+      // A CRS is never looked up by name, and the point file's CRS holds metres on a map.
+      {{"--lon", "lon", "--lat", "lat", "--crs-from", "wgs", "--crs-to", "utm", "--faa", "faa",
+        "--height", "h"},
+       "--crs-from: 'wgs' is not a CRS: a CRS is an EPSG code (EPSG:32734 or 32734), a PROJ "
+       "string (+proj=...) or WKT; a name such as 'WGS 84' is not looked up"},
+      {{"--lon", "lon", "--lat", "lat", "--crs-to", "ff", "--faa", "faa", "--height", "h"},
+       "--crs-to: 'ff' is not a CRS: a CRS is an EPSG code (EPSG:32734 or 32734), a PROJ "
+       "string (+proj=...) or WKT; a name such as 'WGS 84' is not looked up"},
+      {{"--lon", "lon", "--lat", "lat", "--crs-to", "EPSG:32734+5773", "--faa", "faa", "--height",
+        "h"},
+       "--crs-to 'EPSG:32734+5773' is a compound CRS, a horizontal CRS with heights: the point "
+       "file needs x and y in metres on a map (an EPSG code of a projected CRS in metres, 'utm' "
+       "or a PROJ string with +units=m)"},
+      {{"--lon", "lon", "--lat", "lat", "--crs-to", "+proj=utm +zone=34 +south +units=ft", "--faa",
+        "faa", "--height", "h"},
+       "--crs-to '+proj=utm +zone=34 +south +units=ft' is a projected CRS in foot, not metres: "
+       "the point file needs x and y in metres on a map (an EPSG code of a projected CRS in "
+       "metres, 'utm' or a PROJ string with +units=m)"},
+      {{"--x", "3", "--y", "lat", "--crs-from", "EPSG:32734+5773", "--faa", "faa", "--height", "h"},
+       "--crs-from 'EPSG:32734+5773' is a compound CRS, a horizontal CRS with heights; without "
+       "--crs-to it is the CRS of the point file, whose x and y are metres on a map: a projected "
+       "CRS in metres"},
       {{"--x", "x", "--y", "lat", "--faa", "faa", "--height", "h"},
        "--x: 'x' is ambiguous: the table has the columns 3 'x' and 4 'X', whose names differ "
        "only in case; name the column by its number"},

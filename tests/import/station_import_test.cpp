@@ -148,7 +148,8 @@ TEST(ImportStations, ReportsRowsLeftOutWithTheirLines) {
   options.point = "id";
   const ImportOutcome outcome = ImportStations(table, options);
   EXPECT_EQ(Reasons(outcome),
-            (std::vector<std::string>{"line 3: y is missing", "line 4: elev is missing",
+            (std::vector<std::string>{"line 3: y is missing",
+                                      "line 4: malformed (3 fields where the header has 5)",
                                       "line 5: 'high' in elev is not a number"}));
   EXPECT_EQ(outcome.leftOut[2].kind, LeftOutKind::kNotANumber);
   ASSERT_EQ(outcome.points.size(), 2u);
@@ -285,12 +286,89 @@ TEST(ImportStations, ReadsTheTablesNumbersStrictly) {
                 "line 8: '+-5' in faa is not a number", "line 9: faa is missing ('NA')",
                 "line 10: faa is missing ('-9999')", "line 11: faa is missing ('*')",
                 "line 12: faa is missing ('-')", "line 14: '1 000' in faa is not a number",
-                // A placeholder is its own text: -9999.0 is a number, and far too large an
-                // anomaly.
-                "line 15: free-air anomaly -9999 mGal, more than 1000 mGal from 0"}));
+                // A placeholder that is a number stands for its value however it is written.
+                "line 15: faa is missing ('-9999.0', the value of the placeholder -9999)"}));
   EXPECT_EQ(outcome.leftOut[8].kind, LeftOutKind::kMissingValue);
   ASSERT_EQ(outcome.points.size(), 1u);
   EXPECT_EQ(outcome.points[0].faa, 5);
+}
+
+// A row of more or fewer fields than the header would put its values under other columns' names
+// (faa 1, nte 0, pom 21 for the unquoted decimal comma of "1,000"): it is left out as malformed,
+// with its line and both counts, in every delimiter's table.
+TEST(ImportStations, LeavesOutARowOfMoreOrFewerFieldsThanTheHeader) {
+  const struct {
+    const char* table;
+    const char* reason;
+  } cases[] = {
+      {"point,x,y,faa,nte,pom\n1,500000,5400000,2.5,0.5,1\n2,500100,5400100,1,000,21,0\n",
+       "line 3: malformed (7 fields where the header has 6)"},
+      {"point;x;y;faa;nte;pom\n1;500000;5400000;2.5;0.5;1\n2;500100;5400100;1;21\n",
+       "line 3: malformed (5 fields where the header has 6)"},
+      {"point\tx\ty\tfaa\tnte\tpom\n1\t500000\t5400000\t2.5\t0.5\t1\n"
+       "2\t500100\t5400100\t1\t0\t21\t\n",
+       "line 3: malformed (7 fields where the header has 6)"},
+      {"point x y faa nte pom\n1 500000 5400000 2.5 0.5 1\n2 500100 5400100 1 21\n",
+       "line 3: malformed (5 fields where the header has 6)"},
+      {"point,x,y,faa,nte,pom\n1,500000,5400000,2.5,0.5,1\n2,500100,5400100,1,0,21,\n",
+       "line 3: malformed (7 fields where the header has 6)"},
+  };
+  ImportOptions options = XyFaaNte();
+  options.pom = "pom";
+  options.point = "point";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    const ImportOutcome outcome = ImportStations(ReadTable(c.table), options);
+    EXPECT_EQ(Reasons(outcome), (std::vector<std::string>{c.reason}));
+    EXPECT_EQ(outcome.leftOut[0].kind, LeftOutKind::kMalformed);
+    ASSERT_EQ(outcome.points.size(), 1u);
+    EXPECT_EQ(outcome.points[0].faa, 2.5);
+  }
+}
+
+// A numeric placeholder of --missing matches every spelling of its value, a text one only its
+// text; blanks around a field are not part of its value, quoted or not.
+TEST(ImportStations, MatchesNumericPlaceholdersByValueAndTakesNumbersWithoutTheirBlanks) {
+  const struct {
+    const char* field;
+    char separator;
+    const char* reason;  // empty: the row is a point with faa 5
+  } cases[] = {
+      {"-9999", '.', "faa is missing ('-9999')"},
+      {"-9999.0", '.', "faa is missing ('-9999.0', the value of the placeholder -9999)"},
+      {"-9999.00", '.', "faa is missing ('-9999.00', the value of the placeholder -9999)"},
+      {"-9.999e3", '.', "faa is missing ('-9.999e3', the value of the placeholder -9999)"},
+      {"-9999e0", '.', "faa is missing ('-9999e0', the value of the placeholder -9999)"},
+      {"\" -9999.0 \"", '.', "faa is missing ('-9999.0', the value of the placeholder -9999)"},
+      {"-9999,0", ',', "faa is missing ('-9999,0', the value of the placeholder -9999)"},
+      {"-9999.5", '.', "free-air anomaly -9999.5 mGal, more than 1000 mGal from 0"},
+      {"NA", '.', "faa is missing ('NA')"},
+      {"na", '.', "'na' in faa is not a number"},
+      {"N/A", '.', "faa is missing ('N/A')"},
+      {"\" 5\"", ',', ""},
+      {"\"5 \"", '.', ""},
+      {"\"\t5\t\"", '.', ""},
+      {" 5 ", '.', ""},
+      {"\"  \"", '.', "faa is missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    // A decimal comma needs a table of another delimiter.
+    const char delimiter = c.separator == ',' ? ';' : ',';
+    const std::string table = std::string("x") + delimiter + "y" + delimiter + "faa" + delimiter +
+                              "nte\n1" + delimiter + "1" + delimiter + c.field + delimiter + "1\n";
+    ImportOptions options = XyFaaNte();
+    options.decimalSeparator = c.separator;
+    options.missing = {"NA", "-9999", "N/A"};
+    const ImportOutcome outcome = ImportStations(ReadTable(table), options);
+    if (*c.reason == '\0') {
+      EXPECT_TRUE(outcome.leftOut.empty()) << Reasons(outcome)[0];
+      ASSERT_EQ(outcome.points.size(), 1u);
+      EXPECT_EQ(outcome.points[0].faa, 5);
+    } else {
+      EXPECT_EQ(Reasons(outcome), (std::vector<std::string>{std::string("line 2: ") + c.reason}));
+    }
+  }
 }
 
 TEST(ImportStations, ReadsADecimalCommaUnderItsSeparator) {

@@ -60,12 +60,18 @@ TEST(ReadTable, SplitsABlankSeparatedTableAtRunsOfBlanks) {
   EXPECT_EQ(ReadTable("a b\n\"two words\" 5\n").rows[0].fields, (Fields{"two words", "5"}));
 }
 
-TEST(ReadTable, KeepsEmptyFieldsAndShortRows) {
-  const Table table = ReadTable("a,b,c\n1,,3\n4\n,,\nx, y ,\" z \"\n");
-  ASSERT_EQ(table.rows.size(), 4u);
+TEST(ReadTable, KeepsEmptyFieldsAndMarksRowsOfAnotherCount) {
+  const Table table = ReadTable("a,b,c\n1,,3\n4\n,,\nx, y ,\" z \"\n5,6,7,8\n");
+  ASSERT_EQ(table.rows.size(), 5u);
   EXPECT_EQ(table.rows[0].fields, (Fields{"1", "", "3"}));
   EXPECT_EQ(table.rows[1].fields, (Fields{"4"}));
+  EXPECT_EQ(table.rows[1].malformed, "1 fields where the header has 3");
   EXPECT_EQ(table.rows[2].fields, (Fields{"", "", ""}));
+  EXPECT_EQ(table.rows[2].malformed, "");
+  EXPECT_EQ(table.rows[4].malformed, "4 fields where the header has 3");
+  // A reason of the record itself comes first.
+  EXPECT_EQ(ReadTable("a,b\n\"1\"x,2,3\n").rows[0].malformed,
+            "text after the closing quote of field 1");
   // Blanks around an unquoted field go; inside quotes they stay.
   EXPECT_EQ(table.rows[3].fields, (Fields{"x", "y", " z "}));
 }

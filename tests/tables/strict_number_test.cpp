@@ -89,3 +89,51 @@ TEST(ParseStrictInteger, RefusesAnyOtherText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Blanks around a field are not part of its number; blanks inside it are.
+TEST(ParseFieldNumber, TakesTheNumberWithoutTheBlanksAroundIt) {
+  EXPECT_EQ(ParseFieldNumber(" 5", '.'), 5);
+  EXPECT_EQ(ParseFieldNumber("5 ", '.'), 5);
+  EXPECT_EQ(ParseFieldNumber("\t-2,5 \t", ','), -2.5);
+  EXPECT_FALSE(ParseFieldNumber("1 000", '.').has_value());
+  EXPECT_FALSE(ParseFieldNumber("  ", '.').has_value());
+  EXPECT_FALSE(ParseFieldNumber("\n5", '.').has_value());
+  EXPECT_EQ(ParseFieldInteger(" 17\t"), 17);
+  EXPECT_FALSE(ParseFieldInteger("1 7").has_value());
+}
+
+TEST(MissingValues, MatchesNumbersByValueAndTextsByText) {
+  const MissingValues missing({"NA", "-9999", "*", "1e400x"}, '.');
+  const struct {
+    const char* field;
+    const char* placeholder;  // nullptr: no match
+  } cases[] = {
+      {"-9999", "-9999"},    {"-9999.0", "-9999"},
+      {"-9999.00", "-9999"}, {"-9.999e3", "-9999"},
+      {"-9999e0", "-9999"},  {"-99990e-1", "-9999"},
+      {" -9999 ", "-9999"},  {"NA", "NA"},
+      {" NA", "NA"},         {"*", "*"},
+      {"na", nullptr},       {"9999", nullptr},
+      {"-9999.5", nullptr},  {"-9999,0", nullptr},
+      {"", nullptr},         {"1e400x", "1e400x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::string* match = missing.Match(c.field);
+    if (c.placeholder == nullptr) {
+      EXPECT_EQ(match, nullptr);
+    } else {
+      ASSERT_NE(match, nullptr);
+      EXPECT_EQ(*match, c.placeholder);
+    }
+  }
+  // Under a decimal comma the placeholders are numbers of the table's own writing.
+  const MissingValues comma({"-9999", "0"}, ',');
+  EXPECT_NE(comma.Match("-9999,00"), nullptr);
+  EXPECT_NE(comma.Match("-0"), nullptr);
+  EXPECT_EQ(comma.Match("-9999.00"), nullptr);
+}
+
+}  // namespace

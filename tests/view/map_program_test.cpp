@@ -153,6 +153,20 @@ TEST_F(MapProgramTest, TakesTheCrsFromTheOptionOrTheCsvsSidecar) {
             0u)
       << Err();
   EXPECT_FALSE(fs::exists(Path("a.png")));
+  // A CRS in degrees would draw a graticule of its own over metres; a name is not looked up.
+  std::ofstream(Path("survey.prj"))
+      << "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+         "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]\n";
+  EXPECT_EQ(Map({csv, Path("a.png")}), 1);
+  EXPECT_EQ(Err(), "tovrel-density-map: " + Path("survey.prj") +
+                       ": WGS 84 is a geographic CRS, whose coordinates are degrees of longitude "
+                       "and latitude; the x and y of " +
+                       csv + " are metres on a map, which need a projected CRS in metres\n");
+  for (const char* crs : {"ff", "EPSG:4326"}) {
+    EXPECT_EQ(Map({csv, Path("a.png"), "--crs", crs}), 2);
+    EXPECT_EQ(Err().rfind("tovrel-density-map: --crs '" + std::string(crs) + "': ", 0), 0u);
+  }
+  EXPECT_FALSE(fs::exists(Path("a.png")));
   // --crs before the sidecar.
   EXPECT_EQ(Map({csv, Path("a.png"), "--crs", "32734"}), 0) << Err();
   EXPECT_TRUE(fs::exists(Path("a.png")));
