@@ -1,6 +1,8 @@
 #include "app/result_view.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -17,6 +20,8 @@
 #include <cmath>
 #include <exception>
 
+#include "app/cfg_number_text.h"
+#include "app/dialog_memory.h"
 #include "app/message_box.h"
 #include "app/result_export.h"
 #include "points/decimal_separator.h"
@@ -55,7 +60,7 @@ std::optional<QString> ChooseImageToSave(QWidget* parent, const QString& path) {
 std::optional<QString> ChooseExport(QWidget* parent, const QString& path) {
   const QString chosen = QFileDialog::getSaveFileName(
       parent, QStringLiteral("Export"), path,
-      QStringLiteral("GeoPackage (*.gpkg);;CSV (*.csv)"), nullptr,
+      QStringLiteral("GeoPackage (*.gpkg);;CSV (*.csv);;GeoTIFF grid (*.tif)"), nullptr,
       QFileDialog::DontUseNativeDialog);
   if (chosen.isEmpty()) return std::nullopt;
   return chosen;
@@ -191,6 +196,35 @@ ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& 
   btn_export->setObjectName(QStringLiteral("btn_export"));
   canvas = new ResultCanvas(this);
   canvas->setObjectName(QStringLiteral("canvas"));
+  auto* fieldLabel = new QLabel(QStringLiteral("Field &radius [m]"), this);
+  txt_fieldRadius = new QLineEdit(this);
+  txt_fieldRadius->setObjectName(QStringLiteral("txt_fieldRadius"));
+  txt_fieldRadius->setMaximumWidth(100);
+  fieldLabel->setBuddy(txt_fieldRadius);
+  {
+    // The last sweep's suggestion, else the radius last used.
+    const auto memory = DialogMemory();
+    const QVariant radius = memory->value(QStringLiteral("sweep/fieldRadius"),
+                                          memory->value(QStringLiteral("field/radius")));
+    if (radius.isValid()) {
+      txt_fieldRadius->setText(
+          QString::fromStdString(RenderCfgNumber(radius.toDouble(), UserDecimalSeparator())));
+    }
+  }
+  btn_field = new QPushButton(QStringLiteral("&Field"), this);
+  btn_field->setObjectName(QStringLiteral("btn_field"));
+  btn_field->setToolTip(QStringLiteral(
+      "The density field of the shown result and its Bouguer anomaly, as tovrel-density-cli "
+      "--field-radius computes them"));
+  bar_field = new QProgressBar(this);
+  bar_field->setObjectName(QStringLiteral("bar_field"));
+  bar_field->setRange(0, 1);
+  bar_field->setValue(0);
+  bar_field->setTextVisible(false);
+  bar_field->setMaximumWidth(160);
+  btn_fieldStop = new QPushButton(QStringLiteral("S&top"), this);
+  btn_fieldStop->setObjectName(QStringLiteral("btn_fieldStop"));
+  btn_fieldStop->setEnabled(false);
 
   auto* controls = new QHBoxLayout;
   controls->addWidget(btn_open);
@@ -203,8 +237,16 @@ ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& 
   controls->addStretch();
   controls->addWidget(btn_save);
   controls->addWidget(btn_export);
+  auto* fieldControls = new QHBoxLayout;
+  fieldControls->addWidget(fieldLabel);
+  fieldControls->addWidget(txt_fieldRadius);
+  fieldControls->addWidget(btn_field);
+  fieldControls->addWidget(bar_field);
+  fieldControls->addWidget(btn_fieldStop);
+  fieldControls->addStretch();
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(controls);
+  layout->addLayout(fieldControls);
   layout->addWidget(canvas, 1);
 
   const auto guarded = [this](void (ResultView::*handler)()) {
@@ -222,9 +264,15 @@ ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& 
   connect(cmb_colour, &QComboBox::currentIndexChanged, this, guarded(&ResultView::OptionsChanged));
   connect(chk_maxSe, &QCheckBox::toggled, this, guarded(&ResultView::OptionsChanged));
   connect(txt_maxSe, &QLineEdit::editingFinished, this, guarded(&ResultView::OptionsChanged));
+  connect(btn_field, &QPushButton::clicked, this, guarded(&ResultView::FieldClick));
+  connect(btn_fieldStop, &QPushButton::clicked, this, guarded(&ResultView::StopFieldClick));
 
   resize(1280, 800);
   ShowTable(std::move(table), path);
+}
+
+ResultView::~ResultView() {
+  if (fieldWorker_.joinable()) fieldWorker_.detach();
 }
 
 ResultView* ResultView::Open(const QString& path, QWidget* parent) {
@@ -247,10 +295,19 @@ void ResultView::UseCrsOf(const QString& dataPath) {
   if (crs_) ApplyOptions(true);
 }
 
+void ResultView::SuggestFieldRadius(double radiusM) {
+  txt_fieldRadius->setText(QString::fromStdString(RenderCfgNumber(radiusM, UserDecimalSeparator())));
+}
+
 void ResultView::ShowTable(std::shared_ptr<const ResultTable> table, const QString& path) {
+  // The field of another file is not this one's.
+  StopFieldClick();
+  const bool samePath = path == path_;
   table_ = std::move(table);
   path_ = path;
-  crs_ = ShownResultCrs(path.toStdString());
+  std::optional<Crs> fileCrs = ShownResultCrs(path.toStdString());
+  // The same file keeps the CRS it was given (UseCrsOf) when it has none of its own.
+  if (fileCrs || !samePath) crs_ = std::move(fileCrs);
   setWindowTitle(QFileInfo(path).fileName() + QStringLiteral(" \u2014 Tovrel density result"));
   const bool hasSe = table_->hasSe;
   const QSignalBlocker blockColour(cmb_colour);
@@ -341,3 +398,64 @@ void ResultView::ExportClick() {
 }
 
 void ResultView::OptionsChanged() { ApplyOptions(true); }
+
+void ResultView::FieldClick() {
+  if (fieldRunning_) return;
+  const QString text = txt_fieldRadius->text().trimmed();
+  const auto radius = ParseLocaleNumber(text.toStdString(), UserDecimalSeparator());
+  if (!radius || !(*radius > 0) || !std::isfinite(*radius)) {
+    ShowPlainMessage(text + QStringLiteral(" Is not a field radius (a number above 0)"));
+    return;
+  }
+  DialogMemory()->setValue(QStringLiteral("field/radius"), *radius);
+  fieldRunning_ = true;
+  btn_field->setEnabled(false);
+  btn_fieldStop->setEnabled(true);
+  bar_field->setRange(0, 0);  // busy: the field tells no share done
+  const std::shared_ptr<const ResultTable> table = table_;
+  const double outer = runOuterRadiusM_;
+  const double fieldRadius = *radius;
+  // The thread never touches the view: what it makes is handed over on the GUI thread, to the
+  // view if it is still there and still waits for this field.
+  const QPointer<ResultView> self(this);
+  const int generation = ++fieldGeneration_;
+  fieldWorker_ = std::jthread([self, generation, table, outer, fieldRadius] {
+    std::shared_ptr<const ResultTable> withField;
+    QString problem;
+    try {
+      withField = std::make_shared<const ResultTable>(WithDensityField(*table, fieldRadius, outer));
+    } catch (const std::exception& error) {
+      problem = QString::fromStdString(error.what());
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, generation, withField, problem] {
+          if (self && self->fieldGeneration_ == generation) self->FieldComputed(withField, problem);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void ResultView::StopFieldClick() {
+  if (!fieldRunning_) return;
+  // The field cannot be cut short; its thread is let finish and what it makes is dropped.
+  ++fieldGeneration_;
+  fieldWorker_.detach();
+  FieldComputed(nullptr, QString());
+}
+
+void ResultView::FieldComputed(std::shared_ptr<const ResultTable> table, const QString& problem) {
+  if (fieldWorker_.joinable()) fieldWorker_.join();
+  fieldRunning_ = false;
+  btn_field->setEnabled(true);
+  btn_fieldStop->setEnabled(false);
+  bar_field->setRange(0, 1);
+  bar_field->setValue(table ? 1 : 0);
+  if (!problem.isEmpty()) ShowErrorMessage(problem);
+  if (table) {
+    ShowTable(std::move(table), path_);
+    // The field's own colouring, where the view can colour at all.
+    if (cmb_colour->isEnabled() && cmb_colour->count() > 2) cmb_colour->setCurrentIndex(2);
+  }
+  emit FieldEnded();
+}

@@ -318,6 +318,19 @@ bool CheckNotTheSameFile(std::FILE* err, const std::string& input, const std::st
 }  // namespace
 
 int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err) {
+  return RunImport(arguments, out, err, ImportWatch{});
+}
+
+int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
+              const ImportWatch& watch) {
+  const auto stopped = [&](int percent) {
+    if (watch.progress) watch.progress(percent);
+    return watch.stop && watch.stop();
+  };
+  const auto stop = [&] {
+    Report(err, "Stopped: nothing written");
+    return kImportExitStopped;
+  };
   const ImportCommand command = ParseImportCommandLine(arguments);
   switch (command.action) {
     case ImportAction::Help:
@@ -345,6 +358,7 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
   if (!ReadWholeFile(options.table, bytes, problem)) {
     return RunError(err, "cannot read " + options.table + ": " + problem);
   }
+  if (stopped(10)) return stop();
   int status = kImportExitDone;
   if (!CheckNotTheSameFile(err, options.table, options.pointFile,
                            "POINT_FILE must not be the table itself", status)) {
@@ -366,6 +380,7 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
     return RunError(err, options.table + ": " + error.what());
   }
   bytes = std::string();
+  if (stopped(20)) return stop();
 
   ImportOutcome outcome;
   try {
@@ -400,6 +415,7 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
                     LineList(outcome.keptImplausible));
   }
   ReportRepeats(err, outcome, options.repeats == RepeatedStations::kMean, stationMap);
+  if (stopped(80)) return stop();
 
   // Both files are written in full under names of their own before either takes its name, so
   // that a failure leaves neither behind.
@@ -415,6 +431,7 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
                                "; the point file is not written either");
     }
   }
+  if (stopped(95)) return stop();
   if (!pointFile.Commit(problem)) {
     return RunError(err, "cannot write " + options.pointFile + ": " + problem);
   }
@@ -428,5 +445,6 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
   }
   if (!WritePointFileCrs(err, options, outcome)) return kImportExitError;
   ReportStationSpacing(err, outcome);
+  if (watch.progress) watch.progress(100);
   return kImportExitDone;
 }

@@ -81,12 +81,13 @@ class ResultViewTest : public QObject {
 
   void cleanup() { SetMessageHook({}); }
 
-  void MapSitsLeftOfStopAndLastInTheTabOrder() {
+  void MapSitsLeftOfStopAndFollowsTheFormInTheTabOrder() {
     const auto form = MakeForm();
     QCOMPARE(form->btn_map->text(), QStringLiteral("&Map"));
     QCOMPARE(form->btn_map->geometry(), QRect(425, 368, 73, 25));
     QVERIFY(form->btn_map->geometry().right() < form->btn_stop->x());
-    // Tab leads from the last control of the form to Map, and from there round to the first.
+    // Tab leads from the last control of the form to Map, on to Import and Sweep, and from there
+    // round to the first.
     form->txt_out->setText(kWorkedExampleResult);
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -94,6 +95,10 @@ class ResultViewTest : public QObject {
     QTest::keyClick(form->btn_out, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), form->btn_map);
     QTest::keyClick(form->btn_map, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->btn_import);
+    QTest::keyClick(form->btn_import, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->btn_sweep);
+    QTest::keyClick(form->btn_sweep, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), form->txt_poc);
     QCOMPARE(form->size(), QSize(743, 405));
   }
