@@ -123,6 +123,11 @@ TablePreview PreviewTable(std::string_view start, std::size_t rows) {
   } catch (const TableError& error) {
     preview.delimiter = DetectDelimiter(headerLine);
     preview.problem = error.what();
+    // The header alone, where it can be read, still offers its columns.
+    try {
+      preview.header = ReadTable(headerLine).header;
+    } catch (const TableError&) {
+    }
     return preview;
   }
   if (preview.delimiter != TableDelimiter::kComma) {

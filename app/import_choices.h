@@ -52,7 +52,9 @@ struct TablePreview {
   bool utf8 = true;             // false: the bytes are not UTF-8 (Windows-1252, most likely)
   std::vector<std::string> header;
   std::vector<std::vector<std::string>> rows;
-  std::string problem;  // why the table cannot be read; empty when it can
+  // Why the table cannot be read, empty when it can; the header line's columns are still given
+  // where that line can be read.
+  std::string problem;
 };
 
 // At most `rows` rows of the table whose first bytes are `start`.
