@@ -2,6 +2,6 @@
 
 std::unique_ptr<QSettings> DialogMemory() {
   return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                     QStringLiteral("tovrel"),
-                                     QStringLiteral("tovrel-density-dialogs"));
+                                     QStringLiteral("tovrel-density"),
+                                     QStringLiteral("dialogs"));
 }

@@ -5,5 +5,6 @@
 
 // Where the window's dialogs (import, sweep, the result view's field and export) keep their last
 // choices: the user's settings under XDG ($XDG_CONFIG_HOME, ~/.config by default), in
-// tovrel/tovrel-density-dialogs.conf, an INI file. The window's own settings file stays as it is.
+// tovrel-density/dialogs.conf, an INI file beside the installed window's settings file, which
+// stays as it is.
 std::unique_ptr<QSettings> DialogMemory();

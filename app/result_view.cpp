@@ -181,6 +181,7 @@ ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& 
   auto* colourLabel = new QLabel(QStringLiteral("&Colour by"), this);
   cmb_colour = new QComboBox(this);
   cmb_colour->setObjectName(QStringLiteral("cmb_colour"));
+  cmb_colour->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   cmb_colour->addItems({QStringLiteral("d"), QStringLiteral("se(d)")});
   colourLabel->setBuddy(cmb_colour);
   chk_maxSe = new QCheckBox(QStringLiteral("&Leave out points with se(d) above"), this);
