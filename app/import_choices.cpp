@@ -80,6 +80,7 @@ std::vector<std::string> ImportArguments(const ImportChoices& c) {
   Add(arguments, "--nte", c.nte);
   Add(arguments, "--pom", c.pom);
   Add(arguments, "--station", c.station);
+  Add(arguments, "--separator", c.separator);
   if (c.decimalSeparator != '.') Add(arguments, "--decimal-separator", std::string(1, c.decimalSeparator));
   if (kImporterHasEncoding) Add(arguments, "--encoding", c.encoding);
   Add(arguments, "--missing", c.missing);
@@ -93,7 +94,8 @@ std::vector<std::string> ImportArguments(const ImportChoices& c) {
   return arguments;
 }
 
-TablePreview PreviewTable(std::string_view start, std::size_t rows) {
+TablePreview PreviewTable(std::string_view start, std::size_t rows,
+                          std::optional<TableDelimiter> delimiter) {
   TablePreview preview;
   preview.utf8 = LooksLikeUtf8(start);
   // Whole lines only: the sample may end inside one.
@@ -113,7 +115,7 @@ TablePreview PreviewTable(std::string_view start, std::size_t rows) {
   lines = lines.substr(0, end);
   const std::string_view headerLine = lines.substr(0, lines.find_first_of("\r\n"));
   try {
-    Table table = ReadTable(lines);
+    Table table = ReadTable(lines, delimiter);
     preview.delimiter = table.delimiter;
     preview.header = std::move(table.header);
     for (TableRow& row : table.rows) {
@@ -121,11 +123,11 @@ TablePreview PreviewTable(std::string_view start, std::size_t rows) {
       preview.rows.push_back(std::move(row.fields));
     }
   } catch (const TableError& error) {
-    preview.delimiter = DetectDelimiter(headerLine);
+    preview.delimiter = delimiter.value_or(DetectDelimiter(headerLine));
     preview.problem = error.what();
     // The header alone, where it can be read, still offers its columns.
     try {
-      preview.header = ReadTable(headerLine).header;
+      preview.header = ReadTable(headerLine, delimiter).header;
     } catch (const TableError&) {
     }
     return preview;

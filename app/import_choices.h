@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,7 @@ struct ImportChoices {
   ImportTarget target = ImportTarget::kUtm;
   std::string crsText;
   char decimalSeparator = '.';
+  std::string separator;  // "comma", "semicolon", "tab" or "blank"; empty for the header's own
   std::string encoding;  // "utf-8" or "windows-1252"; empty to let the importer tell
   std::string missing;   // comma-separated placeholders; empty for none
   bool meanRepeats = false;
@@ -57,8 +59,10 @@ struct TablePreview {
   std::string problem;
 };
 
-// At most `rows` rows of the table whose first bytes are `start`.
-TablePreview PreviewTable(std::string_view start, std::size_t rows);
+// At most `rows` rows of the table whose first bytes are `start`, its fields separated by
+// `delimiter` when given, else by the one its header line shows.
+TablePreview PreviewTable(std::string_view start, std::size_t rows,
+                          std::optional<TableDelimiter> delimiter = std::nullopt);
 
 // The header name that most likely holds `quantity` ("lon", "lat", "x", "y", "height", "gravity",
 // "faa", "nte", "pom", "station"), by the usual names of such columns; empty when none does.

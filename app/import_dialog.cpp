@@ -113,9 +113,12 @@ void ImportDialog::BuildControls() {
   tbl_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tbl_preview->setMinimumHeight(150);
   tbl_preview->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  lbl_separator = new QLabel(this);
-  lbl_separator->setObjectName(QStringLiteral("lbl_separator"));
-  lbl_separator->setToolTip(QStringLiteral("The importer tells the separator from the header line"));
+  cmb_separator = new QComboBox(this);
+  cmb_separator->setObjectName(QStringLiteral("cmb_separator"));
+  cmb_separator->addItems({QStringLiteral("as the header shows"), QStringLiteral("comma"),
+                           QStringLiteral("semicolon"), QStringLiteral("tab"),
+                           QStringLiteral("blanks")});
+  cmb_separator->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   cmb_decimal = new QComboBox(this);
   cmb_decimal->setObjectName(QStringLiteral("cmb_decimal"));
   cmb_decimal->addItems({QStringLiteral("point (12.5)"), QStringLiteral("comma (12,5)")});
@@ -128,7 +131,8 @@ void ImportDialog::BuildControls() {
     cmb_encoding->setToolTip(QStringLiteral("This importer reads UTF-8 tables"));
   }
   auto* readRow = new QHBoxLayout;
-  readRow->addWidget(lbl_separator);
+  readRow->addWidget(new QLabel(QStringLiteral("Separator"), this));
+  readRow->addWidget(cmb_separator);
   readRow->addSpacing(16);
   readRow->addWidget(new QLabel(QStringLiteral("Decimal mark"), this));
   readRow->addWidget(cmb_decimal);
@@ -285,6 +289,9 @@ void ImportDialog::BuildControls() {
       txt_dem->setText(*path);
     }
   });
+  connect(cmb_separator, &QComboBox::currentIndexChanged, this, [this] {
+    if (!txt_table->text().isEmpty()) ShowPreview();
+  });
   connect(rad_lonlat, &QRadioButton::toggled, this, [this] { UpdateCoordinateChoice(); });
   connect(cmb_target, &QComboBox::currentIndexChanged, this, [this] { UpdateCrsName(); });
   connect(txt_crs, &QLineEdit::textChanged, this, [this] { UpdateCrsName(); });
@@ -299,6 +306,15 @@ void ImportDialog::BrowseTable() {
 
 void ImportDialog::LoadTable(const QString& path) {
   txt_table->setText(path);
+  {
+    const QSignalBlocker block(cmb_separator);
+    cmb_separator->setCurrentIndex(0);
+  }
+  ShowPreview();
+}
+
+void ImportDialog::ShowPreview() {
+  const QString path = txt_table->text();
   lbl_problem->hide();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
@@ -307,13 +323,21 @@ void ImportDialog::LoadTable(const QString& path) {
     return;
   }
   const QByteArray start = file.read(kPreviewBytes);
+  constexpr TableDelimiter kChosen[] = {TableDelimiter::kComma, TableDelimiter::kSemicolon,
+                                       TableDelimiter::kTab, TableDelimiter::kWhitespace};
+  const int chosen = cmb_separator->currentIndex();
   const TablePreview preview =
       PreviewTable(std::string_view(start.constData(), static_cast<std::size_t>(start.size())),
-                   kPreviewRows);
+                   kPreviewRows,
+                   chosen > 0 ? std::optional<TableDelimiter>(kChosen[chosen - 1]) : std::nullopt);
   const auto text = [&](const std::string& bytes) {
     return preview.utf8 ? QString::fromStdString(bytes) : QString::fromLatin1(bytes.c_str());
   };
-  lbl_separator->setText(QStringLiteral("Fields: ") + QString::fromLatin1(DelimiterName(preview.delimiter)));
+  if (chosen == 0) {
+    cmb_separator->setItemText(0, QStringLiteral("as the header shows (") +
+                                      QString::fromLatin1(DelimiterName(preview.delimiter)) +
+                                      QStringLiteral(")"));
+  }
   cmb_decimal->setCurrentIndex(preview.decimalSeparator == ',' ? 1 : 0);
   if (kImporterHasEncoding) cmb_encoding->setCurrentIndex(0);
   cmb_encoding->setItemText(0, preview.utf8 ? QStringLiteral("as detected (UTF-8)")
@@ -370,6 +394,8 @@ ImportChoices ImportDialog::Choices() const {
   c.target = static_cast<ImportTarget>(cmb_target->currentIndex());
   c.crsText = txt_crs->text().trimmed().toStdString();
   c.decimalSeparator = cmb_decimal->currentIndex() == 1 ? ',' : '.';
+  constexpr const char* kSeparators[] = {"", "comma", "semicolon", "tab", "blank"};
+  c.separator = kSeparators[std::clamp(cmb_separator->currentIndex(), 0, 4)];
   if (cmb_encoding->currentIndex() == 1) c.encoding = "utf-8";
   if (cmb_encoding->currentIndex() == 2) c.encoding = "windows-1252";
   c.missing = txt_missing->text().trimmed().toStdString();

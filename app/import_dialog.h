@@ -55,7 +55,7 @@ class ImportDialog : public QDialog {
   QLineEdit* txt_table;
   QPushButton* btn_table;
   QTableWidget* tbl_preview;
-  QLabel* lbl_separator;
+  QComboBox* cmb_separator;
   QComboBox* cmb_decimal;
   QComboBox* cmb_encoding;
   QRadioButton* rad_lonlat;
@@ -98,6 +98,9 @@ class ImportDialog : public QDialog {
 
  private:
   void BuildControls();
+  // Shows the first rows of the table named, read with the chosen separator, and picks the
+  // columns its header suggests.
+  void ShowPreview();
   void UpdateCrsName();
   void UpdateCoordinateChoice();
   void ImportEnded(int status, const QString& report, const QString& pointFile);

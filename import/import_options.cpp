@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "import/table_reader.h"
+
 namespace {
 
 ImportCommand BadUsage(std::string problem) {
@@ -142,6 +144,20 @@ OptionTable ImportOptionTable(ImportOptions& o) {
            return "--decimal-separator takes '.' or ',', not '" + std::string(value) + "'";
          }
          o.decimalSeparator = value[0];
+         return {};
+       }},
+      {"--separator",
+       {},
+       "SEP",
+       "what separates the table's fields: 'comma', 'semicolon', 'tab' or 'blank' (runs of "
+       "spaces and tabs); by default the comma, semicolon or tab that the header line holds most "
+       "often outside quotes, else blanks",
+       [&o](std::string_view value) -> std::string {
+         if (!DelimiterNamed(value)) {
+           return "--separator takes 'comma', 'semicolon', 'tab' or 'blank', not '" +
+                  std::string(value) + "'";
+         }
+         o.separator = value;
          return {};
        }},
       {"--missing",

@@ -31,6 +31,7 @@ struct ImportOptions {
   std::string point;     // integer point numbers
   std::string stationsOut;
   char decimalSeparator = '.';       // of the table's numbers: '.' or ','
+  std::string separator;  // of the table's fields: comma, semicolon, tab or blank; empty to detect
   std::vector<std::string> missing;  // texts that stand for a missing value, besides the empty one
   bool keepImplausible = false;
   RepeatedStations repeats = RepeatedStations::kKeep;

@@ -375,7 +375,9 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
 
   Table table;
   try {
-    table = ReadTable(bytes);
+    table = ReadTable(bytes, options.separator.empty()
+                                 ? std::nullopt
+                                 : DelimiterNamed(options.separator));
   } catch (const TableError& error) {
     return RunError(err, options.table + ": " + error.what());
   }

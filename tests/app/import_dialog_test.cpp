@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +11,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "app/import_choices.h"
@@ -101,10 +103,35 @@ class ImportDialogTest : public QObject {
     QFETCH(QString, first);
     ImportDialog dialog;
     dialog.LoadTable(table);
-    QVERIFY(dialog.lbl_separator->text().contains(separator));
+    QCOMPARE(dialog.cmb_separator->currentIndex(), 0);
+    QVERIFY(dialog.cmb_separator->currentText().contains(separator));
     QCOMPARE(dialog.cmb_decimal->currentIndex(), decimal);
     QCOMPARE(dialog.tbl_preview->item(0, column)->text(), first);
     QVERIFY(dialog.lbl_problem->isHidden());
+  }
+
+  // A separator chosen by hand reads the preview, and the import, with it.
+  void AChosenSeparatorReadsTheTable() {
+    ImportDialog dialog;
+    dialog.LoadTable(Data("import_semicolons_decimal_comma.csv"));
+    QCOMPARE(dialog.tbl_preview->columnCount(), 5);
+    dialog.cmb_separator->setCurrentIndex(1);  // comma
+    QCOMPARE(Header(dialog.tbl_preview),
+             QStringList({"station;lon;lat;height;gravity"}));
+    QCOMPARE(dialog.tbl_preview->item(0, 0)->text(), QStringLiteral("K1;22"));
+    dialog.cmb_separator->setCurrentIndex(2);  // semicolon
+    QCOMPARE(dialog.tbl_preview->columnCount(), 5);
+    dialog.cmb_target->setCurrentIndex(static_cast<int>(ImportTarget::kUtm));
+    const QString points = dir_->filePath(QStringLiteral("k.txt"));
+    dialog.txt_pointFile->setText(points);
+    const std::vector<std::string> arguments = ImportArguments(dialog.Choices());
+    const std::vector<std::string> wanted = {"--separator", "semicolon"};
+    QVERIFY(std::search(arguments.begin(), arguments.end(), wanted.begin(), wanted.end()) !=
+            arguments.end());
+    QVERIFY(WaitForImport(dialog));
+    QVERIFY2(dialog.LastStatus() == kImportExitDone, qPrintable(dialog.Report()));
+    QVERIFY(dialog.Report().contains(QStringLiteral("(semicolon-separated)")));
+    QVERIFY(QFileInfo::exists(points));
   }
 
   // A table the importer cannot read says so in the dialog, from the preview and from Import.
