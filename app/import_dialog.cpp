@@ -82,9 +82,17 @@ std::string ChosenColumn(const QComboBox* box) {
 }  // namespace
 
 ImportDialog::ImportDialog(QWidget* parent)
-    : QDialog(parent), chooseTable_([](QWidget* p, const QString& path) {
+    : QDialog(parent),
+      chooseTable_([](QWidget* p, const QString& path) {
         return ChooseFile(p, path, QStringLiteral("Station table"),
                           QStringLiteral("Station tables (*.csv *.txt *.tsv *.dat);;All files (*)"));
+      }),
+      choosePointFile_([](QWidget* p, const QString& path) -> std::optional<QString> {
+        const QString chosen = QFileDialog::getSaveFileName(
+            p, QStringLiteral("Point file"), path, QStringLiteral("Point files (*.txt);;All files (*)"),
+            nullptr, QFileDialog::DontUseNativeDialog);
+        if (chosen.isEmpty()) return std::nullopt;
+        return chosen;
       }) {
   setObjectName(QStringLiteral("ImportDialog"));
   setWindowTitle(QStringLiteral("Import a station table"));
@@ -220,6 +228,9 @@ void ImportDialog::BuildControls() {
   cmb_repeats->addItems({QStringLiteral("keep each reading"), QStringLiteral("average each group")});
   txt_pointFile = new QLineEdit(target);
   txt_pointFile->setObjectName(QStringLiteral("txt_pointFile"));
+  btn_pointFile = new QPushButton(QStringLiteral("..."), target);
+  btn_pointFile->setObjectName(QStringLiteral("btn_pointFile"));
+  btn_pointFile->setAutoDefault(false);
   auto* form = new QFormLayout(target);
   auto* crsRow = new QHBoxLayout;
   crsRow->addWidget(cmb_target);
@@ -237,7 +248,10 @@ void ImportDialog::BuildControls() {
   missingRow->addWidget(new QLabel(QStringLiteral("Stations that share x and y"), target));
   missingRow->addWidget(cmb_repeats);
   form->addRow(QStringLiteral("Missing values"), missingRow);
-  form->addRow(QStringLiteral("Point file"), txt_pointFile);
+  auto* pointFileRow = new QHBoxLayout;
+  pointFileRow->addWidget(txt_pointFile, 1);
+  pointFileRow->addWidget(btn_pointFile);
+  form->addRow(QStringLiteral("Point file"), pointFileRow);
 
   bar = new QProgressBar(this);
   bar->setObjectName(QStringLiteral("bar"));
@@ -280,6 +294,9 @@ void ImportDialog::BuildControls() {
   resize(900, 760);
 
   connect(btn_table, &QPushButton::clicked, this, &ImportDialog::BrowseTable);
+  connect(btn_pointFile, &QPushButton::clicked, this, [this] {
+    if (const auto path = choosePointFile_(this, txt_pointFile->text())) txt_pointFile->setText(*path);
+  });
   connect(txt_table, &QLineEdit::editingFinished, this, [this] {
     if (!txt_table->text().isEmpty()) LoadTable(txt_table->text());
   });

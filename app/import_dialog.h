@@ -35,6 +35,7 @@ class ImportDialog : public QDialog {
   ~ImportDialog() override;
 
   void SetTableChooser(FileChooser chooser) { chooseTable_ = std::move(chooser); }
+  void SetPointFileChooser(FileChooser chooser) { choosePointFile_ = std::move(chooser); }
   // Called on the import's thread with each share done, before Stop is asked: a seam for tests.
   void SetProgressHook(std::function<void(int percent)> hook) { progressHook_ = std::move(hook); }
 
@@ -80,6 +81,7 @@ class ImportDialog : public QDialog {
   QLineEdit* txt_missing;
   QComboBox* cmb_repeats;
   QLineEdit* txt_pointFile;
+  QPushButton* btn_pointFile;
   QProgressBar* bar;
   QPushButton* btn_import;
   QPushButton* btn_stop;
@@ -108,6 +110,7 @@ class ImportDialog : public QDialog {
   void Recall();
 
   FileChooser chooseTable_;
+  FileChooser choosePointFile_;
   std::function<void(int)> progressHook_;
   std::atomic<bool> stop_ = false;
   bool running_ = false;

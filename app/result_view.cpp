@@ -58,9 +58,13 @@ std::optional<QString> ChooseImageToSave(QWidget* parent, const QString& path) {
 }
 
 std::optional<QString> ChooseExport(QWidget* parent, const QString& path) {
+  // The filter of the suggested name's kind comes selected.
+  QString selected = path.endsWith(QStringLiteral(".csv"))   ? QStringLiteral("CSV (*.csv)")
+                     : path.endsWith(QStringLiteral(".tif")) ? QStringLiteral("GeoTIFF grid (*.tif)")
+                                                             : QStringLiteral("GeoPackage (*.gpkg)");
   const QString chosen = QFileDialog::getSaveFileName(
       parent, QStringLiteral("Export"), path,
-      QStringLiteral("GeoPackage (*.gpkg);;CSV (*.csv);;GeoTIFF grid (*.tif)"), nullptr,
+      QStringLiteral("GeoPackage (*.gpkg);;CSV (*.csv);;GeoTIFF grid (*.tif)"), &selected,
       QFileDialog::DontUseNativeDialog);
   if (chosen.isEmpty()) return std::nullopt;
   return chosen;
@@ -391,9 +395,14 @@ void ResultView::SaveImageClick() {
 
 void ResultView::ExportClick() {
   const QFileInfo shown(path_);
+  // The kind of file last exported comes first.
+  const auto memory = DialogMemory();
+  const QString suffix = memory->value(QStringLiteral("export/suffix"), QStringLiteral(".gpkg")).toString();
   const std::optional<QString> path = chooseExport_(
-      this, shown.dir().filePath(shown.completeBaseName() + QStringLiteral(".gpkg")));
+      this, shown.dir().filePath(shown.completeBaseName() + suffix));
   if (!path) return;
+  const QString chosenSuffix = QFileInfo(*path).suffix();
+  if (!chosenSuffix.isEmpty()) memory->setValue(QStringLiteral("export/suffix"), QLatin1Char('.') + chosenSuffix);
   const std::string problem = ExportResultTable(*table_, path->toStdString(), crs_);
   if (!problem.empty()) ShowErrorMessage(QString::fromStdString(problem));
 }

@@ -163,7 +163,15 @@ void SweepDialog::SweepEnded(std::optional<SweepTaskOutcome> outcome, const QStr
     tbl_pairs->setHorizontalHeaderLabels(header);
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
       for (std::size_t c = 0; c < table.rows[r].size(); ++c) {
-        auto* item = new QTableWidgetItem(QString::fromStdString(table.rows[r][c]));
+        // Figures of d to the sweep's own three decimals; the cell's tooltip has the table's text.
+        const QString text = QString::fromStdString(table.rows[r][c]);
+        bool number = false;
+        const double value = text.toDouble(&number);
+        auto* item = new QTableWidgetItem(
+            number && text.contains(QLatin1Char('.'))
+                ? QString::fromStdString(FigureText(value))
+                : text);
+        item->setToolTip(text);
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         tbl_pairs->setItem(static_cast<int>(r), static_cast<int>(c), item);
       }

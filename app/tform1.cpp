@@ -353,6 +353,11 @@ void TForm1::btn_mapClick() {
 }
 
 void TForm1::btn_importClick() {
+  if (auto* open = findChild<ImportDialog*>()) {  // one import dialog: it is brought forward
+    open->raise();
+    open->activateWindow();
+    return;
+  }
   auto* dialog = new ImportDialog(this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &ImportDialog::Imported, this, [this](const QString& pointFile) {
