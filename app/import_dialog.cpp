@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -200,6 +201,12 @@ void ImportDialog::BuildControls() {
                         QStringLiteral("The survey's own transverse Mercator"),
                         QStringLiteral("EPSG code or PROJ text"),
                         QStringLiteral("x and y as they are")});
+  if (!kImporterHasTmerc) {
+    // Offered once the importer has a transverse Mercator of its own.
+    if (auto* model = qobject_cast<QStandardItemModel*>(cmb_target->model())) {
+      model->item(static_cast<int>(ImportTarget::kTmerc))->setEnabled(false);
+    }
+  }
   txt_crs = new QLineEdit(target);
   txt_crs->setObjectName(QStringLiteral("txt_crs"));
   txt_crs->setPlaceholderText(QStringLiteral("EPSG:32734 or +proj=tmerc +lon_0=22 +datum=WGS84"));

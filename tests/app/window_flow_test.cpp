@@ -128,6 +128,32 @@ class WindowFlowTest : public QObject {
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
     view->close();
   }
+
+  // Stop drops the field being computed: the view stays as it was, also once the field's thread
+  // has finished.
+  void StopDropsTheField() {
+    auto table = std::make_shared<const ResultTable>(
+        ReadResultFile(TOVREL_TEST_DATA "/result_csv_with_se.csv"));
+    ResultView view(table, QStringLiteral(TOVREL_TEST_DATA "/result_csv_with_se.csv"));
+    view.show();
+    const int colourings = view.cmb_colour->count();
+    view.txt_fieldRadius->setText(QStringLiteral("5000"));
+    QSignalSpy ended(&view, &ResultView::FieldEnded);
+    view.btn_field->click();
+    QVERIFY(view.FieldRunning());
+    QVERIFY(view.btn_fieldStop->isEnabled());
+    view.btn_fieldStop->click();
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(!view.FieldRunning());
+    QTest::qWait(300);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(view.cmb_colour->count(), colourings);
+    // A field asked for again is shown.
+    view.btn_field->click();
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(view.cmb_colour->count(), colourings + 2);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
+  }
 };
 
 int RunWindowFlowTests(int argc, char** argv) {
