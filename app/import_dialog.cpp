@@ -111,6 +111,7 @@ void ImportDialog::BuildControls() {
   btn_table = new QPushButton(QStringLiteral("..."), this);
   btn_table->setObjectName(QStringLiteral("btn_table"));
   btn_table->setAutoDefault(false);
+  btn_table->setFixedWidth(32);
   auto* tableRow = new QHBoxLayout;
   tableRow->addWidget(new QLabel(QStringLiteral("Station &table"), this));
   tableRow->addWidget(txt_table, 1);
@@ -217,6 +218,7 @@ void ImportDialog::BuildControls() {
   txt_dem->setObjectName(QStringLiteral("txt_dem"));
   btn_dem = new QPushButton(QStringLiteral("..."), target);
   btn_dem->setAutoDefault(false);
+  btn_dem->setFixedWidth(32);
   txt_terrainRadius = new QLineEdit(target);
   txt_terrainRadius->setObjectName(QStringLiteral("txt_terrainRadius"));
   txt_terrainRadius->setMaximumWidth(90);
@@ -238,6 +240,7 @@ void ImportDialog::BuildControls() {
   btn_pointFile = new QPushButton(QStringLiteral("..."), target);
   btn_pointFile->setObjectName(QStringLiteral("btn_pointFile"));
   btn_pointFile->setAutoDefault(false);
+  btn_pointFile->setFixedWidth(32);
   auto* form = new QFormLayout(target);
   auto* crsRow = new QHBoxLayout;
   crsRow->addWidget(cmb_target);

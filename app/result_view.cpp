@@ -1,6 +1,8 @@
 #include "app/result_view.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QComboBox>
@@ -19,6 +21,8 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "app/cfg_number_text.h"
 #include "app/dialog_memory.h"
@@ -68,6 +72,21 @@ std::optional<QString> ChooseExport(QWidget* parent, const QString& path) {
       QFileDialog::DontUseNativeDialog);
   if (chosen.isEmpty()) return std::nullopt;
   return chosen;
+}
+
+// Moves every file of `from` into `to`, each replacing the file of its name there. Returns what
+// went wrong, or an empty text.
+QString MoveExportedFiles(const QString& from, const QString& to) {
+  for (const QFileInfo& file : QDir(from).entryInfoList(QDir::Files | QDir::Hidden)) {
+    const QString target = QDir(to).filePath(file.fileName());
+    std::error_code error;
+    std::filesystem::rename(file.absoluteFilePath().toStdString(), target.toStdString(), error);
+    if (error) {
+      return QStringLiteral("Error by writing file ") + target + QStringLiteral(": ") +
+             QString::fromStdString(error.message());
+    }
+  }
+  return {};
 }
 
 // "survey_tovrel.dat" gives "survey_tovrel_map.png" in the same folder.
@@ -221,15 +240,16 @@ ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& 
   btn_field->setToolTip(QStringLiteral(
       "The density field of the shown result and its Bouguer anomaly, as tovrel-density-cli "
       "--field-radius computes them"));
-  bar_field = new QProgressBar(this);
-  bar_field->setObjectName(QStringLiteral("bar_field"));
-  bar_field->setRange(0, 1);
-  bar_field->setValue(0);
-  bar_field->setTextVisible(false);
-  bar_field->setMaximumWidth(160);
-  btn_fieldStop = new QPushButton(QStringLiteral("S&top"), this);
-  btn_fieldStop->setObjectName(QStringLiteral("btn_fieldStop"));
-  btn_fieldStop->setEnabled(false);
+  bar_task = new QProgressBar(this);
+  bar_task->setObjectName(QStringLiteral("bar_task"));
+  bar_task->setRange(0, 1);
+  bar_task->setValue(0);
+  bar_task->setTextVisible(false);
+  bar_task->setMaximumWidth(160);
+  btn_taskStop = new QPushButton(QStringLiteral("S&top"), this);
+  btn_taskStop->setObjectName(QStringLiteral("btn_taskStop"));
+  btn_taskStop->setToolTip(QStringLiteral("Drops the field or the export being made"));
+  btn_taskStop->setEnabled(false);
 
   auto* controls = new QHBoxLayout;
   controls->addWidget(btn_open);
@@ -246,8 +266,8 @@ ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& 
   fieldControls->addWidget(fieldLabel);
   fieldControls->addWidget(txt_fieldRadius);
   fieldControls->addWidget(btn_field);
-  fieldControls->addWidget(bar_field);
-  fieldControls->addWidget(btn_fieldStop);
+  fieldControls->addWidget(bar_task);
+  fieldControls->addWidget(btn_taskStop);
   fieldControls->addStretch();
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(controls);
@@ -270,14 +290,14 @@ ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& 
   connect(chk_maxSe, &QCheckBox::toggled, this, guarded(&ResultView::OptionsChanged));
   connect(txt_maxSe, &QLineEdit::editingFinished, this, guarded(&ResultView::OptionsChanged));
   connect(btn_field, &QPushButton::clicked, this, guarded(&ResultView::FieldClick));
-  connect(btn_fieldStop, &QPushButton::clicked, this, guarded(&ResultView::StopFieldClick));
+  connect(btn_taskStop, &QPushButton::clicked, this, guarded(&ResultView::StopTaskClick));
 
   resize(1280, 800);
   ShowTable(std::move(table), path);
 }
 
 ResultView::~ResultView() {
-  if (fieldWorker_.joinable()) fieldWorker_.detach();
+  if (taskWorker_.joinable()) taskWorker_.detach();
 }
 
 ResultView* ResultView::Open(const QString& path, QWidget* parent) {
@@ -305,8 +325,8 @@ void ResultView::SuggestFieldRadius(double radiusM) {
 }
 
 void ResultView::ShowTable(std::shared_ptr<const ResultTable> table, const QString& path) {
-  // The field of another file is not this one's.
-  StopFieldClick();
+  // The field or export of another file is not this one's.
+  StopTaskClick();
   const bool samePath = path == path_;
   table_ = std::move(table);
   path_ = path;
@@ -394,23 +414,52 @@ void ResultView::SaveImageClick() {
 }
 
 void ResultView::ExportClick() {
+  if (taskRunning_) return;
   const QFileInfo shown(path_);
   // The kind of file last exported comes first.
   const auto memory = DialogMemory();
-  const QString suffix = memory->value(QStringLiteral("export/suffix"), QStringLiteral(".gpkg")).toString();
-  const std::optional<QString> path = chooseExport_(
-      this, shown.dir().filePath(shown.completeBaseName() + suffix));
+  const QString suffix =
+      memory->value(QStringLiteral("export/suffix"), QStringLiteral(".gpkg")).toString();
+  const std::optional<QString> path =
+      chooseExport_(this, shown.dir().filePath(shown.completeBaseName() + suffix));
   if (!path) return;
-  const QString chosenSuffix = QFileInfo(*path).suffix();
-  if (!chosenSuffix.isEmpty()) memory->setValue(QStringLiteral("export/suffix"), QLatin1Char('.') + chosenSuffix);
-  const std::string problem = ExportResultTable(*table_, path->toStdString(), crs_);
-  if (!problem.empty()) ShowErrorMessage(QString::fromStdString(problem));
+  const QFileInfo target(*path);
+  if (!target.suffix().isEmpty()) {
+    memory->setValue(QStringLiteral("export/suffix"), QLatin1Char('.') + target.suffix());
+  }
+  // Written into a folder of its own beside the target and moved into place only when whole, so
+  // that Stop, or a failure, leaves the target and its sidecars as they were.
+  auto folder = std::make_shared<QTemporaryDir>(
+      target.absoluteDir().filePath(QStringLiteral(".tovrel-export-XXXXXX")));
+  if (!folder->isValid()) {
+    ShowErrorMessage(QStringLiteral("Error by writing file ") + *path + QStringLiteral(": ") +
+                     folder->errorString());
+    return;
+  }
+  const std::string inFolder = QDir(folder->path()).filePath(target.fileName()).toStdString();
+  const std::shared_ptr<const ResultTable> table = table_;
+  const std::optional<Crs> crs = crs_;
+  const QString targetPath = *path;
+  RunTask([table, crs, folder, inFolder, targetPath]() -> std::function<void(ResultView&)> {
+    const std::string problem = ExportResultTable(*table, inFolder, crs);
+    return [problem, folder, targetPath](ResultView& /*view*/) {
+      if (!problem.empty()) {
+        // The names in the message are the user's, not the folder's.
+        QString text = QString::fromStdString(problem);
+        text.replace(QDir(folder->path()).filePath(QFileInfo(targetPath).fileName()), targetPath);
+        ShowErrorMessage(text);
+        return;
+      }
+      const QString moved = MoveExportedFiles(folder->path(), QFileInfo(targetPath).absolutePath());
+      if (!moved.isEmpty()) ShowErrorMessage(moved);
+    };
+  });
 }
 
 void ResultView::OptionsChanged() { ApplyOptions(true); }
 
 void ResultView::FieldClick() {
-  if (fieldRunning_) return;
+  if (taskRunning_) return;
   const QString text = txt_fieldRadius->text().trimmed();
   const auto radius = ParseLocaleNumber(text.toStdString(), UserDecimalSeparator());
   if (!radius || !(*radius > 0) || !std::isfinite(*radius)) {
@@ -418,18 +467,10 @@ void ResultView::FieldClick() {
     return;
   }
   DialogMemory()->setValue(QStringLiteral("field/radius"), *radius);
-  fieldRunning_ = true;
-  btn_field->setEnabled(false);
-  btn_fieldStop->setEnabled(true);
-  bar_field->setRange(0, 0);  // busy: the field tells no share done
   const std::shared_ptr<const ResultTable> table = table_;
   const double outer = runOuterRadiusM_;
   const double fieldRadius = *radius;
-  // The thread never touches the view: what it makes is handed over on the GUI thread, to the
-  // view if it is still there and still waits for this field.
-  const QPointer<ResultView> self(this);
-  const int generation = ++fieldGeneration_;
-  fieldWorker_ = std::jthread([self, generation, table, outer, fieldRadius] {
+  RunTask([table, outer, fieldRadius]() -> std::function<void(ResultView&)> {
     std::shared_ptr<const ResultTable> withField;
     QString problem;
     try {
@@ -437,35 +478,64 @@ void ResultView::FieldClick() {
     } catch (const std::exception& error) {
       problem = QString::fromStdString(error.what());
     }
+    return [withField, problem](ResultView& view) {
+      if (!withField) {
+        ShowErrorMessage(problem);
+        return;
+      }
+      view.ShowTable(withField, view.path_);
+      // The field's own colouring, where the view can colour at all.
+      if (view.cmb_colour->isEnabled() && view.cmb_colour->count() > 2) {
+        view.cmb_colour->setCurrentIndex(2);
+      }
+    };
+  });
+}
+
+void ResultView::RunTask(std::function<std::function<void(ResultView&)>()> work) {
+  taskRunning_ = true;
+  for (QWidget* w : {static_cast<QWidget*>(btn_field), static_cast<QWidget*>(btn_export),
+                     static_cast<QWidget*>(btn_open)}) {
+    w->setEnabled(false);
+  }
+  btn_taskStop->setEnabled(true);
+  bar_task->setRange(0, 0);  // busy: neither the field nor the export tells a share done
+  // The thread never touches the view: what it makes is handed over on the GUI thread, to the
+  // view if it is still there and still waits for this task.
+  const QPointer<ResultView> self(this);
+  const int generation = ++taskGeneration_;
+  taskWorker_ = std::jthread([self, generation, work = std::move(work)] {
+    std::function<void(ResultView&)> finish = work();
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [self, generation, withField, problem] {
-          if (self && self->fieldGeneration_ == generation) self->FieldComputed(withField, problem);
+        [self, generation, finish = std::move(finish)] {
+          if (!self || self->taskGeneration_ != generation) return;
+          self->EndTask();
+          finish(*self);
+          emit self->TaskEnded();
         },
         Qt::QueuedConnection);
   });
 }
 
-void ResultView::StopFieldClick() {
-  if (!fieldRunning_) return;
-  // The field cannot be cut short; its thread is let finish and what it makes is dropped.
-  ++fieldGeneration_;
-  fieldWorker_.detach();
-  FieldComputed(nullptr, QString());
+void ResultView::StopTaskClick() {
+  if (!taskRunning_) return;
+  // Neither the field nor GDAL's writing can be cut short; the thread is let finish and what it
+  // makes is dropped (an export's folder removed with it).
+  ++taskGeneration_;
+  taskWorker_.detach();
+  EndTask();
+  emit TaskEnded();
 }
 
-void ResultView::FieldComputed(std::shared_ptr<const ResultTable> table, const QString& problem) {
-  if (fieldWorker_.joinable()) fieldWorker_.join();
-  fieldRunning_ = false;
-  btn_field->setEnabled(true);
-  btn_fieldStop->setEnabled(false);
-  bar_field->setRange(0, 1);
-  bar_field->setValue(table ? 1 : 0);
-  if (!problem.isEmpty()) ShowErrorMessage(problem);
-  if (table) {
-    ShowTable(std::move(table), path_);
-    // The field's own colouring, where the view can colour at all.
-    if (cmb_colour->isEnabled() && cmb_colour->count() > 2) cmb_colour->setCurrentIndex(2);
+void ResultView::EndTask() {
+  if (taskWorker_.joinable()) taskWorker_.join();
+  taskRunning_ = false;
+  for (QWidget* w : {static_cast<QWidget*>(btn_field), static_cast<QWidget*>(btn_export),
+                     static_cast<QWidget*>(btn_open)}) {
+    w->setEnabled(true);
   }
-  emit FieldEnded();
+  btn_taskStop->setEnabled(false);
+  bar_task->setRange(0, 1);
+  bar_task->setValue(0);
 }

@@ -58,7 +58,7 @@ class ResultCanvas : public QWidget {
 // has a .prj sidecar, the map draws the graticule of its CRS. Below them the density field: a field
 // radius (the sweep's suggestion, else the last one used) and Field, which computes the field and
 // its Bouguer anomaly of the shown result as the companion's --field-radius does, on a thread of
-// its own with Stop, and then colours by the field.
+// its own with Stop, and then colours by the field; the exports run on such a thread too.
 class ResultView : public QWidget {
   Q_OBJECT
 
@@ -85,8 +85,8 @@ class ResultView : public QWidget {
   void SetRunOuterRadius(double outerM) { runOuterRadiusM_ = outerM; }
   // Puts the sweep's suggested field radius into the field radius.
   void SuggestFieldRadius(double radiusM);
-  // Whether the field is being computed.
-  bool FieldRunning() const { return fieldRunning_; }
+  // Whether a field or an export is being made.
+  bool TaskRunning() const { return taskRunning_; }
 
   void SetOpenChooser(FileChooser chooser) { chooseOpen_ = std::move(chooser); }
   void SetSaveChooser(FileChooser chooser) { chooseSave_ = std::move(chooser); }
@@ -101,8 +101,8 @@ class ResultView : public QWidget {
   QPushButton* btn_export;
   QLineEdit* txt_fieldRadius;
   QPushButton* btn_field;
-  QProgressBar* bar_field;
-  QPushButton* btn_fieldStop;
+  QProgressBar* bar_task;    // busy while a field or an export is made
+  QPushButton* btn_taskStop;
 
   // The handlers; each shows its own errors.
   void OpenClick();
@@ -110,15 +110,18 @@ class ResultView : public QWidget {
   void ExportClick();
   void OptionsChanged();
   void FieldClick();
-  // Drops the field being computed: nothing of it is shown.
-  void StopFieldClick();
+  // Drops the field or the export being made: nothing of it is shown or written.
+  void StopTaskClick();
 
  signals:
-  // The field of FieldClick is shown, or it ended without one (stopped or failed).
-  void FieldEnded();
+  // A field or an export has ended: shown or written, failed (its error shown) or stopped.
+  void TaskEnded();
 
  private:
-  void FieldComputed(std::shared_ptr<const ResultTable> table, const QString& problem);
+  // Runs `work` on a thread of its own, one task at a time, with the busy bar and Stop; the
+  // function it returns is called with the view on the GUI thread, unless Stop dropped it.
+  void RunTask(std::function<std::function<void(ResultView&)>()> work);
+  void EndTask();
   void ShowTable(std::shared_ptr<const ResultTable> table, const QString& path);
   void ApplyOptions(bool keepDataWindow);
 
@@ -129,7 +132,7 @@ class ResultView : public QWidget {
   FileChooser chooseExport_;
   std::optional<Crs> crs_;  // of the shown file, from its .prj
   double runOuterRadiusM_ = 0;
-  bool fieldRunning_ = false;
-  int fieldGeneration_ = 0;  // of the field the view waits for
-  std::jthread fieldWorker_;
+  bool taskRunning_ = false;
+  int taskGeneration_ = 0;  // of the task the view waits for
+  std::jthread taskWorker_;
 };

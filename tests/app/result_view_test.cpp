@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -276,7 +277,10 @@ class ResultViewTest : public QObject {
       suggested = path;
       return chosen;
     });
+    // The export runs on a thread of its own; the view says when it has ended.
+    QSignalSpy ended(&view, &ResultView::TaskEnded);
     view.btn_export->click();
+    QVERIFY(ended.wait(30000));
     QVERIFY(errors_.isEmpty());
     QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("result_csv_with_se.gpkg"));
     // The CSV holds what the view shows, se(d) included.
@@ -290,6 +294,7 @@ class ResultViewTest : public QObject {
     }
     chosen = dir_->filePath(QStringLiteral("shown.gpkg"));
     view.btn_export->click();
+    QVERIFY(ended.wait(30000));
     QVERIFY(errors_.isEmpty());
     QVERIFY(QFileInfo(chosen).size() > 0);
     // A folder that does not exist: the cause, in a message.

@@ -106,7 +106,7 @@ class WindowFlowTest : public QObject {
     QCOMPARE(view->txt_fieldRadius->text().toDouble(), pair.outerM);
 
     // The density field, coloured.
-    QSignalSpy fielded(view, &ResultView::FieldEnded);
+    QSignalSpy fielded(view, &ResultView::TaskEnded);
     view->btn_field->click();
     QVERIFY(fielded.wait(60000));
     QCOMPARE(view->cmb_colour->currentText(), QStringLiteral("density field"));
@@ -115,9 +115,15 @@ class WindowFlowTest : public QObject {
     for (const char* name : {"sa.gpkg", "sa.csv", "sa.tif"}) {
       const QString path = dir_->filePath(QLatin1String(name));
       view->SetExportChooser([path](QWidget*, const QString&) { return path; });
+      QSignalSpy exported(view, &ResultView::TaskEnded);
       view->btn_export->click();
+      QVERIFY(exported.wait(60000));
       QVERIFY2(QFileInfo(path).size() > 0, name);
     }
+    // Only the exports and their sidecars are left beside the run's files.
+    QCOMPARE(QDir(dir_->path()).entryList({QStringLiteral(".tovrel-export-*")},
+                                         QDir::Dirs | QDir::Hidden),
+             QStringList());
     const CsvTable csv = ReadCsvTable(dir_->filePath(QStringLiteral("sa.csv")).toStdString());
     QCOMPARE(csv.rows.size(), result.records.size());
     QVERIFY(csv.Column("rho_field").has_value());
@@ -138,13 +144,13 @@ class WindowFlowTest : public QObject {
     view.show();
     const int colourings = view.cmb_colour->count();
     view.txt_fieldRadius->setText(QStringLiteral("5000"));
-    QSignalSpy ended(&view, &ResultView::FieldEnded);
+    QSignalSpy ended(&view, &ResultView::TaskEnded);
     view.btn_field->click();
-    QVERIFY(view.FieldRunning());
-    QVERIFY(view.btn_fieldStop->isEnabled());
-    view.btn_fieldStop->click();
+    QVERIFY(view.TaskRunning());
+    QVERIFY(view.btn_taskStop->isEnabled());
+    view.btn_taskStop->click();
     QCOMPARE(ended.count(), 1);
-    QVERIFY(!view.FieldRunning());
+    QVERIFY(!view.TaskRunning());
     QTest::qWait(300);
     QCOMPARE(ended.count(), 1);
     QCOMPARE(view.cmb_colour->count(), colourings);
@@ -152,6 +158,27 @@ class WindowFlowTest : public QObject {
     view.btn_field->click();
     QVERIFY(ended.wait(30000));
     QCOMPARE(view.cmb_colour->count(), colourings + 2);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
+  }
+
+  // Stop drops the export being written: neither the file nor its folder is left.
+  void StopDropsTheExport() {
+    auto table = std::make_shared<const ResultTable>(
+        ReadResultFile(TOVREL_TEST_DATA "/result_csv_with_se.csv"));
+    ResultView view(table, QStringLiteral(TOVREL_TEST_DATA "/result_csv_with_se.csv"));
+    view.show();
+    const QString path = dir_->filePath(QStringLiteral("stopped.gpkg"));
+    view.SetExportChooser([path](QWidget*, const QString&) { return path; });
+    QSignalSpy ended(&view, &ResultView::TaskEnded);
+    view.btn_export->click();
+    QVERIFY(view.TaskRunning());
+    view.btn_taskStop->click();
+    QCOMPARE(ended.count(), 1);
+    // The thread finishes on its own and takes its folder with it.
+    QTRY_COMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    QTest::qWait(200);
+    QVERIFY(!QFileInfo::exists(path));
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
   }
 };

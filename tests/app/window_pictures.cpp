@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   if (!Save(&form, out.filePath(QStringLiteral("window.png")))) return 1;
   form.btn_map->click();
   auto* view = form.findChild<ResultView*>();
-  QSignalSpy fielded(view, &ResultView::FieldEnded);
+  QSignalSpy fielded(view, &ResultView::TaskEnded);
   view->btn_field->click();
   if (!fielded.wait(120000)) return 1;
   if (!Save(view, out.filePath(QStringLiteral("window_field.png")))) return 1;
