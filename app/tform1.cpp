@@ -373,6 +373,15 @@ void TForm1::btn_sweepClick() {
   std::string problem;
   const std::optional<RunSettings> settings = SweepDialog::SettingsOf(*this, problem);
   if (!settings) return ShowPlainMessage(QString::fromStdString(problem));
+  // A sweep already running is brought forward; finished ones give way to the new one.
+  for (SweepDialog* open : findChildren<SweepDialog*>(Qt::FindDirectChildrenOnly)) {
+    if (open->Running()) {
+      open->raise();
+      open->activateWindow();
+      return;
+    }
+    open->close();
+  }
   auto* dialog = new SweepDialog(*settings, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &SweepDialog::RadiiChosen, this, [this, dialog](double inner, double outer) {
@@ -462,6 +471,9 @@ void TForm1::CloseResultViews() {
   for (ResultView* view : findChildren<ResultView*>(Qt::FindDirectChildrenOnly)) {
     view->close();
   }
+  // The dialogs too; one with a task running closes once its task has stopped.
+  for (QDialog* dialog : findChildren<ImportDialog*>(Qt::FindDirectChildrenOnly)) dialog->close();
+  for (QDialog* dialog : findChildren<SweepDialog*>(Qt::FindDirectChildrenOnly)) dialog->close();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -135,6 +135,7 @@ class TForm1 : public QWidget, public RunHost {
   void RunCalc();
   // Map is enabled when no run is going and the Output file field names an existing file.
   void UpdateMapButton();
+  // Closes the result views and the dialogs: closing the main window ends the program.
   void CloseResultViews();
   // Runs a handler and shows an error that leaves it; nothing escapes into the toolkit.
   void Guarded(const std::function<void()>& handler) noexcept;

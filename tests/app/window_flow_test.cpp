@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -133,6 +134,23 @@ class WindowFlowTest : public QObject {
     QCOMPARE(ReadAll(dir_->filePath(QStringLiteral("sa.tif"))).left(2), QByteArray("II"));
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
     view->close();
+  }
+
+  // Closing the main window ends the program: its dialogs close with it, a running sweep once it
+  // has stopped.
+  void ClosingTheWindowClosesItsDialogs() {
+    TForm1 form(dir_->filePath(QStringLiteral("tovrel-density.cfg")).toStdString());
+    form.show();
+    form.txt_poc->setText(QStringLiteral(TOVREL_EXAMPLE_SURVEY));
+    form.btn_import->click();
+    form.btn_sweep->click();
+    const QPointer<ImportDialog> import = form.findChild<ImportDialog*>();
+    const QPointer<SweepDialog> sweep = form.findChild<SweepDialog*>();
+    QVERIFY(import && import->isVisible());
+    QVERIFY(sweep && sweep->isVisible());
+    form.close();
+    QTRY_VERIFY(!import || !import->isVisible());
+    QTRY_VERIFY(!sweep || !sweep->isVisible());
   }
 
   // Stop drops the field being computed: the view stays as it was, also once the field's thread
