@@ -527,6 +527,14 @@ void ImportDialog::ImportEnded(int status, const QString& report, const QString&
   txt_report->setPlainText(report);
   if (status == kImportExitDone) {
     bar->setValue(100);
+    // The CRS the point file got, by name, from the .prj the importer wrote beside it.
+    try {
+      if (const std::optional<Crs> crs = ReadCrsSidecar(pointFile.toStdString())) {
+        lbl_crsName->setText(QStringLiteral("The point file's CRS: ") +
+                             QString::fromStdString(crs->Label()));
+      }
+    } catch (const std::exception&) {
+    }
     emit Imported(pointFile);
   } else {
     bar->setValue(0);

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -80,6 +81,8 @@ class WindowFlowTest : public QObject {
     QVERIFY2(import->Report().contains(QStringLiteral("UTM zone 35S")), qPrintable(import->Report()));
     QVERIFY(import->Report().contains(QStringLiteral("UTM zone 35S")));
     QVERIFY(import->Report().contains(QStringLiteral("station spacing")));
+    QCOMPARE(import->lbl_crsName->text(),
+             QStringLiteral("The point file's CRS: WGS 84 / UTM zone 35S (EPSG:32735)"));
     QCOMPARE(form.txt_poc->text(), pointFile);
     QCOMPARE(form.txt_out->text(), dir_->filePath(QStringLiteral("southern-africa_points_tovrel.dat")));
     QCOMPARE(form.cmb_gx->ItemIndex(), 0);
