@@ -2,6 +2,5 @@
 
 std::unique_ptr<QSettings> DialogMemory() {
   return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                     QStringLiteral("tovrel-density"),
-                                     QStringLiteral("dialogs"));
+                                     QStringLiteral("tovrel-density"), QStringLiteral("dialogs"));
 }

@@ -43,8 +43,9 @@ bool DecimalCommaNumber(std::string_view field) {
   if (!field.empty() && (field[0] == '-' || field[0] == '+')) field.remove_prefix(1);
   const std::size_t comma = field.find(',');
   if (comma == std::string_view::npos || comma == 0 || comma + 1 == field.size()) return false;
-  return std::all_of(field.begin(), field.end(),
-                     [](char c) { return c == ',' || std::isdigit(static_cast<unsigned char>(c)); }) &&
+  return std::all_of(
+             field.begin(), field.end(),
+             [](char c) { return c == ',' || std::isdigit(static_cast<unsigned char>(c)); }) &&
          field.find(',', comma + 1) == std::string_view::npos;
 }
 
@@ -81,7 +82,8 @@ std::vector<std::string> ImportArguments(const ImportChoices& c) {
   Add(arguments, "--pom", c.pom);
   Add(arguments, "--station", c.station);
   Add(arguments, "--separator", c.separator);
-  if (c.decimalSeparator != '.') Add(arguments, "--decimal-separator", std::string(1, c.decimalSeparator));
+  if (c.decimalSeparator != '.')
+    Add(arguments, "--decimal-separator", std::string(1, c.decimalSeparator));
   if (kImporterHasEncoding) Add(arguments, "--encoding", c.encoding);
   Add(arguments, "--missing", c.missing);
   if (c.meanRepeats) Add(arguments, "--repeats", "mean");
@@ -134,7 +136,8 @@ TablePreview PreviewTable(std::string_view start, std::size_t rows,
   }
   if (preview.delimiter != TableDelimiter::kComma) {
     for (const auto& row : preview.rows) {
-      if (std::any_of(row.begin(), row.end(), [](const std::string& f) { return DecimalCommaNumber(f); })) {
+      if (std::any_of(row.begin(), row.end(),
+                      [](const std::string& f) { return DecimalCommaNumber(f); })) {
         preview.decimalSeparator = ',';
         break;
       }

@@ -37,8 +37,8 @@ struct ImportChoices {
   std::string crsText;
   char decimalSeparator = '.';
   std::string separator;  // "comma", "semicolon", "tab" or "blank"; empty for the header's own
-  std::string encoding;  // "utf-8" or "windows-1252"; empty to let the importer tell
-  std::string missing;   // comma-separated placeholders; empty for none
+  std::string encoding;   // "utf-8" or "windows-1252"; empty to let the importer tell
+  std::string missing;    // comma-separated placeholders; empty for none
   bool meanRepeats = false;
   std::string dem;            // empty for none
   std::string terrainRadius;  // metres, as typed; empty for the importer's default

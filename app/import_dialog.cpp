@@ -85,13 +85,15 @@ std::string ChosenColumn(const QComboBox* box) {
 ImportDialog::ImportDialog(QWidget* parent)
     : QDialog(parent),
       chooseTable_([](QWidget* p, const QString& path) {
-        return ChooseFile(p, path, QStringLiteral("Station table"),
-                          QStringLiteral("Station tables (*.csv *.txt *.tsv *.dat);;All files (*)"));
+        return ChooseFile(
+            p, path, QStringLiteral("Station table"),
+            QStringLiteral("Station tables (*.csv *.txt *.tsv *.dat);;All files (*)"));
       }),
       choosePointFile_([](QWidget* p, const QString& path) -> std::optional<QString> {
-        const QString chosen = QFileDialog::getSaveFileName(
-            p, QStringLiteral("Point file"), path, QStringLiteral("Point files (*.txt);;All files (*)"),
-            nullptr, QFileDialog::DontUseNativeDialog);
+        const QString chosen =
+            QFileDialog::getSaveFileName(p, QStringLiteral("Point file"), path,
+                                         QStringLiteral("Point files (*.txt);;All files (*)"),
+                                         nullptr, QFileDialog::DontUseNativeDialog);
         if (chosen.isEmpty()) return std::nullopt;
         return chosen;
       }) {
@@ -234,7 +236,8 @@ void ImportDialog::BuildControls() {
   txt_missing->setPlaceholderText(QStringLiteral("NA,-9999"));
   cmb_repeats = new QComboBox(target);
   cmb_repeats->setObjectName(QStringLiteral("cmb_repeats"));
-  cmb_repeats->addItems({QStringLiteral("keep each reading"), QStringLiteral("average each group")});
+  cmb_repeats->addItems(
+      {QStringLiteral("keep each reading"), QStringLiteral("average each group")});
   txt_pointFile = new QLineEdit(target);
   txt_pointFile->setObjectName(QStringLiteral("txt_pointFile"));
   btn_pointFile = new QPushButton(QStringLiteral("..."), target);
@@ -305,14 +308,16 @@ void ImportDialog::BuildControls() {
 
   connect(btn_table, &QPushButton::clicked, this, &ImportDialog::BrowseTable);
   connect(btn_pointFile, &QPushButton::clicked, this, [this] {
-    if (const auto path = choosePointFile_(this, txt_pointFile->text())) txt_pointFile->setText(*path);
+    if (const auto path = choosePointFile_(this, txt_pointFile->text()))
+      txt_pointFile->setText(*path);
   });
   connect(txt_table, &QLineEdit::editingFinished, this, [this] {
     if (!txt_table->text().isEmpty()) LoadTable(txt_table->text());
   });
   connect(btn_dem, &QPushButton::clicked, this, [this] {
-    if (const auto path = ChooseFile(this, txt_dem->text(), QStringLiteral("DEM"),
-                                     QStringLiteral("Rasters (*.tif *.tiff *.nc *.grd *.asc);;All files (*)"))) {
+    if (const auto path =
+            ChooseFile(this, txt_dem->text(), QStringLiteral("DEM"),
+                       QStringLiteral("Rasters (*.tif *.tiff *.nc *.grd *.asc);;All files (*)"))) {
       txt_dem->setText(*path);
     }
   });
@@ -345,18 +350,18 @@ void ImportDialog::ShowPreview() {
   lbl_problem->hide();
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    lbl_problem->setText(QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.errorString());
+    lbl_problem->setText(QStringLiteral("cannot read ") + path + QStringLiteral(": ") +
+                         file.errorString());
     lbl_problem->show();
     return;
   }
   const QByteArray start = file.read(kPreviewBytes);
   constexpr TableDelimiter kChosen[] = {TableDelimiter::kComma, TableDelimiter::kSemicolon,
-                                       TableDelimiter::kTab, TableDelimiter::kWhitespace};
+                                        TableDelimiter::kTab, TableDelimiter::kWhitespace};
   const int chosen = cmb_separator->currentIndex();
-  const TablePreview preview =
-      PreviewTable(std::string_view(start.constData(), static_cast<std::size_t>(start.size())),
-                   kPreviewRows,
-                   chosen > 0 ? std::optional<TableDelimiter>(kChosen[chosen - 1]) : std::nullopt);
+  const TablePreview preview = PreviewTable(
+      std::string_view(start.constData(), static_cast<std::size_t>(start.size())), kPreviewRows,
+      chosen > 0 ? std::optional<TableDelimiter>(kChosen[chosen - 1]) : std::nullopt);
   const auto text = [&](const std::string& bytes) {
     return preview.utf8 ? QString::fromStdString(bytes) : QString::fromLatin1(bytes.c_str());
   };
@@ -386,9 +391,9 @@ void ImportDialog::ShowPreview() {
     }
   }
   const std::pair<QComboBox*, const char*> boxes[] = {
-      {cmb_lon, "lon"}, {cmb_lat, "lat"},       {cmb_x, "x"},     {cmb_y, "y"},
+      {cmb_lon, "lon"},       {cmb_lat, "lat"},         {cmb_x, "x"},     {cmb_y, "y"},
       {cmb_height, "height"}, {cmb_gravity, "gravity"}, {cmb_faa, "faa"}, {cmb_nte, "nte"},
-      {cmb_pom, "pom"}, {cmb_station, "station"}};
+      {cmb_pom, "pom"},       {cmb_station, "station"}};
   for (const auto& [box, quantity] : boxes) {
     box->clear();
     box->addItem(kNoColumn);
@@ -399,7 +404,8 @@ void ImportDialog::ShowPreview() {
   rad_xy->setChecked(cmb_lon->currentIndex() <= 0 && cmb_x->currentIndex() > 0);
   rad_lonlat->setChecked(!rad_xy->isChecked());
   const QFileInfo info(path);
-  txt_pointFile->setText(info.dir().filePath(info.completeBaseName() + QStringLiteral("_points.txt")));
+  txt_pointFile->setText(
+      info.dir().filePath(info.completeBaseName() + QStringLiteral("_points.txt")));
 }
 
 ImportChoices ImportDialog::Choices() const {
@@ -452,10 +458,12 @@ void ImportDialog::UpdateCrsName() {
       name = QStringLiteral("WGS 84 / UTM, the zone of the survey's centre (named in the report)");
       break;
     case ImportTarget::kTmerc:
-      name = kImporterHasTmerc
-                 ? QStringLiteral("A transverse Mercator centred on the survey (named in the report)")
-                 : QStringLiteral("This importer has no transverse Mercator of its own: choose UTM "
-                                  "or give the PROJ text");
+      name =
+          kImporterHasTmerc
+              ? QStringLiteral("A transverse Mercator centred on the survey (named in the report)")
+              : QStringLiteral(
+                    "This importer has no transverse Mercator of its own: choose UTM "
+                    "or give the PROJ text");
       break;
     case ImportTarget::kCrsText: {
       const std::string text = txt_crs->text().trimmed().toStdString();
@@ -500,8 +508,8 @@ void ImportDialog::StartImport() {
     ImportWatch watch;
     watch.progress = [this](int percent) {
       if (progressHook_) progressHook_(percent);
-      QMetaObject::invokeMethod(this, [this, percent] { bar->setValue(percent); },
-                                Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this, percent] { bar->setValue(percent); }, Qt::QueuedConnection);
     };
     watch.stop = [this] { return stop_.load(); };
     int status = kImportExitError;
@@ -541,7 +549,8 @@ void ImportDialog::ImportEnded(int status, const QString& report, const QString&
     // The importer's last line says why it ended.
     const QStringList lines = report.trimmed().split(QLatin1Char('\n'));
     lbl_problem->setText(status == kImportExitStopped ? QStringLiteral("Stopped: nothing written")
-                                                      : lines.isEmpty() ? report : lines.last());
+                         : lines.isEmpty()            ? report
+                                                      : lines.last());
     lbl_problem->show();
   }
   emit Finished(status);

@@ -44,17 +44,15 @@ std::optional<RunSettings> SweepDialog::SettingsOf(const RunHost& window, std::s
     problem = "Choose the point file first";
     return std::nullopt;
   }
-  const std::optional<std::int32_t> minCount =
-      ParseInteger(window.FieldText(Field::MinCount));
+  const std::optional<std::int32_t> minCount = ParseInteger(window.FieldText(Field::MinCount));
   if (!minCount) {
     problem = "'" + window.FieldText(Field::MinCount) +
               "' is not a valid integer value (Minimum points in radius)";
     return std::nullopt;
   }
   settings.minCount = *minCount;
-  const Quantity quantities[] = {Quantity::X,   Quantity::Y,
-                                          Quantity::Point, Quantity::Nte,
-                                          Quantity::Faa, Quantity::Pom};
+  const Quantity quantities[] = {Quantity::X,   Quantity::Y,   Quantity::Point,
+                                 Quantity::Nte, Quantity::Faa, Quantity::Pom};
   for (std::size_t i = 0; i < std::size(quantities); ++i) {
     settings.columns[i] = window.ColumnIndex(quantities[i]);
   }
@@ -124,15 +122,16 @@ SweepDialog::SweepDialog(const RunSettings& settings, QWidget* parent) : QDialog
     try {
       outcome = RunSweepTask(settings, [this](double share) {
         const int position = static_cast<int>(std::lround(share * 1000));
-        QMetaObject::invokeMethod(this, [this, position] { bar->setValue(position); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, position] { bar->setValue(position); }, Qt::QueuedConnection);
         return !stop_.load();
       });
     } catch (const std::exception& error) {
       problem = QString::fromStdString(error.what());
     }
     QMetaObject::invokeMethod(
-        this, [this, outcome = std::move(outcome), problem]() mutable {
+        this,
+        [this, outcome = std::move(outcome), problem]() mutable {
           SweepEnded(std::move(outcome), problem);
         },
         Qt::QueuedConnection);
@@ -167,19 +166,17 @@ void SweepDialog::SweepEnded(std::optional<SweepTaskOutcome> outcome, const QStr
         const QString text = QString::fromStdString(table.rows[r][c]);
         bool number = false;
         const double value = text.toDouble(&number);
-        auto* item = new QTableWidgetItem(
-            number && text.contains(QLatin1Char('.'))
-                ? QString::fromStdString(FigureText(value))
-                : text);
+        auto* item = new QTableWidgetItem(number && text.contains(QLatin1Char('.'))
+                                              ? QString::fromStdString(FigureText(value))
+                                              : text);
         item->setToolTip(text);
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         tbl_pairs->setItem(static_cast<int>(r), static_cast<int>(c), item);
       }
     }
     const std::string suggestion = SuggestionText(*outcome_);
-    lbl_suggestion->setText(suggestion.empty()
-                                ? QStringLiteral("No pair to suggest")
-                                : QString::fromStdString(suggestion));
+    lbl_suggestion->setText(suggestion.empty() ? QStringLiteral("No pair to suggest")
+                                               : QString::fromStdString(suggestion));
     if (outcome_->suggestion) tbl_pairs->selectRow(static_cast<int>(outcome_->suggestion->pair));
     if (const std::optional<double> field = SuggestedFieldRadius()) {
       DialogMemory()->setValue(QStringLiteral("sweep/fieldRadius"), *field);

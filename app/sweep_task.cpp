@@ -51,8 +51,9 @@ SweepTaskOutcome RunSweepTask(const RunSettings& settings,
   }
   outcome.spacingM = MedianNearestNeighbourDistance(xs, ys);
   if (outcome.spacingM) {
-    outcome.notes += "station spacing (median distance to the nearest station): " +
-                     Metres(*outcome.spacingM) + " m\n";
+    outcome.notes +=
+        "station spacing (median distance to the nearest station): " + Metres(*outcome.spacingM) +
+        " m\n";
   }
   std::vector<double> inner;
   if (outcome.spacingM) inner = DefaultInnerRadii(*outcome.spacingM);
@@ -121,9 +122,8 @@ SweepTaskOutcome RunSweepTask(const RunSettings& settings,
   } catch (const std::exception& error) {
     throw SweepTaskError(error.what());
   }
-  outcome.plot =
-      MakeSweepPlot(std::filesystem::path(settings.pointFilePath).filename().string(),
-                    outcome.figures, suggested, outcome.parasnis);
+  outcome.plot = MakeSweepPlot(std::filesystem::path(settings.pointFilePath).filename().string(),
+                               outcome.figures, suggested, outcome.parasnis);
   if (const std::string text = SuggestionText(outcome); !text.empty()) outcome.notes += text + "\n";
   return outcome;
 }

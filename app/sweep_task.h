@@ -34,9 +34,9 @@ struct SweepTaskOutcome {
   std::vector<PairFigures> figures;
   std::optional<Suggestion> suggestion;
   std::optional<ParasnisFit> parasnis;
-  CsvTable table;      // the sweep's table, its columns as the sweep names them
-  SweepPlot plot;      // as --plot draws it
-  std::string notes;   // the sweep's notes: unusable lines, the spacing, the suggestion
+  CsvTable table;     // the sweep's table, its columns as the sweep names them
+  SweepPlot plot;     // as --plot draws it
+  std::string notes;  // the sweep's notes: unusable lines, the spacing, the suggestion
 };
 
 // `settings`: the point file, its columns, decimal separator and minimum count. `goOn` hears the

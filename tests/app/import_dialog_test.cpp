@@ -22,7 +22,9 @@ namespace {
 
 const QString kSouthernAfrica = QStringLiteral(TOVREL_EXAMPLES "/southern-africa-gravity.csv");
 
-QString Data(const char* name) { return QStringLiteral(TOVREL_TEST_DATA "/") + QLatin1String(name); }
+QString Data(const char* name) {
+  return QStringLiteral(TOVREL_TEST_DATA "/") + QLatin1String(name);
+}
 
 QStringList Header(const QTableWidget* table) {
   QStringList header;
@@ -65,10 +67,18 @@ class ImportDialogTest : public QObject {
     dialog.txt_missing->clear();
     dialog.cmb_repeats->setCurrentIndex(0);
     dialog.txt_pointFile->setText(QStringLiteral("sa.txt"));
-    const std::vector<std::string> expected = {
-        "--lon",    "longitude",          "--lat",     "latitude",     "--crs-to",
-        "utm",      "--height",           "height_sea_level_m",        "--gravity",
-        "gravity_mgal", kSouthernAfrica.toStdString(), "sa.txt"};
+    const std::vector<std::string> expected = {"--lon",
+                                               "longitude",
+                                               "--lat",
+                                               "latitude",
+                                               "--crs-to",
+                                               "utm",
+                                               "--height",
+                                               "height_sea_level_m",
+                                               "--gravity",
+                                               "gravity_mgal",
+                                               kSouthernAfrica.toStdString(),
+                                               "sa.txt"};
     QCOMPARE(ImportArguments(dialog.Choices()), expected);
     // A column chosen by hand and a CRS given as text.
     dialog.cmb_nte->setCurrentIndex(dialog.cmb_nte->findText(QStringLiteral("height_sea_level_m")));
@@ -87,8 +97,8 @@ class ImportDialogTest : public QObject {
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("first");
     QTest::newRow("comma") << kSouthernAfrica << "comma-separated" << 0 << 0 << "18.34444";
-    QTest::newRow("semicolon, decimal comma") << Data("import_semicolons_decimal_comma.csv")
-                                              << "semicolon-separated" << 1 << 1 << "22,5";
+    QTest::newRow("semicolon, decimal comma")
+        << Data("import_semicolons_decimal_comma.csv") << "semicolon-separated" << 1 << 1 << "22,5";
     QTest::newRow("semicolon, decimal point, BOM, CR LF")
         << Data("import_bom_semicolons_crlf.csv") << "semicolon-separated" << 0 << 1 << "22";
     QTest::newRow("blanks") << Data("import_blank_separated.txt") << "blank-separated" << 0 << 0
@@ -116,8 +126,7 @@ class ImportDialogTest : public QObject {
     dialog.LoadTable(Data("import_semicolons_decimal_comma.csv"));
     QCOMPARE(dialog.tbl_preview->columnCount(), 5);
     dialog.cmb_separator->setCurrentIndex(1);  // comma
-    QCOMPARE(Header(dialog.tbl_preview),
-             QStringList({"station;lon;lat;height;gravity"}));
+    QCOMPARE(Header(dialog.tbl_preview), QStringList({"station;lon;lat;height;gravity"}));
     QCOMPARE(dialog.tbl_preview->item(0, 0)->text(), QStringLiteral("K1;22"));
     dialog.cmb_separator->setCurrentIndex(2);  // semicolon
     QCOMPARE(dialog.tbl_preview->columnCount(), 5);

@@ -12,13 +12,13 @@
 #include <memory>
 
 #include "app/column_combo_box.h"
+#include "app/import_choices.h"
 #include "app/import_dialog.h"
 #include "app/message_box.h"
 #include "app/result_view.h"
 #include "app/sweep_dialog.h"
 #include "app/tform1.h"
 #include "gis/csv_table.h"
-#include "app/import_choices.h"
 #include "import/import_run.h"
 #include "results/result_file_reader.h"
 #include "tests/app/app_test_suites.h"
@@ -78,13 +78,15 @@ class WindowFlowTest : public QObject {
     import->btn_import->click();
     QVERIFY(imported.wait(60000));
     QVERIFY2(import->LastStatus() == kImportExitDone, qPrintable(import->Report()));
-    QVERIFY2(import->Report().contains(QStringLiteral("UTM zone 35S")), qPrintable(import->Report()));
+    QVERIFY2(import->Report().contains(QStringLiteral("UTM zone 35S")),
+             qPrintable(import->Report()));
     QVERIFY(import->Report().contains(QStringLiteral("UTM zone 35S")));
     QVERIFY(import->Report().contains(QStringLiteral("station spacing")));
     QCOMPARE(import->lbl_crsName->text(),
              QStringLiteral("The point file's CRS: WGS 84 / UTM zone 35S (EPSG:32735)"));
     QCOMPARE(form.txt_poc->text(), pointFile);
-    QCOMPARE(form.txt_out->text(), dir_->filePath(QStringLiteral("southern-africa_points_tovrel.dat")));
+    QCOMPARE(form.txt_out->text(),
+             dir_->filePath(QStringLiteral("southern-africa_points_tovrel.dat")));
     QCOMPARE(form.cmb_gx->ItemIndex(), 0);
     QVERIFY(QFileInfo::exists(dir_->filePath(QStringLiteral("southern-africa_points.prj"))));
     import->close();
@@ -125,15 +127,16 @@ class WindowFlowTest : public QObject {
       QVERIFY2(QFileInfo(path).size() > 0, name);
     }
     // Only the exports and their sidecars are left beside the run's files.
-    QCOMPARE(QDir(dir_->path()).entryList({QStringLiteral(".tovrel-export-*")},
-                                         QDir::Dirs | QDir::Hidden),
+    QCOMPARE(QDir(dir_->path())
+                 .entryList({QStringLiteral(".tovrel-export-*")}, QDir::Dirs | QDir::Hidden),
              QStringList());
     const CsvTable csv = ReadCsvTable(dir_->filePath(QStringLiteral("sa.csv")).toStdString());
     QCOMPARE(csv.rows.size(), result.records.size());
     QVERIFY(csv.Column("rho_field").has_value());
     QVERIFY(csv.Column("bouguer_field").has_value());
     QVERIFY(ReadAll(dir_->filePath(QStringLiteral("sa.prj"))).contains("UTM zone 35S"));
-    QCOMPARE(ReadAll(dir_->filePath(QStringLiteral("sa.gpkg"))).left(15), QByteArray("SQLite format 3"));
+    QCOMPARE(ReadAll(dir_->filePath(QStringLiteral("sa.gpkg"))).left(15),
+             QByteArray("SQLite format 3"));
     QCOMPARE(ReadAll(dir_->filePath(QStringLiteral("sa.tif"))).left(2), QByteArray("II"));
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
     view->close();
@@ -196,8 +199,9 @@ class WindowFlowTest : public QObject {
     view.btn_taskStop->click();
     QCOMPARE(ended.count(), 1);
     // The thread finishes on its own and takes its folder with it.
-    QTRY_COMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList());
+    QTRY_COMPARE(
+        QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
     QTest::qWait(200);
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));

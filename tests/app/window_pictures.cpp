@@ -3,10 +3,10 @@
 // its point file, and the result view coloured by the density field. Run under a display (Xvfb):
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/tests/window_pictures docs
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QComboBox>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
