@@ -226,10 +226,8 @@ ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& 
   txt_fieldRadius->setMaximumWidth(100);
   fieldLabel->setBuddy(txt_fieldRadius);
   {
-    // The last sweep's suggestion, else the radius last used.
-    const auto memory = DialogMemory();
-    const QVariant radius = memory->value(QStringLiteral("sweep/fieldRadius"),
-                                          memory->value(QStringLiteral("field/radius")));
+    // The later of the last sweep's suggestion and the radius last used: both are kept here.
+    const QVariant radius = DialogMemory()->value(QStringLiteral("field/radius"));
     if (radius.isValid()) {
       txt_fieldRadius->setText(
           QString::fromStdString(RenderCfgNumber(radius.toDouble(), UserDecimalSeparator())));

@@ -56,7 +56,7 @@ class ResultCanvas : public QWidget {
 // whose se(d) is above a limit, Save image… (PNG or SVG) and Export… (the shown result as a
 // GeoPackage, as the companion's CSV or as the GeoTIFF grid, app/result_export.h). Where the file
 // has a .prj sidecar, the map draws the graticule of its CRS. Below them the density field: a field
-// radius (the sweep's suggestion, else the last one used) and Field, which computes the field and
+// radius (the later of the last sweep's suggestion and the one last used) and Field, which computes the field and
 // its Bouguer anomaly of the shown result as the companion's --field-radius does, on a thread of
 // its own with Stop, and then colours by the field; the exports run on such a thread too.
 class ResultView : public QWidget {

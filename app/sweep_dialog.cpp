@@ -179,7 +179,7 @@ void SweepDialog::SweepEnded(std::optional<SweepTaskOutcome> outcome, const QStr
                                                : QString::fromStdString(suggestion));
     if (outcome_->suggestion) tbl_pairs->selectRow(static_cast<int>(outcome_->suggestion->pair));
     if (const std::optional<double> field = SuggestedFieldRadius()) {
-      DialogMemory()->setValue(QStringLiteral("sweep/fieldRadius"), *field);
+      DialogMemory()->setValue(QStringLiteral("field/radius"), *field);
     }
   }
   emit Finished();
