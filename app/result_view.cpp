@@ -1,6 +1,10 @@
 #include "app/result_view.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,13 +14,18 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <cmath>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
+#include "app/cfg_number_text.h"
+#include "app/dialog_memory.h"
 #include "app/message_box.h"
 #include "app/result_export.h"
 #include "points/decimal_separator.h"
@@ -53,12 +62,31 @@ std::optional<QString> ChooseImageToSave(QWidget* parent, const QString& path) {
 }
 
 std::optional<QString> ChooseExport(QWidget* parent, const QString& path) {
+  // The filter of the suggested name's kind comes selected.
+  QString selected = path.endsWith(QStringLiteral(".csv"))   ? QStringLiteral("CSV (*.csv)")
+                     : path.endsWith(QStringLiteral(".tif")) ? QStringLiteral("GeoTIFF grid (*.tif)")
+                                                             : QStringLiteral("GeoPackage (*.gpkg)");
   const QString chosen = QFileDialog::getSaveFileName(
       parent, QStringLiteral("Export"), path,
-      QStringLiteral("GeoPackage (*.gpkg);;CSV (*.csv)"), nullptr,
+      QStringLiteral("GeoPackage (*.gpkg);;CSV (*.csv);;GeoTIFF grid (*.tif)"), &selected,
       QFileDialog::DontUseNativeDialog);
   if (chosen.isEmpty()) return std::nullopt;
   return chosen;
+}
+
+// Moves every file of `from` into `to`, each replacing the file of its name there. Returns what
+// went wrong, or an empty text.
+QString MoveExportedFiles(const QString& from, const QString& to) {
+  for (const QFileInfo& file : QDir(from).entryInfoList(QDir::Files | QDir::Hidden)) {
+    const QString target = QDir(to).filePath(file.fileName());
+    std::error_code error;
+    std::filesystem::rename(file.absoluteFilePath().toStdString(), target.toStdString(), error);
+    if (error) {
+      return QStringLiteral("Error by writing file ") + target + QStringLiteral(": ") +
+             QString::fromStdString(error.message());
+    }
+  }
+  return {};
 }
 
 // "survey_tovrel.dat" gives "survey_tovrel_map.png" in the same folder.
@@ -176,6 +204,7 @@ ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& 
   auto* colourLabel = new QLabel(QStringLiteral("&Colour by"), this);
   cmb_colour = new QComboBox(this);
   cmb_colour->setObjectName(QStringLiteral("cmb_colour"));
+  cmb_colour->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   cmb_colour->addItems({QStringLiteral("d"), QStringLiteral("se(d)")});
   colourLabel->setBuddy(cmb_colour);
   chk_maxSe = new QCheckBox(QStringLiteral("&Leave out points with se(d) above"), this);
@@ -191,6 +220,34 @@ ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& 
   btn_export->setObjectName(QStringLiteral("btn_export"));
   canvas = new ResultCanvas(this);
   canvas->setObjectName(QStringLiteral("canvas"));
+  auto* fieldLabel = new QLabel(QStringLiteral("Field &radius [m]"), this);
+  txt_fieldRadius = new QLineEdit(this);
+  txt_fieldRadius->setObjectName(QStringLiteral("txt_fieldRadius"));
+  txt_fieldRadius->setMaximumWidth(100);
+  fieldLabel->setBuddy(txt_fieldRadius);
+  {
+    // The later of the last sweep's suggestion and the radius last used: both are kept here.
+    const QVariant radius = DialogMemory()->value(QStringLiteral("field/radius"));
+    if (radius.isValid()) {
+      txt_fieldRadius->setText(
+          QString::fromStdString(RenderCfgNumber(radius.toDouble(), UserDecimalSeparator())));
+    }
+  }
+  btn_field = new QPushButton(QStringLiteral("&Field"), this);
+  btn_field->setObjectName(QStringLiteral("btn_field"));
+  btn_field->setToolTip(QStringLiteral(
+      "The density field of the shown result and its Bouguer anomaly, as tovrel-density-cli "
+      "--field-radius computes them"));
+  bar_task = new QProgressBar(this);
+  bar_task->setObjectName(QStringLiteral("bar_task"));
+  bar_task->setRange(0, 1);
+  bar_task->setValue(0);
+  bar_task->setTextVisible(false);
+  bar_task->setMaximumWidth(160);
+  btn_taskStop = new QPushButton(QStringLiteral("S&top"), this);
+  btn_taskStop->setObjectName(QStringLiteral("btn_taskStop"));
+  btn_taskStop->setToolTip(QStringLiteral("Drops the field or the export being made"));
+  btn_taskStop->setEnabled(false);
 
   auto* controls = new QHBoxLayout;
   controls->addWidget(btn_open);
@@ -203,8 +260,16 @@ ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& 
   controls->addStretch();
   controls->addWidget(btn_save);
   controls->addWidget(btn_export);
+  auto* fieldControls = new QHBoxLayout;
+  fieldControls->addWidget(fieldLabel);
+  fieldControls->addWidget(txt_fieldRadius);
+  fieldControls->addWidget(btn_field);
+  fieldControls->addWidget(bar_task);
+  fieldControls->addWidget(btn_taskStop);
+  fieldControls->addStretch();
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(controls);
+  layout->addLayout(fieldControls);
   layout->addWidget(canvas, 1);
 
   const auto guarded = [this](void (ResultView::*handler)()) {
@@ -222,9 +287,15 @@ ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& 
   connect(cmb_colour, &QComboBox::currentIndexChanged, this, guarded(&ResultView::OptionsChanged));
   connect(chk_maxSe, &QCheckBox::toggled, this, guarded(&ResultView::OptionsChanged));
   connect(txt_maxSe, &QLineEdit::editingFinished, this, guarded(&ResultView::OptionsChanged));
+  connect(btn_field, &QPushButton::clicked, this, guarded(&ResultView::FieldClick));
+  connect(btn_taskStop, &QPushButton::clicked, this, guarded(&ResultView::StopTaskClick));
 
   resize(1280, 800);
   ShowTable(std::move(table), path);
+}
+
+ResultView::~ResultView() {
+  if (taskWorker_.joinable()) taskWorker_.detach();
 }
 
 ResultView* ResultView::Open(const QString& path, QWidget* parent) {
@@ -247,10 +318,19 @@ void ResultView::UseCrsOf(const QString& dataPath) {
   if (crs_) ApplyOptions(true);
 }
 
+void ResultView::SuggestFieldRadius(double radiusM) {
+  txt_fieldRadius->setText(QString::fromStdString(RenderCfgNumber(radiusM, UserDecimalSeparator())));
+}
+
 void ResultView::ShowTable(std::shared_ptr<const ResultTable> table, const QString& path) {
+  // The field or export of another file is not this one's.
+  StopTaskClick();
+  const bool samePath = path == path_;
   table_ = std::move(table);
   path_ = path;
-  crs_ = ShownResultCrs(path.toStdString());
+  std::optional<Crs> fileCrs = ShownResultCrs(path.toStdString());
+  // The same file keeps the CRS it was given (UseCrsOf) when it has none of its own.
+  if (fileCrs || !samePath) crs_ = std::move(fileCrs);
   setWindowTitle(QFileInfo(path).fileName() + QStringLiteral(" \u2014 Tovrel density result"));
   const bool hasSe = table_->hasSe;
   const QSignalBlocker blockColour(cmb_colour);
@@ -332,12 +412,128 @@ void ResultView::SaveImageClick() {
 }
 
 void ResultView::ExportClick() {
+  if (taskRunning_) return;
   const QFileInfo shown(path_);
-  const std::optional<QString> path = chooseExport_(
-      this, shown.dir().filePath(shown.completeBaseName() + QStringLiteral(".gpkg")));
+  // The kind of file last exported comes first.
+  const auto memory = DialogMemory();
+  const QString suffix =
+      memory->value(QStringLiteral("export/suffix"), QStringLiteral(".gpkg")).toString();
+  const std::optional<QString> path =
+      chooseExport_(this, shown.dir().filePath(shown.completeBaseName() + suffix));
   if (!path) return;
-  const std::string problem = ExportResultTable(*table_, path->toStdString(), crs_);
-  if (!problem.empty()) ShowErrorMessage(QString::fromStdString(problem));
+  const QFileInfo target(*path);
+  if (!target.suffix().isEmpty()) {
+    memory->setValue(QStringLiteral("export/suffix"), QLatin1Char('.') + target.suffix());
+  }
+  // Written into a folder of its own beside the target and moved into place only when whole, so
+  // that Stop, or a failure, leaves the target and its sidecars as they were.
+  auto folder = std::make_shared<QTemporaryDir>(
+      target.absoluteDir().filePath(QStringLiteral(".tovrel-export-XXXXXX")));
+  if (!folder->isValid()) {
+    ShowErrorMessage(QStringLiteral("Error by writing file ") + *path + QStringLiteral(": ") +
+                     folder->errorString());
+    return;
+  }
+  const std::string inFolder = QDir(folder->path()).filePath(target.fileName()).toStdString();
+  const std::shared_ptr<const ResultTable> table = table_;
+  const std::optional<Crs> crs = crs_;
+  const QString targetPath = *path;
+  RunTask([table, crs, folder, inFolder, targetPath]() -> std::function<void(ResultView&)> {
+    const std::string problem = ExportResultTable(*table, inFolder, crs);
+    return [problem, folder, targetPath](ResultView& /*view*/) {
+      if (!problem.empty()) {
+        // The names in the message are the user's, not the folder's.
+        QString text = QString::fromStdString(problem);
+        text.replace(QDir(folder->path()).filePath(QFileInfo(targetPath).fileName()), targetPath);
+        ShowErrorMessage(text);
+        return;
+      }
+      const QString moved = MoveExportedFiles(folder->path(), QFileInfo(targetPath).absolutePath());
+      if (!moved.isEmpty()) ShowErrorMessage(moved);
+    };
+  });
 }
 
 void ResultView::OptionsChanged() { ApplyOptions(true); }
+
+void ResultView::FieldClick() {
+  if (taskRunning_) return;
+  const QString text = txt_fieldRadius->text().trimmed();
+  const auto radius = ParseLocaleNumber(text.toStdString(), UserDecimalSeparator());
+  if (!radius || !(*radius > 0) || !std::isfinite(*radius)) {
+    ShowPlainMessage(text + QStringLiteral(" Is not a field radius (a number above 0)"));
+    return;
+  }
+  DialogMemory()->setValue(QStringLiteral("field/radius"), *radius);
+  const std::shared_ptr<const ResultTable> table = table_;
+  const double outer = runOuterRadiusM_;
+  const double fieldRadius = *radius;
+  RunTask([table, outer, fieldRadius]() -> std::function<void(ResultView&)> {
+    std::shared_ptr<const ResultTable> withField;
+    QString problem;
+    try {
+      withField = std::make_shared<const ResultTable>(WithDensityField(*table, fieldRadius, outer));
+    } catch (const std::exception& error) {
+      problem = QString::fromStdString(error.what());
+    }
+    return [withField, problem](ResultView& view) {
+      if (!withField) {
+        ShowErrorMessage(problem);
+        return;
+      }
+      view.ShowTable(withField, view.path_);
+      // The field's own colouring, where the view can colour at all.
+      if (view.cmb_colour->isEnabled() && view.cmb_colour->count() > 2) {
+        view.cmb_colour->setCurrentIndex(2);
+      }
+    };
+  });
+}
+
+void ResultView::RunTask(std::function<std::function<void(ResultView&)>()> work) {
+  taskRunning_ = true;
+  for (QWidget* w : {static_cast<QWidget*>(btn_field), static_cast<QWidget*>(btn_export),
+                     static_cast<QWidget*>(btn_open)}) {
+    w->setEnabled(false);
+  }
+  btn_taskStop->setEnabled(true);
+  bar_task->setRange(0, 0);  // busy: neither the field nor the export tells a share done
+  // The thread never touches the view: what it makes is handed over on the GUI thread, to the
+  // view if it is still there and still waits for this task.
+  const QPointer<ResultView> self(this);
+  const int generation = ++taskGeneration_;
+  taskWorker_ = std::jthread([self, generation, work = std::move(work)] {
+    std::function<void(ResultView&)> finish = work();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, generation, finish = std::move(finish)] {
+          if (!self || self->taskGeneration_ != generation) return;
+          self->EndTask();
+          finish(*self);
+          emit self->TaskEnded();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void ResultView::StopTaskClick() {
+  if (!taskRunning_) return;
+  // Neither the field nor GDAL's writing can be cut short; the thread is let finish and what it
+  // makes is dropped (an export's folder removed with it).
+  ++taskGeneration_;
+  taskWorker_.detach();
+  EndTask();
+  emit TaskEnded();
+}
+
+void ResultView::EndTask() {
+  if (taskWorker_.joinable()) taskWorker_.join();
+  taskRunning_ = false;
+  for (QWidget* w : {static_cast<QWidget*>(btn_field), static_cast<QWidget*>(btn_export),
+                     static_cast<QWidget*>(btn_open)}) {
+    w->setEnabled(true);
+  }
+  btn_taskStop->setEnabled(false);
+  bar_task->setRange(0, 1);
+  bar_task->setValue(0);
+}

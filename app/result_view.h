@@ -3,9 +3,11 @@
 #include <QRectF>
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "crs/crs.h"
 #include "view/map_transform.h"
@@ -14,6 +16,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 
 // The map and the histogram of a result, painted by DrawResultPicture: the point under the mouse in
@@ -51,8 +54,11 @@ class ResultCanvas : public QWidget {
 // picture: Open… (another result file or CSV), the colouring (d, or se(d) when the file has it,
 // the density field and its Bouguer anomaly when it has the field's columns), leaving out points
 // whose se(d) is above a limit, Save image… (PNG or SVG) and Export… (the shown result as a
-// GeoPackage or as the companion's CSV, app/result_export.h). Where the file has a .prj sidecar,
-// the map draws the graticule of its CRS.
+// GeoPackage, as the companion's CSV or as the GeoTIFF grid, app/result_export.h). Where the file
+// has a .prj sidecar, the map draws the graticule of its CRS. Below them the density field: a field
+// radius (the later of the last sweep's suggestion and the one last used) and Field, which computes the field and
+// its Bouguer anomaly of the shown result as the companion's --field-radius does, on a thread of
+// its own with Stop, and then colours by the field; the exports run on such a thread too.
 class ResultView : public QWidget {
   Q_OBJECT
 
@@ -63,6 +69,8 @@ class ResultView : public QWidget {
   // Shows the table read from `path`.
   ResultView(std::shared_ptr<const ResultTable> table, const QString& path,
              QWidget* parent = nullptr);
+  // A field still being computed is let finish on its own; closing never waits for it.
+  ~ResultView() override;
 
   // Reads `path` and opens a view of it, a window of `parent`'s. Throws ResultFileReadError.
   static ResultView* Open(const QString& path, QWidget* parent);
@@ -73,6 +81,12 @@ class ResultView : public QWidget {
   // When the shown file has no .prj of its own, the CRS of `dataPath`'s .prj: a window run's
   // result file has none, but the point file it was made from may.
   void UseCrsOf(const QString& dataPath);
+  // The run's outer radius, for the field's lopsided windows (0, the default, keeps every estimate).
+  void SetRunOuterRadius(double outerM) { runOuterRadiusM_ = outerM; }
+  // Puts the sweep's suggested field radius into the field radius.
+  void SuggestFieldRadius(double radiusM);
+  // Whether a field or an export is being made.
+  bool TaskRunning() const { return taskRunning_; }
 
   void SetOpenChooser(FileChooser chooser) { chooseOpen_ = std::move(chooser); }
   void SetSaveChooser(FileChooser chooser) { chooseSave_ = std::move(chooser); }
@@ -85,14 +99,29 @@ class ResultView : public QWidget {
   QLineEdit* txt_maxSe;
   QPushButton* btn_save;
   QPushButton* btn_export;
+  QLineEdit* txt_fieldRadius;
+  QPushButton* btn_field;
+  QProgressBar* bar_task;    // busy while a field or an export is made
+  QPushButton* btn_taskStop;
 
   // The handlers; each shows its own errors.
   void OpenClick();
   void SaveImageClick();
   void ExportClick();
   void OptionsChanged();
+  void FieldClick();
+  // Drops the field or the export being made: nothing of it is shown or written.
+  void StopTaskClick();
+
+ signals:
+  // A field or an export has ended: shown or written, failed (its error shown) or stopped.
+  void TaskEnded();
 
  private:
+  // Runs `work` on a thread of its own, one task at a time, with the busy bar and Stop; the
+  // function it returns is called with the view on the GUI thread, unless Stop dropped it.
+  void RunTask(std::function<std::function<void(ResultView&)>()> work);
+  void EndTask();
   void ShowTable(std::shared_ptr<const ResultTable> table, const QString& path);
   void ApplyOptions(bool keepDataWindow);
 
@@ -102,4 +131,8 @@ class ResultView : public QWidget {
   FileChooser chooseSave_;
   FileChooser chooseExport_;
   std::optional<Crs> crs_;  // of the shown file, from its .prj
+  double runOuterRadiusM_ = 0;
+  bool taskRunning_ = false;
+  int taskGeneration_ = 0;  // of the task the view waits for
+  std::jthread taskWorker_;
 };

@@ -19,14 +19,18 @@
 
 #include "app/app_pictures.h"
 #include "app/column_combo_box.h"
+#include "app/cfg_number_text.h"
 #include "app/error_text.h"
 #include "app/file_dialogs.h"
 #include "app/file_names.h"
+#include "app/import_dialog.h"
 #include "app/message_box.h"
 #include "app/result_view.h"
+#include "app/sweep_dialog.h"
 #include "density/density_run.h"
 #include "points/decimal_separator.h"
 #include "points/parse_locale_number.h"
+#include "points/point_file_format.h"
 #include "results/result_file_reader.h"
 
 TForm1* Form1 = nullptr;
@@ -204,6 +208,10 @@ void TForm1::BuildControls() {
   btn_exit->setToolTip(QStringLiteral("Exit program"));
   // In the free space of the button row, left of Stop, at the gap that parts the other buttons.
   btn_map = MakeButton(this, "btn_map", "&Map", 425, 368, 73, 25);
+  // Right of the point file's caption, over its browse button; right of the outer radius, short
+  // of the picture.
+  btn_import = MakeButton(this, "btn_import", "&Import...", 640, 12, 95, 23);
+  btn_sweep = MakeButton(this, "btn_sweep", "S&weep...", 553, 151, 75, 23);
 
   // The labels have fixed places; one whose text is wider in the font in use than the room left of
   // its control moves left, away from the control that it names, rather than run into it.
@@ -220,7 +228,8 @@ void TForm1::BuildControls() {
 
   QWidget* const tabOrder[] = {txt_poc,  btn_poc, cmb_gx,       cmb_gy,        cmb_bod,  cmb_nte,
                                cmb_faa,  cmb_pom, txt_inradius, txt_outradius, btn_calc, btn_exit,
-                               btn_stop, txt_min, txt_out,      btn_out,       btn_map};
+                               btn_stop, txt_min, txt_out,      btn_out,       btn_map,
+                               btn_import, btn_sweep};
   for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
     setTabOrder(tabOrder[i - 1], tabOrder[i]);
   }
@@ -234,6 +243,8 @@ void TForm1::ConnectHandlers() {
   connect(btn_exit, &QPushButton::clicked, this, [this] { Guarded([this] { btn_exitClick(); }); });
   connect(btn_calc, &QPushButton::clicked, this, [this] { RunCalc(); });
   connect(btn_map, &QPushButton::clicked, this, [this] { Guarded([this] { btn_mapClick(); }); });
+  connect(btn_import, &QPushButton::clicked, this, [this] { Guarded([this] { btn_importClick(); }); });
+  connect(btn_sweep, &QPushButton::clicked, this, [this] { Guarded([this] { btn_sweepClick(); }); });
   connect(txt_out, &QLineEdit::textChanged, this, [this] { UpdateMapButton(); });
   for (QLineEdit* edit : {txt_inradius, txt_outradius, txt_min}) {
     edit->installEventFilter(this);
@@ -337,6 +348,48 @@ void TForm1::btn_mapClick() {
       ResultView::Show(std::make_shared<const ResultTable>(std::move(table)), path, this);
   // The run's result file carries no CRS; its point file's .prj, as the importer writes it, does.
   if (ownRun) view->UseCrsOf(runPointPath_);
+  if (ownRun) view->SetRunOuterRadius(runOuterRadiusM_);
+  if (sweptFieldRadius_) view->SuggestFieldRadius(*sweptFieldRadius_);
+}
+
+void TForm1::btn_importClick() {
+  if (auto* open = findChild<ImportDialog*>()) {  // one import dialog: it is brought forward
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  auto* dialog = new ImportDialog(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &ImportDialog::Imported, this, [this](const QString& pointFile) {
+    txt_poc->setText(pointFile);
+    txt_out->setText(QString::fromStdString(ResultPathForPointFile(pointFile.toStdString())));
+    ColumnComboBox* const boxes[] = {cmb_gx, cmb_gy, cmb_bod, cmb_nte, cmb_faa, cmb_pom};
+    for (std::size_t i = 0; i < std::size(boxes); ++i) boxes[i]->SetItemIndex(kPointFileColumns[i]);
+  });
+  dialog->show();
+}
+
+void TForm1::btn_sweepClick() {
+  std::string problem;
+  const std::optional<RunSettings> settings = SweepDialog::SettingsOf(*this, problem);
+  if (!settings) return ShowPlainMessage(QString::fromStdString(problem));
+  // A sweep already running is brought forward; finished ones give way to the new one.
+  for (SweepDialog* open : findChildren<SweepDialog*>(Qt::FindDirectChildrenOnly)) {
+    if (open->Running()) {
+      open->raise();
+      open->activateWindow();
+      return;
+    }
+    open->close();
+  }
+  auto* dialog = new SweepDialog(*settings, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &SweepDialog::RadiiChosen, this, [this, dialog](double inner, double outer) {
+    txt_inradius->setText(QString::fromStdString(RenderCfgNumber(inner, UserDecimalSeparator())));
+    txt_outradius->setText(QString::fromStdString(RenderCfgNumber(outer, UserDecimalSeparator())));
+    sweptFieldRadius_ = dialog->SuggestedFieldRadius();
+  });
+  dialog->show();
 }
 
 void TForm1::UpdateMapButton() {
@@ -418,6 +471,9 @@ void TForm1::CloseResultViews() {
   for (ResultView* view : findChildren<ResultView*>(Qt::FindDirectChildrenOnly)) {
     view->close();
   }
+  // The dialogs too; one with a task running closes once its task has stopped.
+  for (QDialog* dialog : findChildren<ImportDialog*>(Qt::FindDirectChildrenOnly)) dialog->close();
+  for (QDialog* dialog : findChildren<SweepDialog*>(Qt::FindDirectChildrenOnly)) dialog->close();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -566,6 +622,8 @@ void TForm1::ResultLinesBegin() {
   runLines_.clear();
   runResultPath_ = txt_out->text();
   runPointPath_ = txt_poc->text();
+  runOuterRadiusM_ =
+      ParseLocaleNumber(txt_outradius->text().toStdString(), UserDecimalSeparator()).value_or(0);
 }
 
 void TForm1::ResultLineWritten(const PointRecord& /*point*/, const DiskRingResult& result) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ class TForm1 : public QWidget, public RunHost {
   QPushButton* btn_out;
   // Map (Alt+M): opens the result view of the file named in the output field.
   QPushButton* btn_map;
+  // Import… (Alt+I), above the point file's browse button: a station table into a point file.
+  QPushButton* btn_import;
+  // Sweep… (Alt+W), beside the outer radius: the radii on evidence.
+  QPushButton* btn_sweep;
 
   // The handlers. Each may throw; the window's connections show what leaves them.
   void btn_exitClick();
@@ -85,6 +90,12 @@ class TForm1 : public QWidget, public RunHost {
   // of every point (the file has no se(d)), so that it trusts and figures the same points as the
   // companion's summary and the map program do for the same run.
   void btn_mapClick();
+  // Open the import dialog (app/import_dialog.h); a point file it writes becomes the window's,
+  // read in the columns A to F.
+  void btn_importClick();
+  // Open the sweep of the window's point file (app/sweep_dialog.h); its chosen pair fills the
+  // radius fields.
+  void btn_sweepClick();
 
   // Seams for the tests: the browse dialogs, and a call after every processing of pending
   // messages during a run (where a user's click would reach the window).
@@ -124,6 +135,7 @@ class TForm1 : public QWidget, public RunHost {
   void RunCalc();
   // Map is enabled when no run is going and the Output file field names an existing file.
   void UpdateMapButton();
+  // Closes the result views and the dialogs: closing the main window ends the program.
   void CloseResultViews();
   // Runs a handler and shows an error that leaves it; nothing escapes into the toolkit.
   void Guarded(const std::function<void()>& handler) noexcept;
@@ -145,6 +157,8 @@ class TForm1 : public QWidget, public RunHost {
   QString runPointPath_;  // the run's point file, as typed
   std::int64_t runResultSize_ = -1;
   QDateTime runResultTime_;
+  double runOuterRadiusM_ = 0;                // the run's outer radius, for the view's field
+  std::optional<double> sweptFieldRadius_;  // the last sweep's suggestion, for the result view
   SqliteDb db_;
 };
 

@@ -41,12 +41,16 @@ CsvTable ParseCsvTable(std::string_view text, const std::string& name) {
 CsvTable CsvTableOf(const std::vector<ResultRecord>& records) {
   // The CSV's own writer makes the rows, so that the table holds its very texts.
   CsvMemory csv;
-  WriteCsvHeader(csv.File());
+  // With the density field's columns when the records have them.
+  const bool withField = !records.empty() && records.front().field.has_value();
+  WriteCsvHeader(csv.File(), false, withField);
+  const FieldColumns none;
   for (const ResultRecord& record : records) {
     DiskRingResult result = record.result;
     result.passed = record.passed;
     result.se_d = record.se_d;
-    WriteCsvRow(csv.File(), record.point, result);
+    WriteCsvRow(csv.File(), record.point, result, nullptr,
+                !withField ? nullptr : record.field ? &*record.field : &none);
   }
   return ParseCsvTable(csv.Text(), "the CSV in memory");
 }

@@ -30,7 +30,8 @@ struct CsvTable {
 CsvTable ParseCsvTable(std::string_view text, const std::string& name);
 
 // The CSV the companion would write for these records (results/csv_export.h), without a station
-// column, as a table: what the window exports from a shown run.
+// column, as a table: what the window exports from a shown run. With the density field's columns
+// when the records have them (ResultRecord::field).
 CsvTable CsvTableOf(const std::vector<ResultRecord>& records);
 
 // The whole file as a table. Throws GisError "Error by opening file <path>: <cause>" and as

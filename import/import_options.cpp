@@ -6,6 +6,7 @@
 
 #include "import/survey_projection.h"
 #include "import/table_encoding.h"
+#include "import/table_reader.h"
 
 namespace {
 
@@ -176,6 +177,20 @@ OptionTable ImportOptionTable(ImportOptions& o) {
          if (o.encoding.empty()) {
            return "--encoding takes 'utf-8' or 'windows-1252', not '" + std::string(value) + "'";
          }
+         return {};
+       }},
+      {"--separator",
+       {},
+       "SEP",
+       "what separates the table's fields: 'comma', 'semicolon', 'tab' or 'blank' (runs of "
+       "spaces and tabs); by default the comma, semicolon or tab that the header line holds most "
+       "often outside quotes, else blanks",
+       [&o](std::string_view value) -> std::string {
+         if (!DelimiterNamed(value)) {
+           return "--separator takes 'comma', 'semicolon', 'tab' or 'blank', not '" +
+                  std::string(value) + "'";
+         }
+         o.separator = value;
          return {};
        }},
       {"--missing",

@@ -33,6 +33,7 @@ struct ImportOptions {
   std::string encoding;  // of the table: "utf-8" or "windows-1252" (table_encoding.h); empty: told
                          // from its bytes
   char decimalSeparator = '.';       // of the table's numbers: '.' or ','
+  std::string separator;  // of the table's fields: comma, semicolon, tab or blank; empty to detect
   std::vector<std::string> missing;  // texts that stand for a missing value, besides the empty one
   bool keepImplausible = false;
   RepeatedStations repeats = RepeatedStations::kKeep;

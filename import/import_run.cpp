@@ -320,6 +320,19 @@ bool CheckNotTheSameFile(std::FILE* err, const std::string& input, const std::st
 }  // namespace
 
 int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err) {
+  return RunImport(arguments, out, err, ImportWatch{});
+}
+
+int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
+              const ImportWatch& watch) {
+  const auto stopped = [&](int percent) {
+    if (watch.progress) watch.progress(percent);
+    return watch.stop && watch.stop();
+  };
+  const auto stop = [&] {
+    Report(err, "Stopped: nothing written");
+    return kImportExitStopped;
+  };
   const ImportCommand command = ParseImportCommandLine(arguments);
   switch (command.action) {
     case ImportAction::Help:
@@ -347,6 +360,7 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
   if (!ReadWholeFile(options.table, bytes, problem)) {
     return RunError(err, "cannot read " + options.table + ": " + problem);
   }
+  if (stopped(10)) return stop();
   int status = kImportExitDone;
   if (!CheckNotTheSameFile(err, options.table, options.pointFile,
                            "POINT_FILE must not be the table itself", status)) {
@@ -366,11 +380,14 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
   try {
     DecodedTable decoded = DecodeTableBytes(std::move(bytes), options.encoding);
     encodingNote = std::move(decoded.note);
-    table = ReadTable(decoded.text);
+    table = ReadTable(decoded.text, options.separator.empty()
+                                        ? std::nullopt
+                                        : DelimiterNamed(options.separator));
   } catch (const TableError& error) {
     return RunError(err, options.table + ": " + error.what());
   }
   bytes = std::string();
+  if (stopped(20)) return stop();
 
   ImportOutcome outcome;
   try {
@@ -410,6 +427,7 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
                     LineList(outcome.keptImplausible));
   }
   ReportRepeats(err, outcome, options.repeats == RepeatedStations::kMean, stationMap);
+  if (stopped(80)) return stop();
 
   // Both files are written in full under names of their own before either takes its name, so
   // that a failure leaves neither behind.
@@ -425,6 +443,7 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
                                "; the point file is not written either");
     }
   }
+  if (stopped(95)) return stop();
   if (!pointFile.Commit(problem)) {
     return RunError(err, "cannot write " + options.pointFile + ": " + problem);
   }
@@ -438,5 +457,6 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
   }
   if (!WritePointFileCrs(err, options, outcome)) return kImportExitError;
   ReportStationSpacing(err, outcome);
+  if (watch.progress) watch.progress(100);
   return kImportExitDone;
 }

@@ -46,7 +46,7 @@ TableDelimiter DetectDelimiter(std::string_view headerLine) {
   return counts[best] > 0 ? kCandidates[best].second : TableDelimiter::kWhitespace;
 }
 
-Table ReadTable(std::string_view text) {
+Table ReadTable(std::string_view text, std::optional<TableDelimiter> delimiter) {
   if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
   // The header is the first line that holds more than blanks.
   std::string_view headerLine;
@@ -66,7 +66,7 @@ Table ReadTable(std::string_view text) {
   if (headerLine.empty()) throw TableError("the table has no header row");
 
   Table table;
-  table.delimiter = DetectDelimiter(headerLine);
+  table.delimiter = delimiter.value_or(DetectDelimiter(headerLine));
   try {
     CsvReader reader(text, DelimiterChar(table.delimiter), true);
     CsvRecord record;
@@ -103,4 +103,12 @@ const char* DelimiterName(TableDelimiter delimiter) {
       break;
   }
   return "blank-separated";
+}
+
+std::optional<TableDelimiter> DelimiterNamed(std::string_view name) {
+  if (name == "comma") return TableDelimiter::kComma;
+  if (name == "semicolon") return TableDelimiter::kSemicolon;
+  if (name == "tab") return TableDelimiter::kTab;
+  if (name == "blank") return TableDelimiter::kWhitespace;
+  return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -44,7 +45,12 @@ TableDelimiter DetectDelimiter(std::string_view headerLine);
 // closing quote, a quote inside an unquoted field, or more or fewer fields than the header is
 // kept with its `malformed` reason ("7 fields where the header has 6"). Throws
 // TableError: no header row, a malformed header row, or a quoted field that is never closed.
-Table ReadTable(std::string_view text);
+// `delimiter`, when given, is taken in place of the one the header line shows.
+Table ReadTable(std::string_view text, std::optional<TableDelimiter> delimiter = std::nullopt);
+
+// "comma", "semicolon", "tab" or "blank", as --separator names a delimiter; nothing for another
+// text.
+std::optional<TableDelimiter> DelimiterNamed(std::string_view name);
 
 // "comma-separated", "semicolon-separated", "tab-separated" or "blank-separated".
 const char* DelimiterName(TableDelimiter delimiter);

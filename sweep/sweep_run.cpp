@@ -138,6 +138,12 @@ SweepPlot MakePlot(const std::string& surveyName, const std::vector<PairFigures>
 
 }  // namespace
 
+SweepPlot MakeSweepPlot(const std::string& surveyName, const std::vector<PairFigures>& figures,
+                        std::optional<std::size_t> suggested,
+                        const std::optional<ParasnisFit>& parasnis) {
+  return MakePlot(surveyName, figures, suggested, parasnis);
+}
+
 int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
              bool errIsTerminal) {
   const SweepCommand command = ParseSweepCommandLine(arguments);

@@ -1,8 +1,14 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "results/parasnis.h"
+#include "sweep/sweep_figures.h"
+#include "view/sweep_plot.h"
 
 // The whole of tovrel-density-sweep for `arguments` (without the program name): the figures of the
 // pairs and the Parasnis line to `out`, the station spacing, messages, the suggestion and the
@@ -11,3 +17,8 @@
 // locale and installed the interrupt handler.
 int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
              bool errIsTerminal);
+
+// The picture's data of a sweep of the survey `surveyName`, as --plot draws it.
+SweepPlot MakeSweepPlot(const std::string& surveyName, const std::vector<PairFigures>& figures,
+                        std::optional<std::size_t> suggested,
+                        const std::optional<ParasnisFit>& parasnis);

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <clocale>
 
 #include "tests/app/app_test_suites.h"
@@ -9,6 +11,9 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setQuitOnLastWindowClosed(false);
+  // The dialogs' memory of the user's settings, kept out of the user's own.
+  const QTemporaryDir dialogMemory;
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dialogMemory.path());
   int failures = 0;
   failures += RunFileNamesTests(argc, argv);
   failures += RunCfgNumberTextTests(argc, argv);
@@ -16,5 +21,8 @@ int main(int argc, char** argv) {
   failures += RunErrorTextTests(argc, argv);
   failures += RunTForm1Tests(argc, argv);
   failures += RunResultViewTests(argc, argv);
+  failures += RunImportDialogTests(argc, argv);
+  failures += RunSweepDialogTests(argc, argv);
+  failures += RunWindowFlowTests(argc, argv);
   return failures == 0 ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -81,12 +82,13 @@ class ResultViewTest : public QObject {
 
   void cleanup() { SetMessageHook({}); }
 
-  void MapSitsLeftOfStopAndLastInTheTabOrder() {
+  void MapSitsLeftOfStopAndFollowsTheFormInTheTabOrder() {
     const auto form = MakeForm();
     QCOMPARE(form->btn_map->text(), QStringLiteral("&Map"));
     QCOMPARE(form->btn_map->geometry(), QRect(425, 368, 73, 25));
     QVERIFY(form->btn_map->geometry().right() < form->btn_stop->x());
-    // Tab leads from the last control of the form to Map, and from there round to the first.
+    // Tab leads from the last control of the form to Map, on to Import and Sweep, and from there
+    // round to the first.
     form->txt_out->setText(kWorkedExampleResult);
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -94,6 +96,10 @@ class ResultViewTest : public QObject {
     QTest::keyClick(form->btn_out, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), form->btn_map);
     QTest::keyClick(form->btn_map, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->btn_import);
+    QTest::keyClick(form->btn_import, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->btn_sweep);
+    QTest::keyClick(form->btn_sweep, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), form->txt_poc);
     QCOMPARE(form->size(), QSize(743, 405));
   }
@@ -271,7 +277,10 @@ class ResultViewTest : public QObject {
       suggested = path;
       return chosen;
     });
+    // The export runs on a thread of its own; the view says when it has ended.
+    QSignalSpy ended(&view, &ResultView::TaskEnded);
     view.btn_export->click();
+    QVERIFY(ended.wait(30000));
     QVERIFY(errors_.isEmpty());
     QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("result_csv_with_se.gpkg"));
     // The CSV holds what the view shows, se(d) included.
@@ -285,6 +294,7 @@ class ResultViewTest : public QObject {
     }
     chosen = dir_->filePath(QStringLiteral("shown.gpkg"));
     view.btn_export->click();
+    QVERIFY(ended.wait(30000));
     QVERIFY(errors_.isEmpty());
     QVERIFY(QFileInfo(chosen).size() > 0);
     // A folder that does not exist: the cause, in a message.

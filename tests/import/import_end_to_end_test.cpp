@@ -335,6 +335,26 @@ TEST_F(ImportProgramTest, HintsAtTheDecimalSeparatorWhenEveryNumberHoldsAComma) 
                 table + "; nothing written\n");
 }
 
+// --separator reads the fields at another delimiter than the header line shows most: here the
+// header's commas are part of the names, and a wrong separator is refused as bad usage.
+TEST_F(ImportProgramTest, ReadsTheFieldsAtTheSeparatorGiven) {
+  const std::string table = In("tabs.txt");
+  std::ofstream(table, std::ios::binary) << "x,m\ty,m\tfaa\th\n1\t2\t-12.5\t10\n";
+  ASSERT_EQ(Import({table, In("p.txt"), "--x", "x,m", "--y", "y,m", "--faa", "faa", "--height",
+                    "h", "--separator", "tab"}),
+            0)
+      << Err();
+  EXPECT_NE(Err().find("(tab-separated)"), std::string::npos) << Err();
+  EXPECT_EQ(ReadBytes(In("p.txt")),
+            "x y point nte faa pom\n1 2 1 0.41933978740116556 -12.5 0\n");
+  EXPECT_EQ(Import({table, In("q.txt"), "--x", "x,m", "--y", "y,m", "--faa", "faa", "--height",
+                    "h", "--separator", ";"}),
+            2);
+  EXPECT_NE(Err().find("--separator takes 'comma', 'semicolon', 'tab' or 'blank', not ';'"),
+            std::string::npos)
+      << Err();
+}
+
 // The names of the table and of the point file could not be resolved (a symbolic link that
 // leads to itself): the check took two failed resolutions for one file and refused.
 TEST_F(ImportProgramTest, GoesOnWhenItCannotTellWhetherTwoNamesAreOneFile) {

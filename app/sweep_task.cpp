@@ -1,0 +1,136 @@
+#include "app/sweep_task.h"
+
+#include <charconv>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/point_file_messages.h"
+#include "density/floating_point_error.h"
+#include "gis/csv_memory.h"
+#include "points/station_spacing.h"
+#include "sweep/sweep_engine.h"
+#include "sweep/sweep_options.h"
+#include "sweep/sweep_run.h"
+#include "sweep/sweep_table.h"
+
+namespace {
+
+std::string Metres(double value) {
+  char text[64];
+  const auto [end, error] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 0);
+  return error == std::errc() ? std::string(text, end) : "?";
+}
+
+}  // namespace
+
+SweepTaskOutcome RunSweepTask(const RunSettings& settings,
+                              const std::function<bool(double share)>& goOn) {
+  // The sweep's own defaults for what the window does not set.
+  const SweepOptions defaults;
+  SweepTaskOutcome outcome;
+  SweepSurvey survey;
+  try {
+    survey = ReadSweepSurvey(settings);
+  } catch (const std::exception& error) {
+    throw SweepTaskError(error.what());
+  }
+  if (const std::optional<std::string> unusable = UnusableLinesMessage(survey.report)) {
+    outcome.notes += *unusable + "\n";
+  }
+  if (survey.points.empty()) {
+    throw SweepTaskError(NoUsableLineMessage(survey.report, settings.pointFilePath));
+  }
+  std::vector<double> xs, ys, nte, g;
+  for (const PointRecord& point : survey.points) {
+    xs.push_back(point.x);
+    ys.push_back(point.y);
+    nte.push_back(point.nte);
+    g.push_back(point.faa - point.pom);
+  }
+  outcome.spacingM = MedianNearestNeighbourDistance(xs, ys);
+  if (outcome.spacingM) {
+    outcome.notes +=
+        "station spacing (median distance to the nearest station): " + Metres(*outcome.spacingM) +
+        " m\n";
+  }
+  std::vector<double> inner;
+  if (outcome.spacingM) inner = DefaultInnerRadii(*outcome.spacingM);
+  if (inner.empty()) {
+    throw SweepTaskError(
+        "the survey has fewer than two distinct stations, so no radii follow from its spacing");
+  }
+  if (std::string problem =
+          MakeRadiusPairs(inner, defaults.outer, defaults.outerRatio, outcome.pairs);
+      !problem.empty()) {
+    throw SweepTaskError(problem);
+  }
+
+  SweepEngine::Settings engineSettings;
+  engineSettings.decimalSeparator = settings.decimalSeparator;
+  engineSettings.minCount = settings.minCount;
+  engineSettings.skipUndefined = defaults.skipUndefined;
+  engineSettings.pairs = outcome.pairs;
+  SweepCollector collector(outcome.pairs.size());
+  std::optional<SweepFailure> failure;
+  bool stopped = false;
+  try {
+    SweepEngine engine(survey.points, engineSettings);
+    const double total = static_cast<double>(survey.points.size());
+    failure = engine.Run(collector, [&](std::size_t done) {
+      stopped = !goOn(static_cast<double>(done) / total);
+      return !stopped;
+    });
+  } catch (const std::exception& error) {
+    throw SweepTaskError(error.what());
+  }
+  if (failure) {
+    std::string what = "unknown error";
+    bool undefinedPoint = false;
+    try {
+      std::rethrow_exception(failure->error);
+    } catch (const FloatingPointError& error) {
+      what = error.what();
+      undefinedPoint = true;
+    } catch (const std::exception& error) {
+      what = error.what();
+    } catch (...) {
+    }
+    std::string text = "radii " + RadiusText(outcome.pairs[failure->pair].innerM) + "/" +
+                       RadiusText(outcome.pairs[failure->pair].outerM) + " m: ";
+    if (undefinedPoint) {
+      const auto index = static_cast<std::size_t>(failure->pointIndex);
+      text += "point " + PointNumberText(survey.points[index].point) + " (line " +
+              std::to_string(survey.lines[index]) + "): ";
+    }
+    throw SweepTaskError(text + what);
+  }
+  if (stopped) {
+    outcome.stopped = true;
+    return outcome;
+  }
+  outcome.figures = collector.AllFigures(outcome.pairs);
+  outcome.suggestion = SuggestPair(outcome.figures);
+  const std::optional<std::size_t> suggested =
+      outcome.suggestion ? std::optional<std::size_t>(outcome.suggestion->pair) : std::nullopt;
+  outcome.parasnis = FitParasnis(nte, g);
+  try {
+    CsvMemory csv;
+    WriteSweepTable(csv.File(), outcome.figures, suggested);
+    outcome.table = ParseCsvTable(csv.Text(), "the sweep's table");
+  } catch (const std::exception& error) {
+    throw SweepTaskError(error.what());
+  }
+  outcome.plot = MakeSweepPlot(std::filesystem::path(settings.pointFilePath).filename().string(),
+                               outcome.figures, suggested, outcome.parasnis);
+  if (const std::string text = SuggestionText(outcome); !text.empty()) outcome.notes += text + "\n";
+  return outcome;
+}
+
+std::string SuggestionText(const SweepTaskOutcome& outcome) {
+  if (!outcome.suggestion) return {};
+  const RadiusPair& pair = outcome.pairs[outcome.suggestion->pair];
+  return "suggested radii " + RadiusText(pair.innerM) + "/" + RadiusText(pair.outerM) +
+         " m: " + outcome.suggestion->reason;
+}

@@ -1,0 +1,215 @@
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/column_combo_box.h"
+#include "app/import_choices.h"
+#include "app/import_dialog.h"
+#include "app/message_box.h"
+#include "app/result_view.h"
+#include "app/sweep_dialog.h"
+#include "app/tform1.h"
+#include "gis/csv_table.h"
+#include "import/import_run.h"
+#include "results/result_file_reader.h"
+#include "tests/app/app_test_suites.h"
+#include "tests/app/test_files.h"
+
+namespace {
+
+// Every fifth station of the bundled southern African table: the whole survey's extent, a fifth
+// of its rows, so that the sweep stays quick.
+void WriteSubsetOfSouthernAfrica(const QString& path) {
+  const QByteArray all = ReadAll(QStringLiteral(TOVREL_EXAMPLES "/southern-africa-gravity.csv"));
+  const QList<QByteArray> lines = all.split('\n');
+  QByteArray subset = lines.first() + '\n';
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    if (i % 5 == 1 && !lines[i].isEmpty()) subset += lines[i] + '\n';
+  }
+  WriteAll(path, subset);
+}
+
+}  // namespace
+
+// The whole way in the window: a station table imported, the radii swept and used, the run, the
+// density field in the result view and its exports, each checked in the files written.
+class WindowFlowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  QStringList messages_;
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    messages_.clear();
+    SetMessageHook([this](MessageKind, const QString&, const QString& text) { messages_ << text; });
+  }
+
+  void cleanup() { SetMessageHook({}); }
+
+  void FromAStationTableToAFieldAndItsFiles() {
+    const QString table = dir_->filePath(QStringLiteral("southern-africa.csv"));
+    WriteSubsetOfSouthernAfrica(table);
+    TForm1 form(dir_->filePath(QStringLiteral("tovrel-density.cfg")).toStdString());
+    form.show();
+
+    // Import: the window's point file and columns become the new point file's.
+    form.cmb_gx->SetItemIndex(7);
+    form.btn_import->click();
+    auto* import = form.findChild<ImportDialog*>();
+    QVERIFY(import != nullptr);
+    import->LoadTable(table);
+    import->cmb_target->setCurrentIndex(static_cast<int>(ImportTarget::kTmerc));
+    const QString pointFile = dir_->filePath(QStringLiteral("southern-africa_points.txt"));
+    QCOMPARE(import->txt_pointFile->text(), pointFile);
+    QSignalSpy imported(import, &ImportDialog::Finished);
+    import->btn_import->click();
+    QVERIFY(imported.wait(60000));
+    QVERIFY2(import->LastStatus() == kImportExitDone, qPrintable(import->Report()));
+    QVERIFY2(import->Report().contains(QStringLiteral("Transverse Mercator 22°E 26°S")),
+             qPrintable(import->Report()));
+    QVERIFY(import->Report().contains(QStringLiteral("station spacing")));
+    QCOMPARE(import->lbl_crsName->text(),
+             QStringLiteral("The point file's CRS: Transverse Mercator 22°E 26°S, WGS 84"));
+    QCOMPARE(form.txt_poc->text(), pointFile);
+    QCOMPARE(form.txt_out->text(),
+             dir_->filePath(QStringLiteral("southern-africa_points_tovrel.dat")));
+    QCOMPARE(form.cmb_gx->ItemIndex(), 0);
+    QVERIFY(QFileInfo::exists(dir_->filePath(QStringLiteral("southern-africa_points.prj"))));
+    import->close();
+
+    // The sweep, and its suggested radii.
+    form.btn_sweep->click();
+    auto* sweep = form.findChild<SweepDialog*>();
+    QVERIFY(sweep != nullptr);
+    QSignalSpy swept(sweep, &SweepDialog::Finished);
+    QVERIFY(swept.wait(120000));
+    QVERIFY(sweep->Outcome() && sweep->Outcome()->suggestion);
+    const RadiusPair pair = sweep->Outcome()->pairs[sweep->Outcome()->suggestion->pair];
+    sweep->btn_use->click();
+    QCOMPARE(form.txt_outradius->text().toDouble(), pair.outerM);
+
+    // The run, and its result view.
+    form.btn_calc->click();
+    const ResultTable result = ReadResultFile(form.txt_out->text().toStdString());
+    QVERIFY(result.records.size() > 2000);
+    form.btn_map->click();
+    auto* view = form.findChild<ResultView*>();
+    QVERIFY(view != nullptr);
+    QCOMPARE(view->txt_fieldRadius->text().toDouble(), pair.outerM);
+
+    // The density field, coloured.
+    QSignalSpy fielded(view, &ResultView::TaskEnded);
+    view->btn_field->click();
+    QVERIFY(fielded.wait(60000));
+    QCOMPARE(view->cmb_colour->currentText(), QStringLiteral("density field"));
+
+    // Export: the GeoPackage, the CSV with its .prj, the GeoTIFF grid.
+    for (const char* name : {"sa.gpkg", "sa.csv", "sa.tif"}) {
+      const QString path = dir_->filePath(QLatin1String(name));
+      view->SetExportChooser([path](QWidget*, const QString&) { return path; });
+      QSignalSpy exported(view, &ResultView::TaskEnded);
+      view->btn_export->click();
+      QVERIFY(exported.wait(60000));
+      QVERIFY2(QFileInfo(path).size() > 0, name);
+    }
+    // Only the exports and their sidecars are left beside the run's files.
+    QCOMPARE(QDir(dir_->path())
+                 .entryList({QStringLiteral(".tovrel-export-*")}, QDir::Dirs | QDir::Hidden),
+             QStringList());
+    const CsvTable csv = ReadCsvTable(dir_->filePath(QStringLiteral("sa.csv")).toStdString());
+    QCOMPARE(csv.rows.size(), result.records.size());
+    QVERIFY(csv.Column("rho_field").has_value());
+    QVERIFY(csv.Column("bouguer_field").has_value());
+    QVERIFY(ReadAll(dir_->filePath(QStringLiteral("sa.prj"))).contains("Transverse Mercator 22"));
+    QCOMPARE(ReadAll(dir_->filePath(QStringLiteral("sa.gpkg"))).left(15),
+             QByteArray("SQLite format 3"));
+    QCOMPARE(ReadAll(dir_->filePath(QStringLiteral("sa.tif"))).left(2), QByteArray("II"));
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
+    view->close();
+  }
+
+  // Closing the main window ends the program: its dialogs close with it, a running sweep once it
+  // has stopped.
+  void ClosingTheWindowClosesItsDialogs() {
+    TForm1 form(dir_->filePath(QStringLiteral("tovrel-density.cfg")).toStdString());
+    form.show();
+    form.txt_poc->setText(QStringLiteral(TOVREL_EXAMPLE_SURVEY));
+    form.btn_import->click();
+    form.btn_sweep->click();
+    const QPointer<ImportDialog> import = form.findChild<ImportDialog*>();
+    const QPointer<SweepDialog> sweep = form.findChild<SweepDialog*>();
+    QVERIFY(import && import->isVisible());
+    QVERIFY(sweep && sweep->isVisible());
+    form.close();
+    QTRY_VERIFY(!import || !import->isVisible());
+    QTRY_VERIFY(!sweep || !sweep->isVisible());
+  }
+
+  // Stop drops the field being computed: the view stays as it was, also once the field's thread
+  // has finished.
+  void StopDropsTheField() {
+    auto table = std::make_shared<const ResultTable>(
+        ReadResultFile(TOVREL_TEST_DATA "/result_csv_with_se.csv"));
+    ResultView view(table, QStringLiteral(TOVREL_TEST_DATA "/result_csv_with_se.csv"));
+    view.show();
+    const int colourings = view.cmb_colour->count();
+    view.txt_fieldRadius->setText(QStringLiteral("5000"));
+    QSignalSpy ended(&view, &ResultView::TaskEnded);
+    view.btn_field->click();
+    QVERIFY(view.TaskRunning());
+    QVERIFY(view.btn_taskStop->isEnabled());
+    view.btn_taskStop->click();
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(!view.TaskRunning());
+    QTest::qWait(300);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(view.cmb_colour->count(), colourings);
+    // A field asked for again is shown.
+    view.btn_field->click();
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(view.cmb_colour->count(), colourings + 2);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
+  }
+
+  // Stop drops the export being written: neither the file nor its folder is left.
+  void StopDropsTheExport() {
+    auto table = std::make_shared<const ResultTable>(
+        ReadResultFile(TOVREL_TEST_DATA "/result_csv_with_se.csv"));
+    ResultView view(table, QStringLiteral(TOVREL_TEST_DATA "/result_csv_with_se.csv"));
+    view.show();
+    const QString path = dir_->filePath(QStringLiteral("stopped.gpkg"));
+    view.SetExportChooser([path](QWidget*, const QString&) { return path; });
+    QSignalSpy ended(&view, &ResultView::TaskEnded);
+    view.btn_export->click();
+    QVERIFY(view.TaskRunning());
+    view.btn_taskStop->click();
+    QCOMPARE(ended.count(), 1);
+    // The thread finishes on its own and takes its folder with it.
+    QTRY_COMPARE(
+        QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
+    QTest::qWait(200);
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
+  }
+};
+
+int RunWindowFlowTests(int argc, char** argv) {
+  WindowFlowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_flow_test.moc"
