@@ -51,7 +51,7 @@
 #include <utility>
 #include <vector>
 
-#include "density/usable_cpus.h"
+#include "base/usable_cpus.h"
 #include "examples/survey_generator.h"
 
 extern char** environ;

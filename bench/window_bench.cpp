@@ -39,7 +39,7 @@
 
 #include "app/message_box.h"
 #include "app/tform1.h"
-#include "density/usable_cpus.h"
+#include "base/usable_cpus.h"
 #include "examples/survey_generator.h"
 
 extern char** environ;
