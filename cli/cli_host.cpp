@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/interrupt.h"
+#include "console/interrupt.h"
 #include "base/parallel_work.h"
 #include "density/same_file.h"
 #include "base/usable_cpus.h"

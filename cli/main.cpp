@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/cli_run.h"
-#include "cli/interrupt.h"
+#include "console/interrupt.h"
 #include "base/run_memory.h"
 
 int main(int argc, char** argv) {

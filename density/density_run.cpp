@@ -9,7 +9,7 @@
 #include "density/floating_point_error.h"
 #include "density/index_engine.h"
 #include "density/point_file_blocks.h"
-#include "density/point_file_report.h"
+#include "points/point_file_report.h"
 #include "density/run_guards.h"
 #include "density/run_settings.h"
 #include "density/same_file.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "density/point_file_report.h"
+#include "points/point_file_report.h"
 #include "density/run_phases.h"
 #include "density/run_settings.h"
 #include "base/thread_safety.h"

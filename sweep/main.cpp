@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/interrupt.h"
+#include "console/interrupt.h"
 #include "base/run_memory.h"
 #include "sweep/sweep_run.h"
 
