@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cli/gis_options.h"
-#include "crs/crs.h"
+#include "crs/crs_text.h"
 #include "gis/csv_memory.h"
 #include "gis/csv_table.h"
 
