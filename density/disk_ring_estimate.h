@@ -52,11 +52,6 @@ class DiskRingEstimate {
   void AddRows(std::span<const NeighbourRow* const> rows,
                std::vector<const NeighbourRow*>& scratch);
 
-  // Whether AddRows sums with four-lane AVX, where the processor has it (the default there); the
-  // tests turn it off to run the two-lane sums on such a processor too. Either gives the same
-  // sums, bit for bit.
-  static bool wideSums;
-
   // Add in extended arithmetic throughout: every intermediate in long double, every sum and
   // squared distance stored as a double. Several times slower than Add; kept as the definition
   // that Add is tested against.
@@ -105,7 +100,8 @@ class DiskRingEstimate {
   int ReferenceZone(const NeighbourRow& row) const;
   // AddRows' sums of one zone over its rows, in their order.
   void SumZone(int zoneIndex, const NeighbourRow* const* rows, std::size_t count);
-  // SumZone with the sums of a row in one four-lane AVX register; only where wideSums holds.
+  // SumZone with the sums of a row in one four-lane AVX register; only where wideDiskRingSums
+  // holds (density/disk_ring_wide_sums.h).
   void SumZoneWide(int zoneIndex, const NeighbourRow* const* rows, std::size_t count);
   void ReferenceSum(int zoneIndex, const NeighbourRow& row);
   void AddSpread(ZoneSpread& spread, const NeighbourRow& row);
