@@ -37,11 +37,14 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "density/density_field.h"
 #include "density/result_field.h"
 #include "examples/survey_generator.h"
+#include "options/option_values.h"
+#include "options/program_command_line.h"
 #include "results/result_file_reader.h"
 #include "results/trust_rule.h"
 
@@ -58,17 +61,20 @@ struct Survey {
   double reference = 0;
 };
 
-std::vector<double> ParseList(const char* text) {
-  std::vector<double> values;
-  const std::string list = text;
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    const std::size_t comma = list.find(',', start);
-    values.push_back(std::atof(list.substr(start, comma - start).c_str()));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return values;
+// A row for an option taking comma-separated numbers of at least `least`.
+Option NumberListOption(std::string name, std::string help, double least,
+                        std::vector<double>& target) {
+  Option option{name, {}, "LIST", std::move(help), nullptr};
+  option.apply = [name, least, &target](std::string_view value) -> std::string {
+    const std::optional<std::vector<double>> numbers = ParseNumberList(value);
+    if (!numbers || std::any_of(numbers->begin(), numbers->end(),
+                                [least](double number) { return number < least; })) {
+      return NumberProblem(name, "comma-separated numbers", std::to_string(least), value);
+    }
+    target = *numbers;
+    return {};
+  };
+  return option;
 }
 
 bool MakeAndRun(Survey& survey, const std::string& dir, const std::string& cli) {
@@ -228,30 +234,56 @@ int main(int argc, char** argv) {
   std::string realCsv;
   double realOuterM = 0;
   double realRadiusM = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--radii" && i + 1 < argc) {
-      radii = ParseList(argv[++i]);
-    } else if (argument == "--offsets" && i + 1 < argc) {
-      offsets = ParseList(argv[++i]);
-    } else if (argument == "--methods" && i + 1 < argc) {
-      allMethods = std::string(argv[++i]) == "all";
-    } else if (argument == "--seed" && i + 1 < argc) {
-      seed = std::strtoull(argv[++i], nullptr, 10);
-    } else if (argument == "--real" && i + 3 < argc) {
-      realCsv = argv[++i];
-      realOuterM = std::atof(argv[++i]);
-      realRadiusM = std::atof(argv[++i]);
-    } else if (argument == "--million") {
-      million = true;
-    } else if (argument == "--dir" && i + 1 < argc) {
-      dir = argv[++i];
-    } else {
-      std::fputs(
-          "Usage: tovrel-field-bench [--radii LIST] [--offsets LIST] [--methods all|median] [--seed S] [--million] [--dir D]\n",
-          stderr);
-      return 2;
+  Option methodsOption{"--methods", {}, "all|median", "the field's methods (default all)", nullptr};
+  methodsOption.apply = [&allMethods](std::string_view value) -> std::string {
+    if (value != "all" && value != "median") {
+      return "--methods takes 'all' or 'median', not '" + std::string(value) + "'";
     }
+    allMethods = value == "all";
+    return {};
+  };
+  const ProgramCommandLine commandLine{
+      "tovrel-field-bench",
+      {},
+      0,
+      2,  // OUTER_M and RADIUS_M of --real
+      "Measures the density field against surveys of known density, and its cost; with --real,\n"
+      "the field of a real survey for each window offset instead.\n",
+      {NumberListOption("--radii", "the field's radii in metres (default 2500,5000,7500)", 0, radii),
+       NumberListOption("--offsets", "the largest window offsets (default: the field's own)", 0, offsets),
+       std::move(methodsOption),
+       WholeNumberOption<std::uint64_t>("--seed", "S", "seed of the surveys (default 1)", seed),
+       TextOption("--real", "CSV OUTER_M RADIUS_M",
+                  "a companion's CSV of a real survey, run at outer radius\nOUTER_M; the field within RADIUS_M",
+                  realCsv),
+       FlagOption("--million", "also time the field on a survey of a million stations", million),
+       TextOption("--dir", "DIR", "the folder of the surveys (default /tmp)", dir)},
+      {}};
+  std::vector<std::string_view> operands;
+  if (const std::optional<int> status =
+          TakeCommandLine(commandLine, argc, argv, TOVREL_VERSION, operands)) {
+    return *status;
+  }
+  // OUTER_M and RADIUS_M belong to --real: both with it, neither without.
+  std::string problem;
+  if (realCsv.empty() && !operands.empty()) {
+    problem = "unexpected argument '" + std::string(operands[0]) + "'";
+  } else if (!realCsv.empty()) {
+    const std::optional<double> outer =
+        operands.size() == 2 ? ParseNumber(operands[0]) : std::nullopt;
+    const std::optional<double> radius =
+        operands.size() == 2 ? ParseNumber(operands[1]) : std::nullopt;
+    if (!outer || !radius || !(*outer > 0) || !(*radius > 0)) {
+      problem = "--real needs OUTER_M and RADIUS_M, two positive numbers of metres";
+    } else {
+      realOuterM = *outer;
+      realRadiusM = *radius;
+    }
+  }
+  if (!problem.empty()) {
+    std::fprintf(stderr, "%s: %s\n%s", commandLine.program.c_str(), problem.c_str(),
+                 ProgramUsageText(commandLine).c_str());
+    return 2;
   }
   const std::string cli = TOVREL_DENSITY_CLI;
   if (!realCsv.empty()) return MeasureReal(realCsv, realOuterM, realRadiusM, offsets);
