@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
        FlagOption("--reference", "time ReferenceAdd, the extended arithmetic, instead of Add",
                   reference),
        FlagOption("--add-rows", "time AddRows, the index engine's Add of a whole window", addRows)},
-      {[&] {
+      {[&](const std::vector<std::string_view>&) {
         return reference && addRows ? "--reference and --add-rows exclude each other"
                                     : std::string();
       }}};

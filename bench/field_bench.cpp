@@ -222,69 +222,84 @@ int MeasureReal(const std::string& csv, double outerM, double radiusM,
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct BenchOptions {
   std::vector<double> radii = {2500, 5000, 7500};
   std::vector<double> offsets = {kMaxWindowOffset};
   bool allMethods = true;
   bool million = false;
   std::string dir = "/tmp";
   std::uint64_t seed = 1;
-  std::string realCsv;
+  std::string realCsv;  // --real; empty for the synthetic surveys
   double realOuterM = 0;
   double realRadiusM = 0;
-  Option methodsOption{"--methods", {}, "all|median", "the field's methods (default all)", nullptr};
-  methodsOption.apply = [&allMethods](std::string_view value) -> std::string {
+};
+
+ProgramCommandLine CommandLineOf(BenchOptions& o) {
+  Option methods{"--methods", {}, "all|median", "the field's methods (default all)", nullptr};
+  methods.apply = [&o](std::string_view value) -> std::string {
     if (value != "all" && value != "median") {
       return "--methods takes 'all' or 'median', not '" + std::string(value) + "'";
     }
-    allMethods = value == "all";
+    o.allMethods = value == "all";
     return {};
   };
-  const ProgramCommandLine commandLine{
-      "tovrel-field-bench",
-      {},
-      0,
-      2,  // OUTER_M and RADIUS_M of --real
-      "Measures the density field against surveys of known density, and its cost; with --real,\n"
-      "the field of a real survey for each window offset instead.\n",
-      {NumberListOption("--radii", "the field's radii in metres (default 2500,5000,7500)", 0, radii),
-       NumberListOption("--offsets", "the largest window offsets (default: the field's own)", 0, offsets),
-       std::move(methodsOption),
-       WholeNumberOption<std::uint64_t>("--seed", "S", "seed of the surveys (default 1)", seed),
-       TextOption("--real", "CSV OUTER_M RADIUS_M",
-                  "a companion's CSV of a real survey, run at outer radius\nOUTER_M; the field within RADIUS_M",
-                  realCsv),
-       FlagOption("--million", "also time the field on a survey of a million stations", million),
-       TextOption("--dir", "DIR", "the folder of the surveys (default /tmp)", dir)},
-      {}};
-  std::vector<std::string_view> operands;
-  if (const std::optional<int> status =
-          TakeCommandLine(commandLine, argc, argv, TOVREL_VERSION, operands)) {
-    return *status;
-  }
-  // OUTER_M and RADIUS_M belong to --real: both with it, neither without.
-  std::string problem;
-  if (realCsv.empty() && !operands.empty()) {
-    problem = "unexpected argument '" + std::string(operands[0]) + "'";
-  } else if (!realCsv.empty()) {
+  // The walk takes CSV as the value of --real; OUTER_M and RADIUS_M follow as the two operands.
+  const auto realNumbers = [&o](const std::vector<std::string_view>& operands) -> std::string {
+    if (o.realCsv.empty()) {
+      return operands.empty() ? "" : "unexpected argument '" + std::string(operands[0]) + "'";
+    }
     const std::optional<double> outer =
         operands.size() == 2 ? ParseNumber(operands[0]) : std::nullopt;
     const std::optional<double> radius =
         operands.size() == 2 ? ParseNumber(operands[1]) : std::nullopt;
     if (!outer || !radius || !(*outer > 0) || !(*radius > 0)) {
-      problem = "--real needs OUTER_M and RADIUS_M, two positive numbers of metres";
-    } else {
-      realOuterM = *outer;
-      realRadiusM = *radius;
+      return "--real needs OUTER_M and RADIUS_M, two positive numbers of metres";
     }
+    o.realOuterM = *outer;
+    o.realRadiusM = *radius;
+    return {};
+  };
+  return {"tovrel-field-bench",
+          {},
+          0,
+          2,
+          "Measures the density field against surveys of known density, and its cost; with\n"
+          "--real, the field of a real survey for each window offset instead.\n",
+          {NumberListOption("--radii", "the field's radii in metres (default 2500,5000,7500)", 0,
+                            o.radii),
+           NumberListOption("--offsets", "the largest window offsets (default: the field's own)",
+                            0, o.offsets),
+           std::move(methods),
+           WholeNumberOption<std::uint64_t>("--seed", "S", "seed of the surveys (default 1)",
+                                            o.seed),
+           TextOption("--real", "CSV OUTER_M RADIUS_M",
+                      "a companion's CSV of a real survey, run at outer radius\n"
+                      "OUTER_M; the field within RADIUS_M",
+                      o.realCsv),
+           FlagOption("--million", "also time the field on a survey of a million stations",
+                      o.million),
+           TextOption("--dir", "DIR", "the folder of the surveys (default /tmp)", o.dir)},
+          {realNumbers}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BenchOptions options;
+  std::vector<std::string_view> operands;
+  if (const std::optional<int> status =
+          TakeCommandLine(CommandLineOf(options), argc, argv, TOVREL_VERSION, operands)) {
+    return *status;
   }
-  if (!problem.empty()) {
-    std::fprintf(stderr, "%s: %s\n%s", commandLine.program.c_str(), problem.c_str(),
-                 ProgramUsageText(commandLine).c_str());
-    return 2;
-  }
+  const std::vector<double>& radii = options.radii;
+  const std::vector<double>& offsets = options.offsets;
+  const bool allMethods = options.allMethods;
+  const bool million = options.million;
+  const std::string& dir = options.dir;
+  const std::uint64_t seed = options.seed;
+  const std::string& realCsv = options.realCsv;
+  const double realOuterM = options.realOuterM;
+  const double realRadiusM = options.realRadiusM;
   const std::string cli = TOVREL_DENSITY_CLI;
   if (!realCsv.empty()) return MeasureReal(realCsv, realOuterM, realRadiusM, offsets);
 

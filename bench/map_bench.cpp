@@ -119,15 +119,16 @@ void Report(const char* step, const std::vector<Span>& spans) {
               cpu[cpu.size() / 2]);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct BenchOptions {
   long points = 300000;
   int width = 1600;
   int height = 1000;
   int repeat = 5;
+};
+
+ProgramCommandLine CommandLineOf(BenchOptions& o) {
   Option size{"--size", {}, "WxH", "the picture's size in pixels (default 1600x1000)", nullptr};
-  size.apply = [&width, &height](std::string_view value) -> std::string {
+  size.apply = [&o](std::string_view value) -> std::string {
     const std::size_t x = value.find('x');
     const std::optional<int> w = ParseWholeNumber<int>(value.substr(0, x));
     const std::optional<int> h =
@@ -136,27 +137,36 @@ int main(int argc, char** argv) {
       return "--size takes a width and a height in pixels, 1600x1000, not '" +
              std::string(value) + "'";
     }
-    width = *w;
-    height = *h;
+    o.width = *w;
+    o.height = *h;
     return {};
   };
-  const ProgramCommandLine commandLine{
-      "tovrel-map-bench",
-      {},
-      0,
-      0,
-      "Times reading, preparing, drawing and saving the picture of a large result file: the\n"
-      "fastest and the median of each step.\n",
-      {WholeNumberOption<long>("--points", "N", "points of the result file (default 300000)",
-                               points, 1),
-       size,
-       WholeNumberOption<int>("--repeat", "R", "runs of each step (default 5)", repeat, 1)},
-      {}};
+  return {"tovrel-map-bench",
+          {},
+          0,
+          0,
+          "Times reading, preparing, drawing and saving the picture of a large result file: the\n"
+          "fastest and the median of each step.\n",
+          {WholeNumberOption<long>("--points", "N", "points of the result file (default 300000)",
+                                   o.points, 1),
+           std::move(size),
+           WholeNumberOption<int>("--repeat", "R", "runs of each step (default 5)", o.repeat, 1)},
+          {}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BenchOptions options;
   std::vector<std::string_view> operands;
-  if (const std::optional<int> status = TakeCommandLine(commandLine, argc, argv, TOVREL_VERSION,
-                                                        operands)) {
+  if (const std::optional<int> status =
+          TakeCommandLine(CommandLineOf(options), argc, argv, TOVREL_VERSION, operands)) {
     return *status;
   }
+  const long points = options.points;
+  const int width = options.width;
+  const int height = options.height;
+  const int repeat = options.repeat;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   QGuiApplication application(qtArgc, argv);

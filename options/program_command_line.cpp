@@ -31,8 +31,8 @@ WalkedCommandLine WalkProgramCommandLine(const ProgramCommandLine& commandLine,
     return badUsage("unexpected argument '" +
                     std::string(walked.operands[commandLine.mostOperands]) + "'");
   }
-  for (const std::function<std::string()>& rule : commandLine.rules) {
-    std::string problem = rule();
+  for (const auto& rule : commandLine.rules) {
+    std::string problem = rule(walked.operands);
     if (!problem.empty()) return badUsage(std::move(problem));
   }
   return walked;

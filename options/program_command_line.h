@@ -19,9 +19,10 @@ struct ProgramCommandLine {
   std::size_t mostOperands = 0;
   std::string description;       // --help's text before the options, each line ending in '\n'
   OptionTable options;
-  // Checked after every option has been taken, in order: each returns what is wrong with the
-  // options together ("--reference and --add-rows exclude each other"), or an empty text.
-  std::vector<std::function<std::string()>> rules;
+  // Checked after every option has been taken and the operands counted, in order: each returns
+  // what is wrong with the options and operands together ("--reference and --add-rows exclude
+  // each other"), or an empty text.
+  std::vector<std::function<std::string(const std::vector<std::string_view>& operands)>> rules;
 };
 
 // "Usage: PROGRAM OPERANDS [--a] [--b X]\nTry 'PROGRAM --help' for more information.\n"

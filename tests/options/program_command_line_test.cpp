@@ -25,7 +25,7 @@ ProgramCommandLine CommandLineFor(Settings& s) {
           {WholeNumberOption<int>("--rows", "N", "rows", s.rows, 1),
            FlagOption("--reference", "the reference", s.reference),
            FlagOption("--add-rows", "AddRows", s.addRows)},
-          {[&s] {
+          {[&s](const std::vector<std::string_view>&) {
             return s.reference && s.addRows ? "--reference and --add-rows exclude each other"
                                             : std::string();
           }}};
