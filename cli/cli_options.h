@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "cli/gis_options.h"
-#include "density/density_run.h"
 #include "console/point_file_options.h"
 #include "console/program_names.h"
+#include "density/run_options.h"
 #include "options/option_table.h"
 #include "points/point_record.h"
 
