@@ -104,7 +104,23 @@ class DiskRingEstimate {
   // holds (density/disk_ring_wide_sums.h).
   void SumZoneWide(int zoneIndex, const NeighbourRow* const* rows, std::size_t count);
   void ReferenceSum(int zoneIndex, const NeighbourRow& row);
-  void AddSpread(ZoneSpread& spread, const NeighbourRow& row);
+  // The spread sums of one row, the same on every path; here, so that Add, which runs it on
+  // every row, has it inline.
+  void AddSpread(ZoneSpread& spread, const NeighbourRow& row) {
+    const double g = row.faa - row.pom;
+    if (!shifted_) [[unlikely]] {
+      shifted_ = true;
+      g0_ = g;
+      nte0_ = row.nte;
+    }
+    const double dg = g - g0_;
+    const double dnte = row.nte - nte0_;
+    spread.g += dg;
+    spread.nte += dnte;
+    spread.gg += dg * dg;
+    spread.nteNte += dnte * dnte;
+    spread.gNte += dg * dnte;
+  }
   std::optional<double> StandardError(const DiskRingResult& result) const;
 
   double x_;

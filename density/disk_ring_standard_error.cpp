@@ -6,7 +6,37 @@
 
 #include "density/disk_ring_arithmetic.h"
 
+// The result of the estimate: the zones' means, d and the standard error of d with the bound of
+// its rounding.
+
 using namespace disk_ring;
+
+DiskRingResult DiskRingEstimate::Finish() const {
+  const Zone& disk = zones_[kDisk];
+  const Zone& ring = zones_[kRing];
+  DiskRingResult result;
+  result.n = static_cast<std::int32_t>(disk.count);
+  result.N = static_cast<std::int32_t>(ring.count);
+  if (result.n < minCount_ || result.N < minCount_) return result;
+  result.passed = true;
+
+  // A zone without rows (possible only with a minimum count of 0 or less) has the sum 0 and the
+  // count 0: its mean is 0/0.
+  result.p_nte = StoredQuotient(disk.nte, disk.count);
+  result.p_faa = StoredQuotient(disk.faa, disk.count);
+  result.p_pom = StoredQuotient(disk.pom, disk.count);
+  result.P_nte = StoredQuotient(ring.nte, ring.count);
+  result.P_faa = StoredQuotient(ring.faa, ring.count);
+  result.P_pom = StoredQuotient(ring.pom, ring.count);
+
+  const long double numerator = (static_cast<long double>(result.P_faa) - result.p_faa) -
+                                (static_cast<long double>(result.P_pom) - result.p_pom);
+  // The difference of two doubles is 0 in extended precision exactly when they are equal.
+  const long double denominator = static_cast<long double>(result.P_nte) - result.p_nte;
+  result.d = StoredQuotient(numerator, denominator);
+  result.se_d = StandardError(result);
+  return result;
+}
 
 namespace {
 
