@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
       0,
       "Times the disk-and-ring estimate alone over 1000 windows of 218 rows: nanoseconds per row\n"
       "and per point, CPU time of the thread, the best of five rounds.\n",
-      {WholeNumberOption<std::int64_t>("--rows", "N", "rows to add in each round (default 50000000)",
-                                       rows, 1),
+      {WholeNumberOption<std::int64_t>("--rows", "N",
+                                       "rows to add in each round (default 50000000)", rows, 1),
        WholeNumberOption<std::uint64_t>("--seed", "S", "seed of the windows' values (default 1)",
                                         seed),
        FlagOption("--reference", "time ReferenceAdd, the extended arithmetic, instead of Add",

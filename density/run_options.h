@@ -24,7 +24,7 @@ enum class DensityEngine {
 // is loaded from the records. File order always loads the table and the index scans it
 // (PointIndex::Make).
 enum class LoadOrder {
-  kKey,   // all lines read first, then added in ascending (x, y) order (AddPointsInKeyOrder)
+  kKey,  // all lines read first, then added in ascending (x, y) order (AddPointsInKeyOrder)
   // Each line added as it is read, the plainest form of pass 1: kept as the reference that the
   // key order and the index engine are compared with.
   kFile,

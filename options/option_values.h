@@ -36,8 +36,8 @@ std::string NumberProblem(std::string_view name, std::string_view kind, std::str
 
 // A row for a value option taking a whole number of at least `least`.
 template <typename Integer>
-Option WholeNumberOption(std::string name, std::string argument, std::string help,
-                         Integer& target, Integer least = std::numeric_limits<Integer>::min()) {
+Option WholeNumberOption(std::string name, std::string argument, std::string help, Integer& target,
+                         Integer least = std::numeric_limits<Integer>::min()) {
   Option option{name, {}, std::move(argument), std::move(help), nullptr};
   option.apply = [name, &target, least](std::string_view value) -> std::string {
     const std::optional<Integer> number = ParseWholeNumber<Integer>(value);

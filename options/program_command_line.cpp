@@ -39,8 +39,9 @@ WalkedCommandLine WalkProgramCommandLine(const ProgramCommandLine& commandLine,
 }
 
 std::optional<int> TakeCommandLine(const ProgramCommandLine& commandLine, int argc, char** argv,
-                                   std::string_view version, std::vector<std::string_view>& operands,
-                                   std::FILE* out, std::FILE* err) {
+                                   std::string_view version,
+                                   std::vector<std::string_view>& operands, std::FILE* out,
+                                   std::FILE* err) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const WalkedCommandLine walked = WalkProgramCommandLine(commandLine, arguments);
   switch (walked.action) {

@@ -13,11 +13,11 @@
 // A program's command line as a whole: its name, its operands, its option table and the rules
 // between its options. The walk, the usage text and the --help text are all made from it.
 struct ProgramCommandLine {
-  std::string program;           // "tovrel-estimate-bench"
-  std::string operands;          // the operands as the usage line names them; empty for none
+  std::string program;   // "tovrel-estimate-bench"
+  std::string operands;  // the operands as the usage line names them; empty for none
   std::size_t leastOperands = 0;
   std::size_t mostOperands = 0;
-  std::string description;       // --help's text before the options, each line ending in '\n'
+  std::string description;  // --help's text before the options, each line ending in '\n'
   OptionTable options;
   // Checked after every option has been taken and the operands counted, in order: each returns
   // what is wrong with the options and operands together ("--reference and --add-rows exclude
@@ -41,5 +41,6 @@ WalkedCommandLine WalkProgramCommandLine(const ProgramCommandLine& commandLine,
 // problem ("PROGRAM: problem") and the usage on `err`, and returns the exit status to end with
 // (0, or 2 for bad usage); nothing when the program is to run, its operands then in `operands`.
 std::optional<int> TakeCommandLine(const ProgramCommandLine& commandLine, int argc, char** argv,
-                                   std::string_view version, std::vector<std::string_view>& operands,
-                                   std::FILE* out = stdout, std::FILE* err = stderr);
+                                   std::string_view version,
+                                   std::vector<std::string_view>& operands, std::FILE* out = stdout,
+                                   std::FILE* err = stderr);

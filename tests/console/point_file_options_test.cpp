@@ -10,7 +10,8 @@ TEST(ParseColumnLetters, TakesSixLettersOfEitherCase) {
   const struct {
     const char* letters;
     Columns expected;
-  } cases[] = {{"ABCDEF", {0, 1, 2, 3, 4, 5}}, {"fedcba", {5, 4, 3, 2, 1, 0}},
+  } cases[] = {{"ABCDEF", {0, 1, 2, 3, 4, 5}},
+               {"fedcba", {5, 4, 3, 2, 1, 0}},
                {"ZzAaBb", {25, 25, 0, 0, 1, 1}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.letters);

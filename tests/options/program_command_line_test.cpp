@@ -48,8 +48,8 @@ TEST(WalkProgramCommandLine, ChecksOperandsAndRules) {
     const WalkedCommandLine walked = WalkProgramCommandLine(CommandLineFor(s), c.arguments);
     SCOPED_TRACE(c.problem);
     EXPECT_EQ(walked.problem, c.problem);
-    EXPECT_EQ(walked.action, *c.problem ? WalkedCommandLine::Action::BadUsage
-                                        : WalkedCommandLine::Action::Run);
+    EXPECT_EQ(walked.action,
+              *c.problem ? WalkedCommandLine::Action::BadUsage : WalkedCommandLine::Action::Run);
   }
 }
 
