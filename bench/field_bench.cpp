@@ -295,7 +295,7 @@ int main(int argc, char** argv) {
   const std::vector<double>& offsets = options.offsets;
   const bool allMethods = options.allMethods;
   const bool million = options.million;
-  const std::string& dir = options.dir;
+  std::string dir = options.dir;
   const std::uint64_t seed = options.seed;
   const std::string& realCsv = options.realCsv;
   const double realOuterM = options.realOuterM;

@@ -37,10 +37,12 @@ class Crs {
 
   // The sidecar's WKT (one line).
   const std::string& Wkt() const noexcept { return wkt_; }
-  // PROJ's name of the CRS, "unknown" for one made from a PROJ string.
+  // PROJ's name of the CRS. A projected CRS made from a PROJ string is named after its method,
+  // central meridian and base CRS ("Transverse Mercator 22°E, WGS 84"), its base the database's
+  // CRS it is; another CRS without a name is "unknown".
   const std::string& Name() const noexcept { return name_; }
-  // How pictures and messages name it: "WGS 84 / UTM zone 34S (EPSG:32734)", or for a CRS without
-  // a name its PROJ string, "+proj=tmerc +lon_0=22 ...".
+  // How pictures and messages name it: "WGS 84 / UTM zone 34S (EPSG:32734)", "Transverse Mercator
+  // 22°E, WGS 84", or for a CRS without a name its PROJ string, "+proj=... ".
   const std::string& Label() const noexcept { return label_; }
   // Whether its coordinates are degrees of longitude and latitude.
   bool IsGeographic() const noexcept { return geographic_; }
