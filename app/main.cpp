@@ -7,7 +7,7 @@
 #include "app/file_names.h"
 #include "app/message_box.h"
 #include "app/tform1.h"
-#include "density/run_memory.h"
+#include "base/run_memory.h"
 
 // The program takes no arguments of its own: the window is the only way in.
 int main(int argc, char* argv[]) {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "cli/point_file_messages.h"
+#include "console/point_file_messages.h"
 #include "density/floating_point_error.h"
 #include "gis/csv_memory.h"
 #include "points/station_spacing.h"

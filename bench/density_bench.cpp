@@ -43,16 +43,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "density/usable_cpus.h"
+#include "base/usable_cpus.h"
 #include "examples/survey_generator.h"
+#include "options/option_values.h"
+#include "options/program_command_line.h"
 
 extern char** environ;
 
@@ -286,83 +291,92 @@ std::string CpuModel() {
   return "unknown CPU";
 }
 
-// Splits "a,b,c" and converts each part with `parse`; false when a part does not convert.
-template <typename Parse>
-bool ParseList(const std::string& value, Parse parse) {
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = value.find(',', start);
-    if (!parse(value.substr(start, comma == std::string::npos ? comma : comma - start))) {
-      return false;
+// A row for an option taking a comma-separated list, each part converted by `take`; `expected`
+// says what the option takes when a part does not convert. `clear` empties the list first, so
+// that a later option overrides an earlier one.
+Option ListOption(std::string name, std::string argument, std::string help, std::string expected,
+                  std::function<void()> clear, std::function<bool(std::string_view part)> take) {
+  Option option{name, {}, std::move(argument), std::move(help), nullptr};
+  option.apply = [name, expected, clear, take](std::string_view value) -> std::string {
+    clear();
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t comma = value.find(',', start);
+      if (!take(value.substr(start, comma == std::string_view::npos ? comma : comma - start))) {
+        return name + " takes " + expected + ", not '" + std::string(value) + "'";
+      }
+      if (comma == std::string_view::npos) return {};
+      start = comma + 1;
     }
-    if (comma == std::string::npos) return true;
-    start = comma + 1;
-  }
+  };
+  return option;
 }
 
-bool ParseOptions(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (i + 1 >= argc) return false;
-    const std::string value = argv[++i];
-    char* end = nullptr;
-    if (argument == "--sizes") {
-      options.sizes.clear();
-      const bool parsed = ParseList(value, [&](const std::string& part) {
-        const long long size = std::strtoll(part.c_str(), &end, 10);
-        if (part.empty() || *end != '\0' || size <= 0) return false;
-        options.sizes.push_back(size);
+ProgramCommandLine CommandLineOf(Options& options) {
+  ProgramCommandLine commandLine{
+      "tovrel-bench",
+      {},
+      0,
+      0,
+      "Measures whole density runs of tovrel-density-cli on synthetic surveys, with each chosen\n"
+      "engine, as Markdown tables.\n",
+      {},
+      {}};
+  OptionTable& table = commandLine.options;
+  table.push_back(ListOption(
+      "--sizes", "N,N,...", "survey sizes in points (default 20000,100000,300000,1000000)",
+      "positive whole numbers", [&options] { options.sizes.clear(); },
+      [&options](std::string_view part) {
+        const std::optional<std::int64_t> size = ParseWholeNumber<std::int64_t>(part);
+        if (!size || *size <= 0) return false;
+        options.sizes.push_back(*size);
         return true;
-      });
-      if (!parsed) return false;
-    } else if (argument == "--density") {
-      options.densities.clear();
-      const bool parsed = ParseList(value, [&](const std::string& part) {
-        const double density = std::strtod(part.c_str(), &end);
-        if (part.empty() || *end != '\0' || !(density > 0) || !std::isfinite(density)) {
-          return false;
-        }
-        options.densities.push_back(density);
+      }));
+  table.push_back(ListOption(
+      "--density", "D,...", "points per km² (default 8)", "positive numbers",
+      [&options] { options.densities.clear(); },
+      [&options](std::string_view part) {
+        const std::optional<double> density = ParseNumber(part);
+        if (!density || !(*density > 0)) return false;
+        options.densities.push_back(*density);
         return true;
-      });
-      if (!parsed) return false;
-    } else if (argument == "--shape") {
-      options.shapes.clear();
-      const bool parsed = ParseList(value, [&](const std::string& part) {
+      }));
+  table.push_back(ListOption(
+      "--shape", "SHAPE,...", "square or traverse (default square)",
+      "'square' or 'traverse'", [&options] { options.shapes.clear(); },
+      [&options](std::string_view part) {
         if (part != "square" && part != "traverse") return false;
         options.shapes.push_back(part == "square" ? SurveyShape::kSquare : SurveyShape::kTraverse);
         return true;
-      });
-      if (!parsed) return false;
-    } else if (argument == "--engine") {
-      if (value != "both" && value != "index" && value != "sqlite") return false;
-      options.engines = value;
-    } else if (argument == "--radii") {
-      std::vector<double> radii;
-      const bool parsed = ParseList(value, [&](const std::string& part) {
-        const double radius = std::strtod(part.c_str(), &end);
-        if (part.empty() || *end != '\0' || !(radius >= 0) || !std::isfinite(radius)) return false;
-        radii.push_back(radius);
-        return true;
-      });
-      if (!parsed || radii.size() != 2) return false;
-      options.innerRadiusM = radii[0];
-      options.outerRadiusM = radii[1];
-    } else if (argument == "--sqlite-budget") {
-      options.sqliteBudgetS = std::strtod(value.c_str(), &end);
-      if (value.empty() || *end != '\0' || !(options.sqliteBudgetS >= 0)) return false;
-    } else if (argument == "--seed") {
-      options.seed = std::strtoull(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0') return false;
-    } else if (argument == "--dir") {
-      options.dir = value;
-    } else {
-      return false;
+      }));
+  Option engine{"--engine", {}, "ENGINE", "both, index or sqlite (default both)", nullptr};
+  engine.apply = [&options](std::string_view value) -> std::string {
+    if (value != "both" && value != "index" && value != "sqlite") {
+      return "--engine takes 'both', 'index' or 'sqlite', not '" + std::string(value) + "'";
     }
-  }
-  std::sort(options.sizes.begin(), options.sizes.end());  // the SQLite budget's rule needs this
-  options.sizes.erase(std::unique(options.sizes.begin(), options.sizes.end()), options.sizes.end());
-  return true;
+    options.engines = value;
+    return {};
+  };
+  table.push_back(std::move(engine));
+  Option radii{"--radii", {}, "INNER,OUTER", "the radii in metres (default 1000,5000)", nullptr};
+  radii.apply = [&options](std::string_view value) -> std::string {
+    const std::optional<std::vector<double>> numbers = ParseNumberList(value);
+    if (!numbers || numbers->size() != 2 || !((*numbers)[0] >= 0) || !((*numbers)[1] >= 0)) {
+      return "--radii takes two radii in metres, INNER,OUTER, not '" + std::string(value) + "'";
+    }
+    options.innerRadiusM = (*numbers)[0];
+    options.outerRadiusM = (*numbers)[1];
+    return {};
+  };
+  table.push_back(std::move(radii));
+  table.push_back(NumberOption("--sqlite-budget", "SECONDS",
+                               "CPU seconds a SQLite run may be predicted to take (default 60)",
+                               options.sqliteBudgetS, 0));
+  table.push_back(WholeNumberOption<std::uint64_t>("--seed", "S", "seed of the surveys (default 1)",
+                                                   options.seed));
+  table.push_back(TextOption("--dir", "DIR", "the folder of the files (default: a new one in /tmp)",
+                             options.dir));
+  return commandLine;
 }
 
 template <typename T, typename Format>
@@ -409,15 +423,13 @@ bool SameBytes(const std::string& a, const std::string& b) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (!ParseOptions(argc, argv, options)) {
-    std::fputs(
-        "Usage: tovrel-bench [--sizes N,N,...] [--density POINTS_PER_KM2,...]"
-        " [--shape square|traverse,...] [--engine both|index|sqlite] [--radii INNER,OUTER]"
-        " [--sqlite-budget SECONDS]"
-        " [--seed S] [--dir DIR]\n",
-        stderr);
-    return 2;
+  std::vector<std::string_view> operands;
+  if (const std::optional<int> status =
+          TakeCommandLine(CommandLineOf(options), argc, argv, TOVREL_VERSION, operands)) {
+    return *status;
   }
+  std::sort(options.sizes.begin(), options.sizes.end());  // the SQLite budget's rule needs this
+  options.sizes.erase(std::unique(options.sizes.begin(), options.sizes.end()), options.sizes.end());
   std::vector<Engine> engines;
   if (options.engines != "index") engines.push_back(Engine::Sqlite);
   if (options.engines != "sqlite") engines.push_back(Engine::Index);

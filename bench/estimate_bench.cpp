@@ -16,12 +16,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "density/disk_ring_estimate.h"
+#include "options/option_values.h"
+#include "options/program_command_line.h"
 
 namespace {
 
@@ -63,20 +64,28 @@ int main(int argc, char** argv) {
   std::uint64_t seed = 1;
   bool reference = false;
   bool addRows = false;
-  for (int i = 1; i < argc; ++i) {
-    const bool hasValue = i + 1 < argc;
-    if (std::strcmp(argv[i], "--reference") == 0) {
-      reference = true;
-    } else if (std::strcmp(argv[i], "--add-rows") == 0) {
-      addRows = true;
-    } else if (hasValue && std::strcmp(argv[i], "--rows") == 0) {
-      rows = std::strtoll(argv[++i], nullptr, 10);
-    } else if (hasValue && std::strcmp(argv[i], "--seed") == 0) {
-      seed = std::strtoull(argv[++i], nullptr, 10);
-    } else {
-      std::fprintf(stderr, "usage: %s [--rows N] [--seed S] [--reference | --add-rows]\n", argv[0]);
-      return 2;
-    }
+  ProgramCommandLine commandLine{
+      "tovrel-estimate-bench",
+      {},
+      0,
+      0,
+      "Times the disk-and-ring estimate alone over 1000 windows of 218 rows: nanoseconds per row\n"
+      "and per point, CPU time of the thread, the best of five rounds.\n",
+      {WholeNumberOption<std::int64_t>("--rows", "N",
+                                       "rows to add in each round (default 50000000)", rows, 1),
+       WholeNumberOption<std::uint64_t>("--seed", "S", "seed of the windows' values (default 1)",
+                                        seed),
+       FlagOption("--reference", "time ReferenceAdd, the extended arithmetic, instead of Add",
+                  reference),
+       FlagOption("--add-rows", "time AddRows, the index engine's Add of a whole window", addRows)},
+      {[&](const std::vector<std::string_view>&) {
+        return reference && addRows ? "--reference and --add-rows exclude each other"
+                                    : std::string();
+      }}};
+  std::vector<std::string_view> operands;
+  if (const std::optional<int> status = TakeCommandLine(commandLine, argc, argv, TOVREL_VERSION,
+                                                        operands)) {
+    return *status;
   }
   const std::vector<Window> windows = MakeWindows(seed);
   std::vector<std::vector<const NeighbourRow*>> pointers(windows.size());

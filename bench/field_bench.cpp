@@ -46,11 +46,14 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <string_view>
 #include <vector>
 
 #include "density/density_field.h"
 #include "density/result_field.h"
 #include "examples/survey_generator.h"
+#include "options/option_values.h"
+#include "options/program_command_line.h"
 #include "results/result_file_reader.h"
 #include "results/trust_rule.h"
 
@@ -67,17 +70,20 @@ struct Survey {
   double reference = 0;
 };
 
-std::vector<double> ParseList(const char* text) {
-  std::vector<double> values;
-  const std::string list = text;
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    const std::size_t comma = list.find(',', start);
-    values.push_back(std::atof(list.substr(start, comma - start).c_str()));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return values;
+// A row for an option taking comma-separated numbers of at least `least`.
+Option NumberListOption(std::string name, std::string help, double least,
+                        std::vector<double>& target) {
+  Option option{name, {}, "LIST", std::move(help), nullptr};
+  option.apply = [name, least, &target](std::string_view value) -> std::string {
+    const std::optional<std::vector<double>> numbers = ParseNumberList(value);
+    if (!numbers || std::any_of(numbers->begin(), numbers->end(),
+                                [least](double number) { return number < least; })) {
+      return NumberProblem(name, "comma-separated numbers", std::to_string(least), value);
+    }
+    target = *numbers;
+    return {};
+  };
+  return option;
 }
 
 bool MakeAndRun(Survey& survey, const std::string& dir, const std::string& cli) {
@@ -230,8 +236,6 @@ int MeasureReal(const std::string& csv, double outerM, double radiusM,
   return 0;
 }
 
-}  // namespace
-
 // A folder of the benchmark's own for its surveys, results and CSVs, removed with all it holds on
 // every way out of main.
 class ScratchFolder {
@@ -249,41 +253,84 @@ class ScratchFolder {
   std::string path_;
 };
 
-int main(int argc, char** argv) {
+struct BenchOptions {
   std::vector<double> radii = {2500, 5000, 7500};
   std::vector<double> offsets = {kMaxWindowOffset};
   bool allMethods = true;
   bool million = false;
   std::string dir = "/tmp";
   std::uint64_t seed = 1;
-  std::string realCsv;
+  std::string realCsv;  // --real; empty for the synthetic surveys
   double realOuterM = 0;
   double realRadiusM = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--radii" && i + 1 < argc) {
-      radii = ParseList(argv[++i]);
-    } else if (argument == "--offsets" && i + 1 < argc) {
-      offsets = ParseList(argv[++i]);
-    } else if (argument == "--methods" && i + 1 < argc) {
-      allMethods = std::string(argv[++i]) == "all";
-    } else if (argument == "--seed" && i + 1 < argc) {
-      seed = std::strtoull(argv[++i], nullptr, 10);
-    } else if (argument == "--real" && i + 3 < argc) {
-      realCsv = argv[++i];
-      realOuterM = std::atof(argv[++i]);
-      realRadiusM = std::atof(argv[++i]);
-    } else if (argument == "--million") {
-      million = true;
-    } else if (argument == "--dir" && i + 1 < argc) {
-      dir = argv[++i];
-    } else {
-      std::fputs(
-          "Usage: tovrel-field-bench [--radii LIST] [--offsets LIST] [--methods all|median] [--seed S] [--million] [--dir D]\n",
-          stderr);
-      return 2;
+};
+
+ProgramCommandLine CommandLineOf(BenchOptions& o) {
+  Option methods{"--methods", {}, "all|median", "the field's methods (default all)", nullptr};
+  methods.apply = [&o](std::string_view value) -> std::string {
+    if (value != "all" && value != "median") {
+      return "--methods takes 'all' or 'median', not '" + std::string(value) + "'";
     }
+    o.allMethods = value == "all";
+    return {};
+  };
+  // The walk takes CSV as the value of --real; OUTER_M and RADIUS_M follow as the two operands.
+  const auto realNumbers = [&o](const std::vector<std::string_view>& operands) -> std::string {
+    if (o.realCsv.empty()) {
+      return operands.empty() ? "" : "unexpected argument '" + std::string(operands[0]) + "'";
+    }
+    const std::optional<double> outer =
+        operands.size() == 2 ? ParseNumber(operands[0]) : std::nullopt;
+    const std::optional<double> radius =
+        operands.size() == 2 ? ParseNumber(operands[1]) : std::nullopt;
+    if (!outer || !radius || !(*outer > 0) || !(*radius > 0)) {
+      return "--real needs OUTER_M and RADIUS_M, two positive numbers of metres";
+    }
+    o.realOuterM = *outer;
+    o.realRadiusM = *radius;
+    return {};
+  };
+  return {"tovrel-field-bench",
+          {},
+          0,
+          2,
+          "Measures the density field against surveys of known density, and its cost; with\n"
+          "--real, the field of a real survey for each window offset instead.\n",
+          {NumberListOption("--radii", "the field's radii in metres (default 2500,5000,7500)", 0,
+                            o.radii),
+           NumberListOption("--offsets", "the largest window offsets (default: the field's own)",
+                            0, o.offsets),
+           std::move(methods),
+           WholeNumberOption<std::uint64_t>("--seed", "S", "seed of the surveys (default 1)",
+                                            o.seed),
+           TextOption("--real", "CSV OUTER_M RADIUS_M",
+                      "a companion's CSV of a real survey, run at outer radius\n"
+                      "OUTER_M; the field within RADIUS_M",
+                      o.realCsv),
+           FlagOption("--million", "also time the field on a survey of a million stations",
+                      o.million),
+           TextOption("--dir", "DIR", "where the benchmark makes the folder of its surveys, results and CSVs, removed at the end (default /tmp)", o.dir)},
+          {realNumbers}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BenchOptions options;
+  std::vector<std::string_view> operands;
+  if (const std::optional<int> status =
+          TakeCommandLine(CommandLineOf(options), argc, argv, TOVREL_VERSION, operands)) {
+    return *status;
   }
+  const std::vector<double>& radii = options.radii;
+  const std::vector<double>& offsets = options.offsets;
+  const bool allMethods = options.allMethods;
+  const bool million = options.million;
+  std::string dir = options.dir;
+  const std::uint64_t seed = options.seed;
+  const std::string& realCsv = options.realCsv;
+  const double realOuterM = options.realOuterM;
+  const double realRadiusM = options.realRadiusM;
   const std::string cli = TOVREL_DENSITY_CLI;
   if (!realCsv.empty()) {
     try {

@@ -19,14 +19,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "options/option_values.h"
+#include "options/program_command_line.h"
 #include "results/result_file.h"
 #include "results/result_file_reader.h"
 #include "view/map_transform.h"
@@ -116,27 +119,57 @@ void Report(const char* step, const std::vector<Span>& spans) {
               cpu[cpu.size() / 2]);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct BenchOptions {
   long points = 300000;
   int width = 1600;
   int height = 1000;
   int repeat = 5;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--points") == 0) {
-      points = std::atol(argv[i + 1]);
-    } else if (std::strcmp(argv[i], "--size") == 0) {
-      if (std::sscanf(argv[i + 1], "%dx%d", &width, &height) != 2) return 2;
-    } else if (std::strcmp(argv[i], "--repeat") == 0) {
-      repeat = std::max(1, std::atoi(argv[i + 1]));
-    } else {
-      std::fputs("Usage: tovrel-map-bench [--points N] [--size WxH] [--repeat R]\n", stderr);
-      return 2;
+};
+
+ProgramCommandLine CommandLineOf(BenchOptions& o) {
+  Option size{"--size", {}, "WxH", "the picture's size in pixels (default 1600x1000)", nullptr};
+  size.apply = [&o](std::string_view value) -> std::string {
+    const std::size_t x = value.find('x');
+    const std::optional<int> w = ParseWholeNumber<int>(value.substr(0, x));
+    const std::optional<int> h =
+        x == std::string_view::npos ? std::nullopt : ParseWholeNumber<int>(value.substr(x + 1));
+    if (!w || !h || *w < 1 || *h < 1) {
+      return "--size takes a width and a height in pixels, 1600x1000, not '" +
+             std::string(value) + "'";
     }
+    o.width = *w;
+    o.height = *h;
+    return {};
+  };
+  return {"tovrel-map-bench",
+          {},
+          0,
+          0,
+          "Times reading, preparing, drawing and saving the picture of a large result file: the\n"
+          "fastest and the median of each step.\n",
+          {WholeNumberOption<long>("--points", "N", "points of the result file (default 300000)",
+                                   o.points, 1),
+           std::move(size),
+           WholeNumberOption<int>("--repeat", "R", "runs of each step (default 5)", o.repeat, 1)},
+          {}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BenchOptions options;
+  std::vector<std::string_view> operands;
+  if (const std::optional<int> status =
+          TakeCommandLine(CommandLineOf(options), argc, argv, TOVREL_VERSION, operands)) {
+    return *status;
   }
+  const long points = options.points;
+  const int width = options.width;
+  const int height = options.height;
+  const int repeat = options.repeat;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication application(argc, argv);
+  int qtArgc = 1;
+  QGuiApplication application(qtArgc, argv);
 
   char pattern[] = "/tmp/tovrel-map-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {

@@ -34,13 +34,17 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/message_box.h"
 #include "app/tform1.h"
-#include "density/usable_cpus.h"
+#include "base/usable_cpus.h"
 #include "examples/survey_generator.h"
+#include "options/option_values.h"
+#include "options/program_command_line.h"
 
 extern char** environ;
 
@@ -69,30 +73,26 @@ double OwnCpuSeconds() {
   return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
-bool ParseOptions(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (i + 1 >= argc) return false;
-    const std::string value = argv[++i];
-    char* end = nullptr;
-    if (argument == "--points") {
-      options.points = value;
-    } else if (argument == "--points-count") {
-      options.pointsCount = std::strtoll(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || options.pointsCount <= 0) return false;
-    } else if (argument == "--seed") {
-      options.seed = std::strtoull(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0') return false;
-    } else if (argument == "--dir") {
-      options.dir = value;
-    } else if (argument == "--rounds") {
-      options.rounds = static_cast<int>(std::strtol(value.c_str(), &end, 10));
-      if (value.empty() || *end != '\0' || options.rounds <= 0) return false;
-    } else {
-      return false;
-    }
-  }
-  return true;
+ProgramCommandLine CommandLineOf(Options& options) {
+  return {"tovrel-window-bench",
+          {},
+          0,
+          0,
+          "Times the window's density run against the companion's on one point file and compares\n"
+          "their result files byte for byte.\n",
+          {TextOption("--points", "FILE", "the point file (default: a generated survey)",
+                      options.points),
+           WholeNumberOption<std::int64_t>("--points-count", "N",
+                                           "points of the generated survey (default 300000)",
+                                           options.pointsCount, 1),
+           WholeNumberOption<std::uint64_t>("--seed", "S",
+                                            "seed of the generated survey (default 1)",
+                                            options.seed),
+           TextOption("--dir", "DIR", "the folder of the files (default: a new one in /tmp)",
+                      options.dir),
+           WholeNumberOption<int>("--rounds", "R", "rounds of both runs (default 1)",
+                                  options.rounds, 1)},
+          {}};
 }
 
 bool SameBytes(const std::string& a, const std::string& b) {
@@ -168,12 +168,10 @@ Timing RunCompanion(const std::string& pointFile, const std::string& resultFile)
 
 int main(int argc, char** argv) {
   Options options;
-  if (!ParseOptions(argc, argv, options)) {
-    std::fputs(
-        "Usage: tovrel-window-bench [--points FILE] [--points-count N] [--seed S] [--dir DIR]"
-        " [--rounds R]\n",
-        stderr);
-    return 2;
+  std::vector<std::string_view> operands;
+  if (const std::optional<int> status =
+          TakeCommandLine(CommandLineOf(options), argc, argv, TOVREL_VERSION, operands)) {
+    return *status;
   }
   int qtArgc = 1;
   QApplication application(qtArgc, argv);

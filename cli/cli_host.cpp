@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "cli/interrupt.h"
-#include "density/parallel_work.h"
+#include "console/interrupt.h"
+#include "base/parallel_work.h"
 #include "density/same_file.h"
-#include "density/usable_cpus.h"
+#include "base/usable_cpus.h"
 #include "points/decimal_separator.h"
 #include "points/station_spacing.h"
 #include "results/parasnis.h"

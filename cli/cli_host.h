@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "cli/cli_options.h"
-#include "cli/progress_bar.h"
+#include "console/progress_bar.h"
 #include "cli/run_summary.h"
 #include "cli/station_map.h"
-#include "density/point_file_report.h"
+#include "points/point_file_report.h"
 #include "density/result_field.h"
 #include "density/run_host.h"
 #include "gis/csv_memory.h"

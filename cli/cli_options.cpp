@@ -1,7 +1,8 @@
 #include "cli/cli_options.h"
 
-#include <cstddef>
 #include <utility>
+
+#include "cli/gis_export.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ Option ChoiceOption(std::string name, std::string argument, std::string help,
   return option;
 }
 
-// --crs, --gpkg, --grid and --grid-spacing: the GIS outputs (cli/gis_export.h).
+// --crs, --gpkg, --grid and --grid-spacing: the GIS outputs (cli/gis_options.h).
 void AddGisOptions(OptionTable& table, GisOptions& gis) {
   table.push_back(TextOption("--crs", "CRS",
                              "the CRS of x and y: an EPSG code (EPSG:32734 or 32734),\n"
@@ -86,28 +87,6 @@ void AddGisOptions(OptionTable& table, GisOptions& gis) {
 }
 
 }  // namespace
-
-std::optional<Columns> ParseColumnLetters(std::string_view letters) {
-  Columns columns{};
-  if (letters.size() != columns.size()) return std::nullopt;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const char c = letters[i];
-    if (c >= 'A' && c <= 'Z') {
-      columns[i] = c - 'A';
-    } else if (c >= 'a' && c <= 'z') {
-      columns[i] = c - 'a';
-    } else {
-      return std::nullopt;
-    }
-  }
-  return columns;
-}
-
-std::string DecimalSeparatorProblem(std::string_view value) {
-  if (value == "." || value == ",") return {};
-  return "--decimal-separator takes '.' or ',', not '" + std::string(value) +
-         "': the run reads its values back as text with '.', which only '.' and ',' can take";
-}
 
 OptionTable CliOptionTable(CliOptions& o) {
   OptionTable table;

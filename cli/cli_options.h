@@ -5,8 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/gis_export.h"
-#include "density/density_run.h"
+#include "cli/gis_options.h"
+#include "console/point_file_options.h"
+#include "console/program_names.h"
+#include "density/run_options.h"
 #include "options/option_table.h"
 #include "points/point_record.h"
 
@@ -49,16 +51,6 @@ OptionTable CliOptionTable(CliOptions& options);
 // `arguments` without the program name, walked as WalkCommandLine walks them over CliOptionTable;
 // the two paths are the operands.
 CliCommand ParseCommandLine(const std::vector<std::string_view>& arguments);
-
-// What is wrong with the value of --decimal-separator, or an empty text for '.' and ','. The run
-// reads the values of its point table back as text with '.' (ReadNeighbour), which only '.' and
-// ',' can take: under any other separator every fractional value would fail.
-std::string DecimalSeparatorProblem(std::string_view value);
-
-// Six letters A to Z (or a to z) for x, y, point, nte, faa and pom; nothing for any other text.
-std::optional<Columns> ParseColumnLetters(std::string_view letters);
-
-inline constexpr char kCliProgramName[] = "tovrel-density-cli";
 
 // The short usage text of bad usage, and the longer one of --help.
 std::string UsageText();

@@ -8,7 +8,7 @@
 #include "cli/cli_options.h"
 #include "cli/gis_export.h"
 #include "cli/field_settings.h"
-#include "cli/point_file_messages.h"
+#include "console/point_file_messages.h"
 #include "cli/run_summary.h"
 #include "cli/station_map.h"
 #include "density/density_run.h"

@@ -4,10 +4,7 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr int kExitDone = 0;
-inline constexpr int kExitRunError = 1;
-inline constexpr int kExitBadUsage = 2;
-inline constexpr int kExitInterrupted = 130;  // 128 + SIGINT, as shells report it
+#include "console/exit_codes.h"
 
 // The whole companion for `arguments` (without the program name): the run's messages and errors,
 // the usage text and the progress bar go to `err`, the summary, --help and --version to `out`.

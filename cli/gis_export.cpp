@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli/cli_options.h"
-#include "cli/cli_run.h"
+#include "console/exit_codes.h"
+#include "console/program_names.h"
 #include "density/same_file.h"
 #include "gis/geopackage.h"
 #include "gis/gis_error.h"

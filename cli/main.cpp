@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli/cli_run.h"
-#include "cli/interrupt.h"
-#include "density/run_memory.h"
+#include "console/interrupt.h"
+#include "base/run_memory.h"
 
 int main(int argc, char** argv) {
   // The user's locale for the C library's texts (the causes of file errors), but the classic

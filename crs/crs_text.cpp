@@ -1,13 +1,10 @@
-#include "crs/crs.h"
+#include "crs/crs_text.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-
-// What of crs.h needs no PROJ: the text PROJ is given, the sidecar's name, writing a sidecar and
-// the no-CRS warning, so that a program says them without loading PROJ.
 
 std::string CrsDefinition(std::string_view name) {
   const bool allDigits = !name.empty() && std::all_of(name.begin(), name.end(),

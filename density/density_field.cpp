@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "density/field_median.h"
-#include "density/parallel_work.h"
-#include "density/usable_cpus.h"
+#include "base/parallel_work.h"
+#include "base/usable_cpus.h"
 #include "store/point_index.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "density/floating_point_error.h"
 #include "density/index_engine.h"
 #include "density/point_file_blocks.h"
-#include "density/point_file_report.h"
+#include "points/point_file_report.h"
 #include "density/run_guards.h"
 #include "density/run_settings.h"
 #include "density/same_file.h"
@@ -71,7 +71,7 @@ void TakeSettings(const RunHost& host, RunSettings& settings) {
   settings.minCount = ParseIntegerOrThrow(host.FieldText(Field::MinCount));
 }
 
-// Pass 1's usable lines when the index engine takes its rows from them (IndexRows::kRecords): the
+// Pass 1's usable lines when the index engine takes its rows from them (LoadOrder::kKey): the
 // point table is created and left empty, and loaded from the records only when a window must ask
 // it.
 struct DeferredLoad {
@@ -126,7 +126,7 @@ void LoadPointTable(SqliteDb& db, const RunSettings& settings, const RunOptions&
   }
   const PhaseTimer timer(options.phases, RunPhase::kInsert);
   if (options.loadOrder == LoadOrder::kKey) {
-    if (options.engine == DensityEngine::kIndex && options.indexRows == IndexRows::kRecords) {
+    if (options.engine == DensityEngine::kIndex) {
       deferred.rows = TableRowsOf(records, settings.decimalSeparator);
     }
     if (deferred.rows) {

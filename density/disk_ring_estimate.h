@@ -52,11 +52,6 @@ class DiskRingEstimate {
   void AddRows(std::span<const NeighbourRow* const> rows,
                std::vector<const NeighbourRow*>& scratch);
 
-  // Whether AddRows sums with four-lane AVX, where the processor has it (the default there); the
-  // tests turn it off to run the two-lane sums on such a processor too. Either gives the same
-  // sums, bit for bit.
-  static bool wideSums;
-
   // Add in extended arithmetic throughout: every intermediate in long double, every sum and
   // squared distance stored as a double. Several times slower than Add; kept as the definition
   // that Add is tested against.
@@ -105,10 +100,27 @@ class DiskRingEstimate {
   int ReferenceZone(const NeighbourRow& row) const;
   // AddRows' sums of one zone over its rows, in their order.
   void SumZone(int zoneIndex, const NeighbourRow* const* rows, std::size_t count);
-  // SumZone with the sums of a row in one four-lane AVX register; only where wideSums holds.
+  // SumZone with the sums of a row in one four-lane AVX register; only where wideDiskRingSums
+  // holds (density/disk_ring_wide_sums.h).
   void SumZoneWide(int zoneIndex, const NeighbourRow* const* rows, std::size_t count);
   void ReferenceSum(int zoneIndex, const NeighbourRow& row);
-  void AddSpread(ZoneSpread& spread, const NeighbourRow& row);
+  // The spread sums of one row, the same on every path; here, so that Add, which runs it on
+  // every row, has it inline.
+  void AddSpread(ZoneSpread& spread, const NeighbourRow& row) {
+    const double g = row.faa - row.pom;
+    if (!shifted_) [[unlikely]] {
+      shifted_ = true;
+      g0_ = g;
+      nte0_ = row.nte;
+    }
+    const double dg = g - g0_;
+    const double dnte = row.nte - nte0_;
+    spread.g += dg;
+    spread.nte += dnte;
+    spread.gg += dg * dg;
+    spread.nteNte += dnte * dnte;
+    spread.gNte += dg * dnte;
+  }
   std::optional<double> StandardError(const DiskRingResult& result) const;
 
   double x_;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "density/thread_safety.h"
+#include "base/thread_safety.h"
 #include "points/point_record.h"
 #include "results/disk_ring_result.h"
 #include "results/result_file.h"

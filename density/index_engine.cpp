@@ -5,7 +5,7 @@
 #include <thread>
 #include <utility>
 
-#include "density/usable_cpus.h"
+#include "base/usable_cpus.h"
 #include "density/window_estimate.h"
 
 IndexEngine::IndexEngine(SqliteDb& db, const RunSettings& settings, const RunOptions& options) {

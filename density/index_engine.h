@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "density/density_run.h"
 #include "density/estimate_queue.h"
+#include "density/run_options.h"
 #include "density/run_settings.h"
 #include "points/point_record.h"
 #include "store/point_index.h"

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "density/point_file_report.h"
+#include "points/point_file_report.h"
 #include "density/run_phases.h"
 #include "density/run_settings.h"
-#include "density/thread_safety.h"
+#include "base/thread_safety.h"
 #include "points/point_line.h"
 #include "points/point_line_reader.h"
 #include "points/point_record.h"

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/program_names.h"
 #include "options/option_table.h"
 
 // The command line of tovrel-density-import. A column is named by its header (any case) or by
@@ -66,8 +67,6 @@ ImportCommand ParseImportCommandLine(const std::vector<std::string_view>& argume
 // The station map's name when --stations-out is not given: the point file's name with its
 // extension (if any) replaced by "_stations.csv".
 std::string DefaultStationMapName(std::string_view pointFile);
-
-inline constexpr char kImportProgramName[] = "tovrel-density-import";
 
 std::string ImportUsageText();
 std::string ImportHelpText();

@@ -5,9 +5,12 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr int kImportExitDone = 0;
-inline constexpr int kImportExitError = 1;
-inline constexpr int kImportExitBadUsage = 2;
+#include "console/exit_codes.h"
+
+// The importer's exit status, that of every command-line program.
+inline constexpr int kImportExitDone = kExitDone;
+inline constexpr int kImportExitError = kExitRunError;
+inline constexpr int kImportExitBadUsage = kExitBadUsage;
 
 // tovrel-density-import with `arguments` (without the program name): reads the table, writes the
 // point file and the station map, reports on `err`; help and version go to `out`. Returns the

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/interrupt.h"
-#include "density/run_memory.h"
+#include "console/interrupt.h"
+#include "base/run_memory.h"
 #include "sweep/sweep_run.h"
 
 int main(int argc, char** argv) {

@@ -7,9 +7,9 @@
 
 #include "density/estimate_sources.h"
 #include "density/floating_point_error.h"
-#include "density/parallel_work.h"
+#include "base/parallel_work.h"
 #include "density/point_file_blocks.h"
-#include "density/usable_cpus.h"
+#include "base/usable_cpus.h"
 #include "density/window_estimate.h"
 #include "store/key_order_load.h"
 #include "store/point_table.h"

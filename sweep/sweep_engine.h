@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "density/density_run.h"
-#include "density/point_file_report.h"
+#include "points/point_file_report.h"
 #include "density/run_settings.h"
 #include "density/window_estimate.h"
 #include "points/point_record.h"

@@ -6,8 +6,8 @@
 #include <limits>
 #include <numeric>
 
-#include "density/parallel_work.h"
-#include "density/usable_cpus.h"
+#include "base/parallel_work.h"
+#include "base/usable_cpus.h"
 #include "results/result_statistics.h"
 
 namespace {

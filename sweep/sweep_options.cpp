@@ -1,6 +1,6 @@
 #include "sweep/sweep_options.h"
 
-#include "cli/cli_options.h"
+#include "console/point_file_options.h"
 #include "points/parse_integer.h"
 #include "sweep/radius_pairs.h"
 

@@ -6,10 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "console/program_names.h"
 #include "options/option_table.h"
 #include "points/point_record.h"
-
-inline constexpr char kSweepProgramName[] = "tovrel-density-sweep";
 
 // The command line of tovrel-density-sweep.
 struct SweepOptions {

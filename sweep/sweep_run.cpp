@@ -12,9 +12,10 @@
 #include <string>
 #include <system_error>
 
-#include "cli/interrupt.h"
-#include "cli/point_file_messages.h"
-#include "cli/progress_bar.h"
+#include "console/exit_codes.h"
+#include "console/interrupt.h"
+#include "console/point_file_messages.h"
+#include "console/progress_bar.h"
 #include "density/floating_point_error.h"
 #include "points/decimal_separator.h"
 #include "points/station_spacing.h"
@@ -27,11 +28,6 @@
 #include "view/sweep_plot.h"
 
 namespace {
-
-constexpr int kExitDone = 0;
-constexpr int kExitError = 1;
-constexpr int kExitBadUsage = 2;
-constexpr int kExitInterrupted = 130;
 
 std::string Fixed(double value, int decimals) {
   char text[400];
@@ -173,7 +169,7 @@ int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std
     }
     if (survey.points.empty()) {
       Report(err, NoUsableLineMessage(survey.report, options.pointFile));
-      return kExitError;
+      return kExitRunError;
     }
 
     std::vector<double> xs, ys, nte, g;
@@ -196,7 +192,7 @@ int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std
       if (inner.empty()) {
         Report(err, "the survey has fewer than two distinct stations, so no radii follow from "
                     "its spacing; give them with --inner");
-        return kExitError;
+        return kExitRunError;
       }
     }
     std::vector<RadiusPair> pairs;
@@ -240,7 +236,7 @@ int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std
         text += what;
       }
       Report(err, text);
-      return kExitError;
+      return kExitRunError;
     }
     if (progress.interrupted) {
       Report(err, "Stopped: no table or picture written");
@@ -265,7 +261,7 @@ int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std
       std::optional<ResultFile> table = OpenResultFile(options.tableFile);
       if (!table) {
         Report(err, "Error by opening file " + options.tableFile + ": " + std::strerror(errno));
-        return kExitError;
+        return kExitRunError;
       }
       WriteSweepTable(*table, figures, suggested);
       CloseResultFile(*table);
@@ -276,12 +272,12 @@ int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std
           parasnis);
       if (const std::string problem = DrawPlotFile(options.plotFile, plot); !problem.empty()) {
         Report(err, problem);
-        return kExitError;
+        return kExitRunError;
       }
     }
   } catch (const std::exception& error) {
     Report(err, error.what());
-    return kExitError;
+    return kExitRunError;
   }
   return kExitDone;
 }

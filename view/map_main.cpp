@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/exit_codes.h"
 #include "view/map_program.h"
 
 namespace {
@@ -27,14 +28,14 @@ int main(int argc, char** argv) {
   switch (command.action) {
     case MapCommand::Action::Help:
       std::fputs(MapHelpText().c_str(), stdout);
-      return 0;
+      return kExitDone;
     case MapCommand::Action::Version:
       std::printf("%s %s\n", kMapProgramName, TOVREL_VERSION);
-      return 0;
+      return kExitDone;
     case MapCommand::Action::BadUsage:
       std::fprintf(stderr, "%s: %s\n%s", kMapProgramName, command.problem.c_str(),
                    MapUsageText().c_str());
-      return 2;
+      return kExitBadUsage;
     case MapCommand::Action::Draw:
       break;
   }

@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 
+#include "console/exit_codes.h"
 #include "results/result_file_reader.h"
 #include "view/map_transform.h"
 #include "view/picture_file.h"
@@ -208,10 +209,10 @@ int DrawMapFile(const MapCommand& command, std::FILE* err) {
     crs = ResolveCrs(command.crs, command.resultFile);
   } catch (const CrsOptionError& error) {
     std::fprintf(err, "%s: %s\n", kMapProgramName, error.what());
-    return 2;
+    return kExitBadUsage;
   } catch (const CrsFileError& error) {
     std::fprintf(err, "%s: %s\n", kMapProgramName, error.what());
-    return 1;
+    return kExitRunError;
   }
   try {
     const auto table = std::make_shared<const ResultTable>(ReadResultFile(command.resultFile));
@@ -224,11 +225,11 @@ int DrawMapFile(const MapCommand& command, std::FILE* err) {
                           QSize(command.width, command.height), DefaultDataWindow(picture));
     if (!problem.isEmpty()) {
       std::fprintf(err, "%s: %s\n", kMapProgramName, problem.toStdString().c_str());
-      return 1;
+      return kExitRunError;
     }
   } catch (const std::exception& error) {
     std::fprintf(err, "%s: %s\n", kMapProgramName, error.what());
-    return 1;
+    return kExitRunError;
   }
-  return 0;
+  return kExitDone;
 }

@@ -6,13 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "console/program_names.h"
 #include "options/option_table.h"
 #include "view/result_picture.h"
 
 // tovrel-density-map: the picture of a result file (or of the companion's CSV) written to an image
 // file, without a display.
-
-inline constexpr char kMapProgramName[] = "tovrel-density-map";
 
 struct MapCommand {
   enum class Action { Draw, Help, Version, BadUsage } action = Action::BadUsage;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "density/floating_point_error.h"
-#include "density/point_file_report.h"
+#include "points/point_file_report.h"
 #include "points/conversion_error.h"
 #include "points/point_line_reader.h"
 #include "recording_host.h"

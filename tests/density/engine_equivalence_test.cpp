@@ -54,13 +54,6 @@ struct Engine {
   RunOptions options;
 };
 
-RunOptions IndexRowsFromTheTable() {
-  RunOptions options;
-  options.workers = 3;
-  options.indexRows = IndexRows::kTable;
-  return options;
-}
-
 // The first is the reference: each line into the table as it is read, then a select per line.
 const Engine kEngines[] = {
     {"sqlite, file order", {DensityEngine::kSqlite, 1, {}, LoadOrder::kFile}},
@@ -73,8 +66,8 @@ const Engine kEngines[] = {
      {DensityEngine::kIndex, 3, {}, LoadOrder::kKey, nullptr, false, 1}},
     {"index, spatial blocks of 7 lines",
      {DensityEngine::kIndex, 3, {}, LoadOrder::kKey, nullptr, false, 7}},
-    // The others of key order take the index's rows from the records where they can.
-    {"index, rows from the table", IndexRowsFromTheTable()},
+    // The index scanned from the loaded table rather than made from pass 1's records.
+    {"index, rows from the table", {DensityEngine::kIndex, 3, {}, LoadOrder::kFile}},
 };
 
 // What a run leaves: the host's calls, the result file and the error that ended it.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "density/disk_ring_estimate.h"
+#include "density/disk_ring_wide_sums.h"
 #include "density/floating_point_error.h"
 
 namespace {
@@ -101,13 +102,13 @@ Outcome ExpectSame(const Settings& s, const std::vector<NeighbourRow>& rows) {
                            : reference.steps.empty()   ? Describe(empty)
                                                        : reference.steps.back();
   // The two-lane sums, and the four-lane ones where the processor has them.
-  const bool wideAvailable = DiskRingEstimate::wideSums;
+  const bool wideAvailable = wideDiskRingSums;
   for (const bool wide : {false, wideAvailable}) {
-    DiskRingEstimate::wideSums = wide;
+    wideDiskRingSums = wide;
     EXPECT_EQ(RunRows(s, rows, rows.size()), last) << "AddRows of the whole window, wide " << wide;
     EXPECT_EQ(RunRows(s, rows, rows.size() / 2), last) << "AddRows in two parts, wide " << wide;
   }
-  DiskRingEstimate::wideSums = wideAvailable;
+  wideDiskRingSums = wideAvailable;
   EXPECT_EQ(fast.rowsAdded, reference.rowsAdded);
   EXPECT_EQ(fast.addError, reference.addError);
   EXPECT_EQ(fast.steps.size(), reference.steps.size());

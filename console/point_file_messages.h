@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "density/point_file_report.h"
+#include "points/point_file_report.h"
 
 // The line that says how many lines of the point file were not usable and why, e.g.
 // "3 lines of the point file were not usable: line 4: x '#' is not a number; line 12: point

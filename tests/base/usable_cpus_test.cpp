@@ -1,4 +1,4 @@
-#include "density/usable_cpus.h"
+#include "base/usable_cpus.h"
 
 #include <gtest/gtest.h>
 

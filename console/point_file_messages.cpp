@@ -1,4 +1,4 @@
-#include "cli/point_file_messages.h"
+#include "console/point_file_messages.h"
 
 #include <charconv>
 #include <cstdint>

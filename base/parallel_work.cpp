@@ -1,4 +1,4 @@
-#include "density/parallel_work.h"
+#include "base/parallel_work.h"
 
 #include <exception>
 #include <system_error>

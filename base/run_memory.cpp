@@ -1,4 +1,4 @@
-#include "density/run_memory.h"
+#include "base/run_memory.h"
 
 // Any header of the C library says whether it is GNU's.
 #include <cstdlib>

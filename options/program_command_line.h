@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "options/option_table.h"
+
+// A program's command line as a whole: its name, its operands, its option table and the rules
+// between its options. The walk, the usage text and the --help text are all made from it.
+struct ProgramCommandLine {
+  std::string program;   // "tovrel-estimate-bench"
+  std::string operands;  // the operands as the usage line names them; empty for none
+  std::size_t leastOperands = 0;
+  std::size_t mostOperands = 0;
+  std::string description;  // --help's text before the options, each line ending in '\n'
+  OptionTable options;
+  // Checked after every option has been taken and the operands counted, in order: each returns
+  // what is wrong with the options and operands together ("--reference and --add-rows exclude
+  // each other"), or an empty text.
+  std::vector<std::function<std::string(const std::vector<std::string_view>& operands)>> rules;
+};
+
+// "Usage: PROGRAM OPERANDS [--a] [--b X]\nTry 'PROGRAM --help' for more information.\n"
+std::string ProgramUsageText(const ProgramCommandLine& commandLine);
+
+// "Usage: PROGRAM OPERANDS [options]\n\n", the description, "\nOptions:\n" and the options' help.
+std::string ProgramHelpText(const ProgramCommandLine& commandLine);
+
+// WalkCommandLine over the options, then the count of operands ("missing operand: ...",
+// "unexpected argument '...'") and the rules, each a bad usage.
+WalkedCommandLine WalkProgramCommandLine(const ProgramCommandLine& commandLine,
+                                         const std::vector<std::string_view>& arguments);
+
+// The walk of `argv` (its first entry the program's path) for a program whose only actions are
+// to run, to help and to say its version: prints the help or "PROGRAM VERSION" on `out`, or the
+// problem ("PROGRAM: problem") and the usage on `err`, and returns the exit status to end with
+// (0, or 2 for bad usage); nothing when the program is to run, its operands then in `operands`.
+std::optional<int> TakeCommandLine(const ProgramCommandLine& commandLine, int argc, char** argv,
+                                   std::string_view version,
+                                   std::vector<std::string_view>& operands, std::FILE* out = stdout,
+                                   std::FILE* err = stderr);

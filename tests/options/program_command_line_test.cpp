@@ -1,0 +1,67 @@
+#include "options/program_command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "options/option_values.h"
+
+namespace {
+
+struct Settings {
+  int rows = 5;
+  bool reference = false;
+  bool addRows = false;
+};
+
+ProgramCommandLine CommandLineFor(Settings& s) {
+  return {"tovrel-try",
+          "IN [OUT]",
+          1,
+          2,
+          "Tries things.\n",
+          {WholeNumberOption<int>("--rows", "N", "rows", s.rows, 1),
+           FlagOption("--reference", "the reference", s.reference),
+           FlagOption("--add-rows", "AddRows", s.addRows)},
+          {[&s](const std::vector<std::string_view>&) {
+            return s.reference && s.addRows ? "--reference and --add-rows exclude each other"
+                                            : std::string();
+          }}};
+}
+
+TEST(WalkProgramCommandLine, ChecksOperandsAndRules) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    const char* problem;  // empty for a run
+  } cases[] = {
+      {{"in"}, ""},
+      {{"in", "out", "--rows", "3"}, ""},
+      {{}, "missing operand: IN [OUT]"},
+      {{"in", "out", "more"}, "unexpected argument 'more'"},
+      {{"in", "--rows", "0"}, "--rows takes a whole number of at least 1, not '0'"},
+      {{"in", "--reference", "--add-rows"}, "--reference and --add-rows exclude each other"},
+  };
+  for (const auto& c : cases) {
+    Settings s;
+    const WalkedCommandLine walked = WalkProgramCommandLine(CommandLineFor(s), c.arguments);
+    SCOPED_TRACE(c.problem);
+    EXPECT_EQ(walked.problem, c.problem);
+    EXPECT_EQ(walked.action,
+              *c.problem ? WalkedCommandLine::Action::BadUsage : WalkedCommandLine::Action::Run);
+  }
+}
+
+TEST(ProgramCommandLine, MakesUsageAndHelpAsTheProgramsWriteThem) {
+  Settings s;
+  const ProgramCommandLine commandLine = CommandLineFor(s);
+  EXPECT_EQ(ProgramUsageText(commandLine),
+            "Usage: tovrel-try IN [OUT] [--rows N] [--reference] [--add-rows]\n"
+            "Try 'tovrel-try --help' for more information.\n");
+  EXPECT_EQ(ProgramHelpText(commandLine),
+            "Usage: tovrel-try IN [OUT] [options]\n\nTries things.\n\nOptions:\n" +
+                OptionHelpText(commandLine.options));
+}
+
+}  // namespace
