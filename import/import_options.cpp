@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "import/terrain_options.h"
+
 namespace {
 
 ImportCommand BadUsage(std::string problem) {
@@ -41,8 +43,13 @@ std::string CombinationProblem(const ImportOptions& o) {
            "y";
   }
   if (o.nte.empty() && o.height.empty()) return "nte is needed: --nte, or --height";
+  if (!o.dem.empty() && o.height.empty()) return "--dem needs --height, the stations' heights";
+  if (!o.dem.empty() && !o.nte.empty()) return "give either --dem or --nte, not both";
+  if (o.dem.empty() && !o.demCrs.empty()) return "--dem-crs goes with --dem";
   if (!o.station.empty() && !o.point.empty()) return "give either --station or --point, not both";
-  if (!o.stationsOut.empty() && o.station.empty()) return "--stations-out goes with --station";
+  if (!o.stationsOut.empty() && o.station.empty() && o.dem.empty()) {
+    return "--stations-out goes with --station or --dem";
+  }
   return {};
 }
 
@@ -182,6 +189,7 @@ OptionTable ImportOptionTable(ImportOptions& o) {
          return {};
        }},
   };
+  AddTerrainOptions(table, o);
   for (Option& option : table) option.help = Wrapped(option.help, kOptionHelpWidth);
   return table;
 }

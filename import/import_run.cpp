@@ -18,6 +18,7 @@
 #include "import/point_file_crs.h"
 #include "import/station_import.h"
 #include "import/table_reader.h"
+#include "import/terrain_import.h"
 #include "points/station_spacing.h"
 
 namespace {
@@ -335,7 +336,7 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
   }
   const ImportOptions& options = command.options;
   const std::string stationMap =
-      options.station.empty()
+      options.station.empty() && options.dem.empty()
           ? std::string()
           : (options.stationsOut.empty() ? DefaultStationMapName(options.pointFile)
                                          : options.stationsOut);
@@ -355,6 +356,15 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
         "the station map " + stationMap + " must be neither the table nor the point file";
     if (!CheckNotTheSameFile(err, options.table, stationMap, refusal, status) ||
         !CheckNotTheSameFile(err, options.pointFile, stationMap, refusal, status)) {
+      return status;
+    }
+  }
+
+  if (!options.dem.empty()) {
+    const std::string refusal = "the outputs must not be the DEM " + options.dem;
+    if (!CheckNotTheSameFile(err, options.dem, options.pointFile, refusal, status) ||
+        (!stationMap.empty() &&
+         !CheckNotTheSameFile(err, options.dem, stationMap, refusal, status))) {
       return status;
     }
   }
@@ -400,6 +410,10 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
                     LineList(outcome.keptImplausible));
   }
   ReportRepeats(err, outcome, options.repeats == RepeatedStations::kMean, stationMap);
+  if (!options.dem.empty()) {
+    const int terrainStatus = ApplyTerrain(outcome, options, err);
+    if (terrainStatus != kImportExitDone) return terrainStatus;
+  }
 
   // Both files are written in full under names of their own before either takes its name, so
   // that a failure leaves neither behind.

@@ -29,6 +29,8 @@ struct ImportedPoint : PointRecord {
   // point with them.
   std::optional<std::size_t> sameXyAs;
   std::size_t readings = 1;  // the rows averaged into the point (--repeats mean)
+  double heightM = 0;        // with --height (the mean of a group's with --repeats mean)
+  std::vector<std::string> extraFields;  // the station map's further columns, as extraColumns
 };
 
 enum class LeftOutKind {
@@ -67,6 +69,7 @@ struct ImportOutcome {
   std::vector<std::string> coordinateNames;  // the header names of the coordinate columns
   std::string chosenUtm;                     // the CRS that "--crs-to utm" chose, e.g. "EPSG:32734"
   double centreLon = 0, centreLat = 0;       // where it was chosen
+  std::vector<std::string> extraColumns;     // further columns of the station map (the terrain's)
 };
 
 // The 0-based column of `selector` in `header`: a name compared without regard to ASCII case,

@@ -95,6 +95,19 @@ double DemHeightAt(const HeightGrid& grid, double u, double v) {
          (1 - fa) * fb * grid.At(i, j1) + fa * fb * grid.At(i1, j1);
 }
 
+double LocalRelief(const HeightGrid& grid, double u, double v) {
+  const int ci = std::clamp(static_cast<int>(std::floor(u)), 0, grid.nx - 1);
+  const int cj = std::clamp(static_cast<int>(std::floor(v)), 0, grid.ny - 1);
+  float low = grid.At(ci, cj), high = low;
+  for (int j = std::max(0, cj - 1); j <= std::min(grid.ny - 1, cj + 1); ++j) {
+    for (int i = std::max(0, ci - 1); i <= std::min(grid.nx - 1, ci + 1); ++i) {
+      low = std::min(low, grid.At(i, j));
+      high = std::max(high, grid.At(i, j));
+    }
+  }
+  return high - low;
+}
+
 bool RadiusBeyondGrid(const HeightGrid& grid, const Frame& frame, double radiusM) {
   const Place west = frame.At(0, frame.Vs()), east = frame.At(grid.nx, frame.Vs());
   const Place south = frame.At(frame.Us(), 0), north = frame.At(frame.Us(), grid.ny);
@@ -333,6 +346,7 @@ TerrainEffect TerrainModel::At(const TerrainStation& station) const {
   const Frame frame(grid, station);
   TerrainEffect effect;
   effect.demHeightM = DemHeightAt(grid, frame.Us(), frame.Vs());
+  effect.localReliefM = LocalRelief(grid, frame.Us(), frame.Vs());
   effect.beyondGrid = RadiusBeyondGrid(grid, frame, m.settings.radiusM);
   const int ci = std::clamp(static_cast<int>(std::floor(frame.Us())), 0, grid.nx - 1);
   const int cj = std::clamp(static_cast<int>(std::floor(frame.Vs())), 0, grid.ny - 1);
@@ -383,6 +397,7 @@ TerrainEffect FullResolutionEffect(const HeightGrid& grid, const TerrainSettings
   const Frame frame(grid, station);
   TerrainEffect effect;
   effect.demHeightM = DemHeightAt(grid, frame.Us(), frame.Vs());
+  effect.localReliefM = LocalRelief(grid, frame.Us(), frame.Vs());
   effect.beyondGrid = RadiusBeyondGrid(grid, frame, settings.radiusM);
   const double shift = station.heightM - effect.demHeightM;
   // 3-point Gauss-Legendre nodes and weights on [-1/2, 1/2].

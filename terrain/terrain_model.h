@@ -33,6 +33,7 @@ struct TerrainEffect {
   double nte = 0;          // the terrain effect: land less the columns below sea level
   double water = 0;        // the attraction of the columns below sea level at unit density
   double demHeightM = 0;   // the grid's height at the station, bilinear between cell centres
+  double localReliefM = 0; // the highest less the lowest of the 3 × 3 cells around the station
   bool beyondGrid = false; // the terrain radius reaches beyond the grid
 };
 

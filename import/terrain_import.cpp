@@ -1,0 +1,372 @@
+#include "import/terrain_import.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <map>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "density/parallel_work.h"
+#include "density/usable_cpus.h"
+#include "import/coordinate_transform.h"
+#include "import/gravity.h"
+#include "import/import_run.h"
+#include "terrain/dem_file.h"
+#include "terrain/terrain_model.h"
+
+namespace {
+
+constexpr int kExitInterrupted = 130;  // 128 + SIGINT, as shells report it
+// The cells of one window of the DEM read at a time: some 32 million, about 450 MB with the
+// pyramid. Stations are taken in tiles whose windows stay within it, unless the terrain radius
+// alone needs more.
+constexpr double kWindowCells = 32e6;
+constexpr std::size_t kShownLines = 5;
+// A station further from the DEM than this (plus the DEM's own relief in the cells around it)
+// is listed: a DEM's heights are good to some 10 to 20 m (SRTM: 16 m at 90 %), so 30 m is twice
+// that, and the relief of the cells around the station is what the DEM cannot place within
+// them. Heights in feet, wrong heights or a DEM on another vertical datum show here first.
+constexpr double kHeightMismatchM = 30;
+
+volatile std::sig_atomic_t interruptFlag = 0;
+extern "C" void OnInterrupt(int) { interruptFlag = 1; }
+
+// Ctrl+C while the terrain is computed: a flag that the workers read between stations; the
+// handler before it is back when this ends.
+class InterruptScope {
+ public:
+  InterruptScope() {
+    interruptFlag = 0;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previous_);
+  }
+  ~InterruptScope() { sigaction(SIGINT, &previous_, nullptr); }
+  InterruptScope(const InterruptScope&) = delete;
+  InterruptScope& operator=(const InterruptScope&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
+void Report(std::FILE* err, const std::string& line) {
+  std::fprintf(err, "%s: %s\n", kImportProgramName, line.c_str());
+}
+
+std::string Fixed(double value, int digits) {
+  // Rounded first, so that a small negative figure is written as 0, not -0.
+  const double scale = std::pow(10.0, digits);
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", digits, std::round(value * scale) / scale + 0.0);
+  return text;
+}
+
+std::string Exact(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+std::string Lines(const std::vector<std::size_t>& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size() && i < kShownLines; ++i) {
+    text += (i > 0 ? ", " : "") + std::to_string(lines[i]);
+  }
+  if (lines.size() > kShownLines) text += " and " + std::to_string(lines.size() - kShownLines) + " more";
+  return text;
+}
+
+double Quantile(std::vector<double> values, double share) {
+  if (values.empty()) return 0;
+  const std::size_t k = std::min(values.size() - 1,
+                                 static_cast<std::size_t>(share * static_cast<double>(values.size())));
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
+  return values[k];
+}
+
+// Leaves out the points marked in `drop`, keeping the links of the others to their first
+// points of the same x and y, and the numbers 1 to N where the importer numbered them.
+void LeaveOut(ImportOutcome& outcome, const std::vector<bool>& drop, bool renumber) {
+  std::vector<std::size_t> newIndex(outcome.points.size(), SIZE_MAX);
+  std::vector<ImportedPoint> kept;
+  for (std::size_t i = 0; i < outcome.points.size(); ++i) {
+    if (drop[i]) continue;
+    newIndex[i] = kept.size();
+    kept.push_back(std::move(outcome.points[i]));
+  }
+  for (ImportedPoint& p : kept) {
+    if (p.sameXyAs) {
+      const std::size_t first = newIndex[*p.sameXyAs];
+      p.sameXyAs = first == SIZE_MAX ? std::nullopt : std::optional<std::size_t>(first);
+    }
+  }
+  if (renumber) {
+    for (std::size_t i = 0; i < kept.size(); ++i) kept[i].point = static_cast<double>(i + 1);
+  }
+  outcome.points = std::move(kept);
+}
+
+struct Site {
+  double u = 0, v = 0;  // in the DEM's cells
+  TerrainStation station;
+};
+
+}  // namespace
+
+int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE* err) {
+  const auto start = std::chrono::steady_clock::now();
+  std::optional<DemFile> dem;
+  try {
+    dem.emplace(DemFile::Open(options.dem, options.demCrs));
+  } catch (const DemError& error) {
+    Report(err, error.what());
+    return options.demCrs.empty() ? kImportExitError : kImportExitBadUsage;
+  }
+  const HeightGrid whole = dem->Frame();
+
+  // The CRS of the points' x and y, and the way into the DEM's.
+  const std::string source =
+      !outcome.chosenUtm.empty() ? outcome.chosenUtm
+      : !options.crsTo.empty()   ? options.crsTo
+                                 : options.crsFrom;
+  std::optional<CoordinateTransform> toDem;
+  if (source.empty()) {
+    if (dem->Geographic()) {
+      Report(err, "the DEM " + options.dem + " is in a geographic CRS (" + dem->CrsName() +
+                      ") and x and y have none; give --crs-from, the CRS of x and y");
+      return kImportExitBadUsage;
+    }
+  } else {
+    try {
+      toDem.emplace(CoordinateTransform::Between(source, dem->CrsWkt()));
+    } catch (const CrsError& error) {
+      Report(err, std::string("no way from the CRS of the points into the DEM's: ") + error.what());
+      return kImportExitBadUsage;
+    }
+  }
+
+  std::vector<Site> sites(outcome.points.size());
+  std::vector<bool> outside(outcome.points.size(), false);
+  std::vector<std::size_t> outsideLines;
+  for (std::size_t i = 0; i < outcome.points.size(); ++i) {
+    const ImportedPoint& p = outcome.points[i];
+    double x = p.x, y = p.y;
+    if (toDem) {
+      std::string problem;
+      const std::optional<TransformedPoint> at = toDem->Apply(p.x, p.y, problem);
+      if (!at) {
+        outside[i] = true;
+        outsideLines.push_back(p.line);
+        continue;
+      }
+      x = at->x;
+      y = at->y;
+    }
+    const double u = (x - whole.x0) / whole.dx, v = (y - whole.y0) / whole.dy;
+    if (!(u >= 0 && u <= whole.nx && v >= 0 && v <= whole.ny)) {
+      outside[i] = true;
+      outsideLines.push_back(p.line);
+      continue;
+    }
+    sites[i] = {u, v, {x, y, p.heightM}};
+  }
+  if (!outsideLines.empty()) {
+    Report(err, "left out " + std::to_string(outsideLines.size()) +
+                    (outsideLines.size() == 1 ? " row" : " rows") + " outside the DEM " +
+                    options.dem + ": line" + (outsideLines.size() == 1 ? " " : "s ") +
+                    Lines(outsideLines));
+    std::vector<Site> kept;
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+      if (!outside[i]) kept.push_back(sites[i]);
+    }
+    sites = std::move(kept);
+    LeaveOut(outcome, outside, options.point.empty());
+    if (outcome.points.empty()) {
+      Report(err, "no station lies on the DEM " + options.dem + "; nothing written");
+      return kImportExitError;
+    }
+  }
+
+  // The terrain radius in cells, with two cells more for the station's own and the grid's
+  // adjustment to its height.
+  double ru = 0, rv = 0;
+  const double radius = options.terrainRadiusM;
+  if (dem->Geographic()) {
+    double polemost = 0;
+    for (const Site& s : sites) polemost = std::max(polemost, std::abs(s.station.y));
+    const double metresPerDegree = kEarthRadiusM * std::numbers::pi / 180;
+    const double latitudeSpan = radius / metresPerDegree;
+    const double cosine = std::cos(std::min(89.0, polemost + latitudeSpan) * std::numbers::pi / 180);
+    rv = latitudeSpan / std::abs(whole.dy);
+    ru = radius / (metresPerDegree * cosine) / std::abs(whole.dx);
+  } else {
+    ru = radius / std::abs(whole.dx);
+    rv = radius / std::abs(whole.dy);
+  }
+  ru = std::ceil(ru) + 2;
+  rv = std::ceil(rv) + 2;
+  const double room = std::sqrt(kWindowCells) - 2 * std::max(ru, rv);
+  const double tile = std::max(64.0, room);
+  std::map<std::pair<long long, long long>, std::vector<std::size_t>> tiles;
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    tiles[{static_cast<long long>(sites[i].u / tile), static_cast<long long>(sites[i].v / tile)}]
+        .push_back(i);
+  }
+
+  TerrainSettings settings;
+  settings.radiusM = radius;
+  std::vector<TerrainEffect> effects(sites.size());
+  DemWindowReport windows;
+  const int threads = UsableCpuCount();
+  const bool terminal = ::isatty(::fileno(err)) != 0;
+  std::atomic<std::size_t> done{0};
+  auto lastShown = std::chrono::steady_clock::now();
+  const InterruptScope interruptScope;
+  for (const auto& [key, members] : tiles) {
+    double u0 = whole.nx, u1 = 0, v0 = whole.ny, v1 = 0;
+    for (const std::size_t i : members) {
+      u0 = std::min(u0, sites[i].u);
+      u1 = std::max(u1, sites[i].u);
+      v0 = std::min(v0, sites[i].v);
+      v1 = std::max(v1, sites[i].v);
+    }
+    const int i0 = static_cast<int>(std::max(0.0, std::floor(u0 - ru)));
+    const int i1 = static_cast<int>(std::min<double>(whole.nx, std::ceil(u1 + ru)));
+    const int j0 = static_cast<int>(std::max(0.0, std::floor(v0 - rv)));
+    const int j1 = static_cast<int>(std::min<double>(whole.ny, std::ceil(v1 + rv)));
+    HeightGrid grid;
+    try {
+      grid = dem->ReadWindow(i0, j0, std::max(1, i1 - i0), std::max(1, j1 - j0), windows);
+    } catch (const DemError& error) {
+      if (terminal) std::fputs("\n", err);
+      Report(err, error.what());
+      return kImportExitError;
+    }
+    const TerrainModel model(grid, settings);
+    std::atomic<std::size_t> next{0};
+    RunOnThreads(threads, [&](int thread) {
+      for (std::size_t k; (k = next.fetch_add(16)) < members.size();) {
+        if (interruptFlag != 0) return;
+        for (std::size_t m = k; m < std::min(k + 16, members.size()); ++m) {
+          const std::size_t i = members[m];
+          effects[i] = model.At(sites[i].station);
+        }
+        const std::size_t total = done.fetch_add(std::min<std::size_t>(16, members.size() - k)) +
+                                  std::min<std::size_t>(16, members.size() - k);
+        if (thread == 0 && terminal &&
+            std::chrono::steady_clock::now() - lastShown > std::chrono::milliseconds(250)) {
+          lastShown = std::chrono::steady_clock::now();
+          std::fprintf(err, "\r%s: terrain effect: %zu of %zu stations", kImportProgramName,
+                       total, sites.size());
+          std::fflush(err);
+        }
+      }
+    });
+    if (interruptFlag != 0) {
+      if (terminal) std::fputs("\n", err);
+      Report(err, "stopped by Ctrl+C; nothing written");
+      return kExitInterrupted;
+    }
+  }
+  if (terminal) std::fprintf(err, "\r%60s\r", "");
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  // The points' values and the station map's columns.
+  bool anyWater = false;
+  for (const TerrainEffect& e : effects) anyWater = anyWater || e.water > 0;
+  const bool waterColumn = anyWater && options.belowSeaLevel == BelowSeaLevel::kWater;
+  outcome.extraColumns = {"height", "dem_height", "slab", "terrain_effect"};
+  if (waterColumn) outcome.extraColumns.push_back("water_effect");
+  std::vector<double> offsets, overSlab;
+  std::vector<std::size_t> beyond, watery;
+  struct Mismatch {
+    std::size_t line;
+    double station, dem, relief;
+  };
+  std::vector<Mismatch> mismatches;
+  for (std::size_t i = 0; i < outcome.points.size(); ++i) {
+    ImportedPoint& p = outcome.points[i];
+    const TerrainEffect& e = effects[i];
+    const double slab = BouguerSlab(p.heightM);
+    const bool slabOnly = radius == 0;
+    p.nte = slabOnly ? slab : e.nte;
+    const double waterEffect =
+        !slabOnly && options.belowSeaLevel == BelowSeaLevel::kWater ? options.waterDensity * e.water
+                                                                    : 0;
+    p.pom += waterEffect;
+    p.extraFields = {Exact(p.heightM), Exact(e.demHeightM), Exact(slab), Exact(p.nte)};
+    if (waterColumn) p.extraFields.push_back(Exact(waterEffect));
+    offsets.push_back(p.heightM - e.demHeightM);
+    overSlab.push_back(p.nte - slab);
+    if (e.beyondGrid && !slabOnly) beyond.push_back(p.line);
+    if (e.water > 0 && !slabOnly) watery.push_back(p.line);
+    if (std::abs(p.heightM - e.demHeightM) > kHeightMismatchM + e.localReliefM) {
+      mismatches.push_back({p.line, p.heightM, e.demHeightM, e.localReliefM});
+    }
+  }
+
+  const std::string cells = std::to_string(whole.nx) + " x " + std::to_string(whole.ny);
+  Report(err, "DEM " + options.dem + ": " + cells + " cells, " + dem->CrsName() +
+                  (windows.filledCells > 0
+                       ? "; filled " + std::to_string(windows.filledCells) +
+                             " cells without a height (nodata) from their neighbours"
+                       : ""));
+  if (radius == 0) {
+    Report(err, "--terrain-radius 0: nte is the Bouguer slab of the station's height");
+  } else {
+    Report(err, "terrain effect of " + std::to_string(outcome.points.size()) + " stations within " +
+                    Fixed(radius / 1000, 1) + " km in " + Fixed(seconds, 1) + " s on " +
+                    std::to_string(threads) + (threads == 1 ? " processor" : " processors") +
+                    " (unit density, mGal)");
+    Report(err, "nte - slab: median " + Fixed(Quantile(overSlab, 0.5), 3) + ", from " +
+                    Fixed(*std::min_element(overSlab.begin(), overSlab.end()), 3) + " to " +
+                    Fixed(*std::max_element(overSlab.begin(), overSlab.end()), 3) +
+                    " mGal per g/cm3");
+  }
+  Report(err, "station height - DEM height: median " + Fixed(Quantile(offsets, 0.5), 1) +
+                  " m, 90% within " + Fixed(Quantile(offsets, 0.05), 1) + " to " +
+                  Fixed(Quantile(offsets, 0.95), 1) + " m, extremes " +
+                  Fixed(*std::min_element(offsets.begin(), offsets.end()), 1) + " and " +
+                  Fixed(*std::max_element(offsets.begin(), offsets.end()), 1) +
+                  " m; near each station the DEM is brought to its height");
+  if (!mismatches.empty()) {
+    Report(err, std::to_string(mismatches.size()) +
+                    (mismatches.size() == 1 ? " station lies" : " stations lie") + " more than " +
+                    Fixed(kHeightMismatchM, 0) +
+                    " m (plus the DEM's relief around it) off the DEM: a wrong height, heights "
+                    "in feet, or a DEM on another vertical datum?" +
+                    (mismatches.size() > kShownLines ? " The first:" : ""));
+    for (std::size_t k = 0; k < mismatches.size() && k < kShownLines; ++k) {
+      const Mismatch& m = mismatches[k];
+      std::fprintf(err, "  line %zu: station %s m, DEM %s m (relief around it %s m)\n", m.line,
+                   Fixed(m.station, 1).c_str(), Fixed(m.dem, 1).c_str(),
+                   Fixed(m.relief, 1).c_str());
+    }
+  }
+  if (!beyond.empty()) {
+    Report(err, std::to_string(beyond.size()) +
+                    (beyond.size() == 1 ? " station's" : " stations'") +
+                    " terrain radius reaches beyond the DEM; the part it covers is used: line" +
+                    (beyond.size() == 1 ? " " : "s ") + Lines(beyond));
+  }
+  if (!watery.empty()) {
+    Report(err, std::to_string(watery.size()) + (watery.size() == 1 ? " station has" : " stations have") +
+                    " DEM cells below sea level within the radius: " +
+                    (options.belowSeaLevel == BelowSeaLevel::kWater
+                         ? "sea water, a deficit in nte, and " + Fixed(options.waterDensity, 2) +
+                               " times its effect added to pom (water_effect)"
+                         : "dry ground (--below-sea-level rock), a deficit in nte"));
+  }
+  return 0;
+}

@@ -1,0 +1,194 @@
+#include "terrain/dem_file.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "cpl_conv.h"
+#include "cpl_error.h"
+#include "gdal.h"
+#include "gdal_alg.h"
+#include "ogr_srs_api.h"
+
+namespace {
+
+struct DatasetCloser {
+  void operator()(void* dataset) const noexcept { GDALClose(dataset); }
+};
+using DatasetPtr = std::unique_ptr<void, DatasetCloser>;
+
+struct SrsReleaser {
+  void operator()(void* srs) const noexcept { OSRRelease(static_cast<OGRSpatialReferenceH>(srs)); }
+};
+using SrsPtr = std::unique_ptr<void, SrsReleaser>;
+
+// GDAL's last error message, or `fallback`.
+std::string GdalReason(const char* fallback) {
+  const char* message = CPLGetLastErrorMsg();
+  return message != nullptr && *message != '\0' ? message : fallback;
+}
+
+// The value that marks the holes in the window handed to GDALFillNodata.
+constexpr float kHole = -3.0e38f;
+
+}  // namespace
+
+struct DemFile::Impl {
+  std::string path;
+  DatasetPtr dataset;
+  GDALRasterBandH band = nullptr;
+  int width = 0, height = 0;
+  double transform[6] = {};
+  bool geographic = false;
+  std::string wkt, name;
+  bool hasNodata = false;
+  double nodata = 0;
+};
+
+DemFile::DemFile(std::unique_ptr<Impl> impl) noexcept : impl_(std::move(impl)) {}
+DemFile::DemFile(DemFile&&) noexcept = default;
+DemFile& DemFile::operator=(DemFile&&) noexcept = default;
+DemFile::~DemFile() = default;
+
+DemFile DemFile::Open(const std::string& path, const std::string& crs) {
+  GDALAllRegister();
+  auto impl = std::make_unique<Impl>();
+  impl->path = path;
+  CPLErrorReset();
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+  impl->dataset.reset(GDALOpen(path.c_str(), GA_ReadOnly));
+  CPLPopErrorHandler();
+  if (!impl->dataset) {
+    throw DemError("cannot open the DEM " + path + ": " + GdalReason("GDAL knows no such raster"));
+  }
+  GDALDatasetH dataset = impl->dataset.get();
+  if (GDALGetRasterCount(dataset) < 1) throw DemError("the DEM " + path + " has no raster band");
+  impl->band = GDALGetRasterBand(dataset, 1);
+  impl->width = GDALGetRasterXSize(dataset);
+  impl->height = GDALGetRasterYSize(dataset);
+  if (GDALGetGeoTransform(dataset, impl->transform) != CE_None) {
+    throw DemError("the DEM " + path + " has no georeferencing (no geotransform)");
+  }
+  if (impl->transform[2] != 0 || impl->transform[4] != 0 || impl->transform[1] == 0 ||
+      impl->transform[5] == 0) {
+    throw DemError("the DEM " + path +
+                   " is rotated or sheared; warp it to a north-up grid first (gdalwarp)");
+  }
+  SrsPtr srs(OSRNewSpatialReference(nullptr));
+  auto* handle = static_cast<OGRSpatialReferenceH>(srs.get());
+  if (!crs.empty()) {
+    if (OSRSetFromUserInput(handle, crs.c_str()) != OGRERR_NONE) {
+      throw DemError("--dem-crs '" + crs + "' is not a CRS that GDAL knows");
+    }
+  } else {
+    const char* own = GDALGetProjectionRef(dataset);
+    if (own == nullptr || *own == '\0' || OSRImportFromWkt(handle, const_cast<char**>(&own)) !=
+                                               OGRERR_NONE) {
+      throw DemError("the DEM " + path + " has no CRS; give it with --dem-crs");
+    }
+  }
+  if (!OSRIsGeographic(handle) && !OSRIsProjected(handle)) {
+    throw DemError("the CRS of the DEM " + path + " is neither geographic nor projected");
+  }
+  impl->geographic = OSRIsGeographic(handle) != 0;
+  if (!impl->geographic) {
+    const double metres = OSRGetLinearUnits(handle, nullptr);
+    if (std::abs(metres - 1) > 1e-9) {
+      throw DemError("the DEM " + path + " is in a projected CRS whose unit is not the metre");
+    }
+  }
+  char* wkt = nullptr;
+  const char* const options[] = {"FORMAT=WKT2_2019", nullptr};
+  if (OSRExportToWktEx(handle, &wkt, options) != OGRERR_NONE || wkt == nullptr) {
+    CPLFree(wkt);
+    throw DemError("the CRS of the DEM " + path + " cannot be written as WKT");
+  }
+  impl->wkt = wkt;
+  CPLFree(wkt);
+  const char* name = OSRGetName(handle);
+  impl->name = name != nullptr ? name : "unnamed CRS";
+  int hasNodata = 0;
+  impl->nodata = GDALGetRasterNoDataValue(impl->band, &hasNodata);
+  impl->hasNodata = hasNodata != 0;
+  return DemFile(std::move(impl));
+}
+
+int DemFile::Width() const { return impl_->width; }
+int DemFile::Height() const { return impl_->height; }
+bool DemFile::Geographic() const { return impl_->geographic; }
+const std::string& DemFile::CrsWkt() const { return impl_->wkt; }
+const std::string& DemFile::CrsName() const { return impl_->name; }
+
+HeightGrid DemFile::Frame() const {
+  HeightGrid grid;
+  grid.nx = impl_->width;
+  grid.ny = impl_->height;
+  grid.geographic = impl_->geographic;
+  grid.x0 = impl_->transform[0];
+  grid.dx = impl_->transform[1];
+  grid.y0 = impl_->transform[3];
+  grid.dy = impl_->transform[5];
+  return grid;
+}
+
+HeightGrid DemFile::ReadWindow(int i0, int j0, int ni, int nj, DemWindowReport& report) const {
+  const Impl& m = *impl_;
+  HeightGrid grid = Frame();
+  grid.nx = ni;
+  grid.ny = nj;
+  grid.x0 = m.transform[0] + i0 * m.transform[1];
+  grid.y0 = m.transform[3] + j0 * m.transform[5];
+  const std::size_t count = static_cast<std::size_t>(ni) * nj;
+  std::vector<double> values(count);
+  CPLErrorReset();
+  if (GDALRasterIO(m.band, GF_Read, i0, j0, ni, nj, values.data(), ni, nj, GDT_Float64, 0, 0) !=
+      CE_None) {
+    throw DemError("cannot read the DEM " + m.path + ": " + GdalReason("a read failed"));
+  }
+  grid.heights.resize(count);
+  long long holes = 0;
+  double low = std::numeric_limits<double>::infinity(), high = -low;
+  for (std::size_t k = 0; k < count; ++k) {
+    const double v = values[k];
+    if (!std::isfinite(v) || (m.hasNodata && v == m.nodata)) {
+      grid.heights[k] = kHole;
+      ++holes;
+      continue;
+    }
+    low = std::min(low, v);
+    high = std::max(high, v);
+    grid.heights[k] = static_cast<float>(v);
+  }
+  if (holes == static_cast<long long>(count)) {
+    throw DemError("the DEM " + m.path + " has no height around the stations (only nodata)");
+  }
+  if (high > kHighestPlausibleM || low < kLowestPlausibleM) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  " holds heights from %.6g to %.6g, beyond what Earth has in metres "
+                  "(%.0f to %.0f m): feet, decimetres or a placeholder that is not declared as "
+                  "nodata?",
+                  low, high, kLowestPlausibleM, kHighestPlausibleM);
+    throw DemError("the DEM " + m.path + text);
+  }
+  if (holes > 0) {
+    GDALDriverH memory = GDALGetDriverByName("MEM");
+    DatasetPtr scratch(GDALCreate(memory, "", ni, nj, 1, GDT_Float32, nullptr));
+    if (!scratch) throw DemError("cannot fill the holes of the DEM " + m.path);
+    GDALRasterBandH band = GDALGetRasterBand(scratch.get(), 1);
+    GDALSetRasterNoDataValue(band, kHole);
+    if (GDALRasterIO(band, GF_Write, 0, 0, ni, nj, grid.heights.data(), ni, nj, GDT_Float32, 0,
+                     0) != CE_None ||
+        GDALFillNodata(band, nullptr, std::max(ni, nj), 0, 0, nullptr, nullptr, nullptr) !=
+            CE_None ||
+        GDALRasterIO(band, GF_Read, 0, 0, ni, nj, grid.heights.data(), ni, nj, GDT_Float32, 0,
+                     0) != CE_None) {
+      throw DemError("cannot fill the holes of the DEM " + m.path + ": " +
+                     GdalReason("GDALFillNodata failed"));
+    }
+    report.filledCells += holes;
+  }
+  return grid;
+}
