@@ -15,6 +15,9 @@ constexpr double kDegree = std::numbers::pi / 180;
 constexpr double kFineBlockShareOfRadius = 1.0 / 256;
 // Beyond this many cell sizes the reference sums a cell's column by Gauss quadrature.
 constexpr double kReferencePrismCells = 30;
+// The cells within this many of the station's are split (see AddNearZone).
+constexpr int kNearCells = 1;
+constexpr int kNearSplit = 6;
 
 // The means of one block over its cells: the height (the top of its column), the variance of
 // the heights, and the covariance of the heights with the cell's column and row offset from the
@@ -132,6 +135,34 @@ void AddPrism(const Place& place, double top, double stationM, TerrainEffect& ef
     effect.nte -= column;
     effect.water += column;
   }
+}
+
+// The station's cell and its neighbours, each as kNearSplit × kNearSplit prisms whose tops follow
+// the grid bilinearly between cell centres, made to pass through the station's height: where
+// the station lies within its cell then no longer matters.
+void AddNearZone(const HeightGrid& grid, const Frame& frame, const TerrainStation& station,
+                 double shift, double radiusM, int ci, int cj, TerrainEffect& effect) {
+  for (int j = std::max(0, cj - kNearCells); j <= std::min(grid.ny - 1, cj + kNearCells); ++j) {
+    for (int i = std::max(0, ci - kNearCells); i <= std::min(grid.nx - 1, ci + kNearCells); ++i) {
+      for (int b = 0; b < kNearSplit; ++b) {
+        for (int a = 0; a < kNearSplit; ++a) {
+          const double u = i + (a + 0.5) / kNearSplit, v = j + (b + 0.5) / kNearSplit;
+          Place place = frame.At(u, v);
+          const double s = std::hypot(place.px, place.py);
+          if (s > radiusM) continue;
+          const double cell = std::max(std::abs(place.ex), std::abs(place.ey));
+          place.ex /= kNearSplit;
+          place.ey /= kNearSplit;
+          const double top = DemHeightAt(grid, u, v) + shift * StationAdjustmentWeight(s, cell);
+          AddPrism(place, top, station.heightM, effect);
+        }
+      }
+    }
+  }
+}
+
+bool InNearZone(int i, int j, int ci, int cj) {
+  return std::abs(i - ci) <= kNearCells && std::abs(j - cj) <= kNearCells;
 }
 
 }  // namespace
@@ -354,8 +385,10 @@ TerrainEffect TerrainModel::At(const TerrainStation& station) const {
   const double shift = station.heightM - effect.demHeightM;
 
   // The prisms around the station, with the grid made to pass through its height.
+  AddNearZone(grid, frame, station, shift, m.settings.radiusM, ci, cj, effect);
   for (int j = std::max(0, cj - p); j <= std::min(grid.ny - 1, cj + p); ++j) {
     for (int i = std::max(0, ci - p); i <= std::min(grid.nx - 1, ci + p); ++i) {
+      if (InNearZone(i, j, ci, cj)) continue;
       const Place place = frame.At(i + 0.5, j + 0.5);
       const double s = std::hypot(place.px, place.py);
       if (s > m.settings.radiusM) continue;
@@ -404,8 +437,12 @@ TerrainEffect FullResolutionEffect(const HeightGrid& grid, const TerrainSettings
   const double node = std::sqrt(0.6) / 2;
   const double nodes[3] = {-node, 0, node};
   const double weights[3] = {5.0 / 18, 8.0 / 18, 5.0 / 18};
+  const int ci = std::clamp(static_cast<int>(std::floor(frame.Us())), 0, grid.nx - 1);
+  const int cj = std::clamp(static_cast<int>(std::floor(frame.Vs())), 0, grid.ny - 1);
+  AddNearZone(grid, frame, station, shift, settings.radiusM, ci, cj, effect);
   for (int j = 0; j < grid.ny; ++j) {
     for (int i = 0; i < grid.nx; ++i) {
+      if (InNearZone(i, j, ci, cj)) continue;
       const Place place = frame.At(i + 0.5, j + 0.5);
       const double s = std::hypot(place.px, place.py);
       if (s > settings.radiusM) continue;

@@ -37,9 +37,12 @@ struct TerrainEffect {
   bool beyondGrid = false; // the terrain radius reaches beyond the grid
 };
 
-// How the grid is made to pass through the station's height: the difference Δ = station height −
-// grid height at the station is added in full to the cells whose centres lie within one cell
-// (the larger side) of the station, and tapered linearly to nothing at three cells.
+// How the grid is made to pass through the station's height: the station's cell and its eight
+// neighbours are each split into 6 × 6 prisms whose tops follow the grid bilinearly between cell
+// centres, so that the ground under the station is at the grid's height there, wherever in its
+// cell the station lies; and the difference Δ = station height − that height is added in full to
+// the cells (and split prisms) whose centres lie within one cell (the larger side) of the
+// station, tapered linearly to nothing at three cells.
 inline constexpr double kAdjustFullCells = 1.0;
 inline constexpr double kAdjustZeroCells = 3.0;
 double StationAdjustmentWeight(double distanceM, double cellM);
