@@ -17,7 +17,6 @@ constexpr double kFineBlockShareOfRadius = 1.0 / 256;
 constexpr double kReferencePrismCells = 30;
 // The cells within this many of the station's are split (see AddNearZone).
 constexpr int kNearCells = 1;
-constexpr int kNearSplit = 6;
 
 // The means of one block over its cells: the height (the top of its column), the variance of
 // the heights, and the covariance of the heights with the cell's column and row offset from the
@@ -122,9 +121,10 @@ bool RadiusBeyondGrid(const HeightGrid& grid, const Frame& frame, double radiusM
 // The prism of one cell with its top at `top` (metres above sea level) and its centre at
 // `place`, added to `effect`: its attraction to nte, and for a top below sea level the column's
 // attraction also to the water.
-void AddPrism(const Place& place, double top, double stationM, TerrainEffect& effect) {
+void AddPrism(const Place& place, double top, double stationM, double earthRadiusM,
+              TerrainEffect& effect) {
   const double ax = std::abs(place.ex), ay = std::abs(place.ey);
-  const double drop = (place.px * place.px + place.py * place.py) / (2 * kEarthRadiusM);
+  const double drop = (place.px * place.px + place.py * place.py) / (2 * earthRadiusM);
   const double bottom = -stationM - drop, upper = top - stationM - drop;
   const double x1 = place.px - ax / 2, x2 = place.px + ax / 2;
   const double y1 = place.py - ay / 2, y2 = place.py + ay / 2;
@@ -137,24 +137,28 @@ void AddPrism(const Place& place, double top, double stationM, TerrainEffect& ef
   }
 }
 
-// The station's cell and its neighbours, each as kNearSplit × kNearSplit prisms whose tops follow
+// The station's cell and its neighbours, each as split × split prisms whose tops follow
 // the grid bilinearly between cell centres, made to pass through the station's height: where
 // the station lies within its cell then no longer matters.
 void AddNearZone(const HeightGrid& grid, const Frame& frame, const TerrainStation& station,
-                 double shift, double radiusM, int ci, int cj, TerrainEffect& effect) {
+                 double shift, const TerrainSettings& settings, int ci, int cj,
+                 TerrainEffect& effect) {
+  const int split = std::max(1, settings.nearSplit);
   for (int j = std::max(0, cj - kNearCells); j <= std::min(grid.ny - 1, cj + kNearCells); ++j) {
     for (int i = std::max(0, ci - kNearCells); i <= std::min(grid.nx - 1, ci + kNearCells); ++i) {
-      for (int b = 0; b < kNearSplit; ++b) {
-        for (int a = 0; a < kNearSplit; ++a) {
-          const double u = i + (a + 0.5) / kNearSplit, v = j + (b + 0.5) / kNearSplit;
+      for (int b = 0; b < split; ++b) {
+        for (int a = 0; a < split; ++a) {
+          const double u = i + (a + 0.5) / split, v = j + (b + 0.5) / split;
           Place place = frame.At(u, v);
           const double s = std::hypot(place.px, place.py);
-          if (s > radiusM) continue;
+          if (s > settings.radiusM) continue;
           const double cell = std::max(std::abs(place.ex), std::abs(place.ey));
-          place.ex /= kNearSplit;
-          place.ey /= kNearSplit;
-          const double top = DemHeightAt(grid, u, v) + shift * StationAdjustmentWeight(s, cell);
-          AddPrism(place, top, station.heightM, effect);
+          place.ex /= split;
+          place.ey /= split;
+          // Whole cells keep their own heights; split ones follow the grid between centres.
+          const double ground = split == 1 ? grid.At(i, j) : DemHeightAt(grid, u, v);
+          const double top = ground + shift * StationAdjustmentWeight(s, cell);
+          AddPrism(place, top, station.heightM, settings.earthRadiusM, effect);
         }
       }
     }
@@ -333,9 +337,9 @@ struct TerrainModel::Impl {
     const double syy = (static_cast<double>(nj) * nj - 1) / 12 * place.ey * place.ey;
     const double mxx = sxx + ax * ax / 12, myy = syy + ay * ay / 12;
     const double px = place.px, py = place.py;
-    const double drop = (px * px + py * py + sxx + syy) / (2 * kEarthRadiusM);
+    const double r = settings.earthRadiusM;
+    const double drop = (px * px + py * py + sxx + syy) / (2 * r);
     const double bottom = -stationM - drop;
-    const double r = kEarthRadiusM;
     // The sum over the block's cells of 1/r at their tops, to second order about the centroid:
     // the cells' tops vary with their heights and, across the block, with the Earth's curvature.
     const auto value = [&](double z, double vhh, double cx, double cy) {
@@ -385,7 +389,7 @@ TerrainEffect TerrainModel::At(const TerrainStation& station) const {
   const double shift = station.heightM - effect.demHeightM;
 
   // The prisms around the station, with the grid made to pass through its height.
-  AddNearZone(grid, frame, station, shift, m.settings.radiusM, ci, cj, effect);
+  AddNearZone(grid, frame, station, shift, m.settings, ci, cj, effect);
   for (int j = std::max(0, cj - p); j <= std::min(grid.ny - 1, cj + p); ++j) {
     for (int i = std::max(0, ci - p); i <= std::min(grid.nx - 1, ci + p); ++i) {
       if (InNearZone(i, j, ci, cj)) continue;
@@ -394,7 +398,7 @@ TerrainEffect TerrainModel::At(const TerrainStation& station) const {
       if (s > m.settings.radiusM) continue;
       const double cell = std::max(std::abs(place.ex), std::abs(place.ey));
       const double top = grid.At(i, j) + shift * StationAdjustmentWeight(s, cell);
-      AddPrism(place, top, station.heightM, effect);
+      AddPrism(place, top, station.heightM, m.settings.earthRadiusM, effect);
     }
   }
   // Each level from its inner window, which the finer one covers, out to the window of the next.
@@ -439,7 +443,7 @@ TerrainEffect FullResolutionEffect(const HeightGrid& grid, const TerrainSettings
   const double weights[3] = {5.0 / 18, 8.0 / 18, 5.0 / 18};
   const int ci = std::clamp(static_cast<int>(std::floor(frame.Us())), 0, grid.nx - 1);
   const int cj = std::clamp(static_cast<int>(std::floor(frame.Vs())), 0, grid.ny - 1);
-  AddNearZone(grid, frame, station, shift, settings.radiusM, ci, cj, effect);
+  AddNearZone(grid, frame, station, shift, settings, ci, cj, effect);
   for (int j = 0; j < grid.ny; ++j) {
     for (int i = 0; i < grid.nx; ++i) {
       if (InNearZone(i, j, ci, cj)) continue;
@@ -450,10 +454,10 @@ TerrainEffect FullResolutionEffect(const HeightGrid& grid, const TerrainSettings
       const double cell = std::max(ax, ay);
       const double top = grid.At(i, j) + shift * StationAdjustmentWeight(s, cell);
       if (s < kReferencePrismCells * cell) {
-        AddPrism(place, top, station.heightM, effect);
+        AddPrism(place, top, station.heightM, settings.earthRadiusM, effect);
         continue;
       }
-      const double drop = s * s / (2 * kEarthRadiusM);
+      const double drop = s * s / (2 * settings.earthRadiusM);
       const double bottom = -station.heightM - drop, upper = top - station.heightM - drop;
       double sum = 0;
       for (int a = 0; a < 3; ++a) {

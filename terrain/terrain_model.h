@@ -21,6 +21,11 @@ struct TerrainSettings {
   int prismCells = 6;
   // Each coarser level of block means starts this many of its blocks from the station's block.
   int blocksPerLevel = 8;
+  // The Earth's radius for the drop of distant cells; infinity gives a flat Earth, as tools of
+  // flat-Earth prisms have it (for comparison with them).
+  double earthRadiusM = kEarthRadiusM;
+  // The split of the station's cell and its neighbours (see below); 1 leaves them whole prisms.
+  int nearSplit = 6;
 };
 
 // The station in the grid's CRS (x, y as HeightGrid has them) and its height in metres.
