@@ -14,7 +14,7 @@ if [[ -z "$build" ]]; then
   build="$here/build-release"
   [[ -x "$build/bin/tovrel-terrain-bench" ]] || build="$here/build"
 fi
-bin="$build/bin"
+bin="$(cd "$build" && pwd)/bin"
 scratch="$(mktemp -d -t tovrel-terrain-bench-XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
 
@@ -25,8 +25,10 @@ if ! command -v gmt > /dev/null; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends gmt
 fi
 
+if [[ "${TERRAIN_BENCH_SKIP_1:-}" != 1 ]]; then
 echo "== 1. the pyramid: 20,000 stations, 4000 x 4000 cells of 30 m, 2 processors"
 taskset -c 0,1 "$bin/tovrel-terrain-bench" 4000 20000 24
+fi
 
 echo "== 2. against gmt gravprisms: 1,500 stations, 400 x 400 cells of 100 m"
 "$bin/tovrel-terrain-survey" "$scratch/gmt" 1500 400 100 > /dev/null

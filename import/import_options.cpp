@@ -134,7 +134,8 @@ OptionTable ImportOptionTable(ImportOptions& o) {
                  "station, the coordinate columns of TABLE as they were written there, "
                  "same_xy_as (the point number of the first station with the same x and y, for "
                  "each later one) and readings (how many rows --repeats mean averaged into the "
-                 "point)",
+                 "point); with --dem it is written also without --station, with the terrain's "
+                 "columns after these",
                  o.stationsOut),
       ColumnOption("--point",
                    "integer point numbers (an optional sign and digits, at most 2^53); without "
@@ -281,7 +282,8 @@ std::string ImportHelpText() {
          "\n" +
          paragraph(
              "Exit status: 0 done, 1 an error (unreadable table, no usable row, a file that "
-             "cannot be written), 2 bad usage (an unknown option or column, an ambiguous column, "
-             "a CRS that PROJ does not know or that does not fit, the table's own file as "
-             "POINT_FILE).");
+             "cannot be written, a DEM that cannot be used), 2 bad usage (an unknown option or "
+             "column, an ambiguous column, a CRS that PROJ does not know or that does not fit, "
+             "the table's own file as POINT_FILE), 130 stopped by Ctrl+C while the terrain "
+             "effect is computed (nothing written).");
 }

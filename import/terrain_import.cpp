@@ -215,8 +215,19 @@ int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE
   }
   ru = std::ceil(ru) + 2;
   rv = std::ceil(rv) + 2;
+  // One window for all when the stations' whole window fits; else tiles at least as wide as
+  // the radius, so that a window is at most (3 r)² even where the radius alone needs more.
+  double west = whole.nx, east = 0, top = whole.ny, bottom = 0;
+  for (const Site& s : sites) {
+    west = std::min(west, s.u);
+    east = std::max(east, s.u);
+    top = std::min(top, s.v);
+    bottom = std::max(bottom, s.v);
+  }
+  const double allCells = (std::min<double>(whole.nx, east + ru) - std::max(0.0, west - ru)) *
+                          (std::min<double>(whole.ny, bottom + rv) - std::max(0.0, top - rv));
   const double room = std::sqrt(kWindowCells) - 2 * std::max(ru, rv);
-  const double tile = std::max(64.0, room);
+  const double tile = allCells <= kWindowCells ? 1e18 : std::max({64.0, room, std::max(ru, rv)});
   std::map<std::pair<long long, long long>, std::vector<std::size_t>> tiles;
   for (std::size_t i = 0; i < sites.size(); ++i) {
     tiles[{static_cast<long long>(sites[i].u / tile), static_cast<long long>(sites[i].v / tile)}]
@@ -232,7 +243,9 @@ int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE
   std::atomic<std::size_t> done{0};
   auto lastShown = std::chrono::steady_clock::now();
   const InterruptScope interruptScope;
-  for (const auto& [key, members] : tiles) {
+  for (const auto& tileEntry : tiles) {
+    // A name of its own: clang-14 lets no lambda capture a structured binding.
+    const std::vector<std::size_t>& members = tileEntry.second;
     double u0 = whole.nx, u1 = 0, v0 = whole.ny, v1 = 0;
     for (const std::size_t i : members) {
       u0 = std::min(u0, sites[i].u);

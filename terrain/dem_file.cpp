@@ -1,5 +1,6 @@
 #include "terrain/dem_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -159,7 +160,8 @@ HeightGrid DemFile::ReadWindow(int i0, int j0, int ni, int nj, DemWindowReport& 
     }
     low = std::min(low, v);
     high = std::max(high, v);
-    grid.heights[k] = static_cast<float>(v);
+    // Held within float's range here; a height that far out is refused below.
+    grid.heights[k] = static_cast<float>(std::clamp(v, -1e30, 1e30));
   }
   if (holes == static_cast<long long>(count)) {
     throw DemError("the DEM " + m.path + " has no height around the stations (only nodata)");
