@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int kExitInterrupted = 130;  // 128 + SIGINT, as shells report it
-// The cells of one window of the DEM read at a time: some 32 million, about 450 MB with the
+// The cells of one window of the DEM read at a time: some 32 million, about 500 MB with the
 // pyramid. Stations are taken in tiles whose windows stay within it, unless the terrain radius
 // alone needs more.
 constexpr double kWindowCells = 32e6;

@@ -142,26 +142,26 @@ HeightGrid DemFile::ReadWindow(int i0, int j0, int ni, int nj, DemWindowReport& 
   grid.x0 = m.transform[0] + i0 * m.transform[1];
   grid.y0 = m.transform[3] + j0 * m.transform[5];
   const std::size_t count = static_cast<std::size_t>(ni) * nj;
-  std::vector<double> values(count);
+  // Read as float, GDAL's own conversion, so that a window costs 4 bytes a cell; the nodata
+  // value is compared as that float, as GDAL compares it.
+  grid.heights.resize(count);
   CPLErrorReset();
-  if (GDALRasterIO(m.band, GF_Read, i0, j0, ni, nj, values.data(), ni, nj, GDT_Float64, 0, 0) !=
-      CE_None) {
+  if (GDALRasterIO(m.band, GF_Read, i0, j0, ni, nj, grid.heights.data(), ni, nj, GDT_Float32, 0,
+                   0) != CE_None) {
     throw DemError("cannot read the DEM " + m.path + ": " + GdalReason("a read failed"));
   }
-  grid.heights.resize(count);
+  const bool nodataIsFloat = m.hasNodata && std::abs(m.nodata) <= std::numeric_limits<float>::max();
+  const float nodata = nodataIsFloat ? static_cast<float>(m.nodata) : 0.0f;
   long long holes = 0;
   double low = std::numeric_limits<double>::infinity(), high = -low;
-  for (std::size_t k = 0; k < count; ++k) {
-    const double v = values[k];
-    if (!std::isfinite(v) || (m.hasNodata && v == m.nodata)) {
-      grid.heights[k] = kHole;
+  for (float& h : grid.heights) {
+    if (!std::isfinite(h) || (nodataIsFloat && h == nodata)) {
+      h = kHole;
       ++holes;
       continue;
     }
-    low = std::min(low, v);
-    high = std::max(high, v);
-    // Held within float's range here; a height that far out is refused below.
-    grid.heights[k] = static_cast<float>(std::clamp(v, -1e30, 1e30));
+    low = std::min(low, static_cast<double>(h));
+    high = std::max(high, static_cast<double>(h));
   }
   if (holes == static_cast<long long>(count)) {
     throw DemError("the DEM " + m.path + " has no height around the stations (only nodata)");

@@ -98,8 +98,8 @@ double DemHeightAt(const HeightGrid& grid, double u, double v) {
 }
 
 double LocalRelief(const HeightGrid& grid, double u, double v) {
-  const int ci = std::clamp(static_cast<int>(std::floor(u)), 0, grid.nx - 1);
-  const int cj = std::clamp(static_cast<int>(std::floor(v)), 0, grid.ny - 1);
+  const int ci = static_cast<int>(std::clamp(std::floor(u), 0.0, grid.nx - 1.0));
+  const int cj = static_cast<int>(std::clamp(std::floor(v), 0.0, grid.ny - 1.0));
   float low = grid.At(ci, cj), high = low;
   for (int j = std::max(0, cj - 1); j <= std::min(grid.ny - 1, cj + 1); ++j) {
     for (int i = std::max(0, ci - 1); i <= std::min(grid.nx - 1, ci + 1); ++i) {
@@ -383,8 +383,8 @@ TerrainEffect TerrainModel::At(const TerrainStation& station) const {
   effect.demHeightM = DemHeightAt(grid, frame.Us(), frame.Vs());
   effect.localReliefM = LocalRelief(grid, frame.Us(), frame.Vs());
   effect.beyondGrid = RadiusBeyondGrid(grid, frame, m.settings.radiusM);
-  const int ci = std::clamp(static_cast<int>(std::floor(frame.Us())), 0, grid.nx - 1);
-  const int cj = std::clamp(static_cast<int>(std::floor(frame.Vs())), 0, grid.ny - 1);
+  const int ci = static_cast<int>(std::clamp(std::floor(frame.Us()), 0.0, grid.nx - 1.0));
+  const int cj = static_cast<int>(std::clamp(std::floor(frame.Vs()), 0.0, grid.ny - 1.0));
   const int p = m.settings.prismCells, blocks = m.settings.blocksPerLevel;
   const double shift = station.heightM - effect.demHeightM;
 
@@ -441,8 +441,8 @@ TerrainEffect FullResolutionEffect(const HeightGrid& grid, const TerrainSettings
   const double node = std::sqrt(0.6) / 2;
   const double nodes[3] = {-node, 0, node};
   const double weights[3] = {5.0 / 18, 8.0 / 18, 5.0 / 18};
-  const int ci = std::clamp(static_cast<int>(std::floor(frame.Us())), 0, grid.nx - 1);
-  const int cj = std::clamp(static_cast<int>(std::floor(frame.Vs())), 0, grid.ny - 1);
+  const int ci = static_cast<int>(std::clamp(std::floor(frame.Us()), 0.0, grid.nx - 1.0));
+  const int cj = static_cast<int>(std::clamp(std::floor(frame.Vs()), 0.0, grid.ny - 1.0));
   AddNearZone(grid, frame, station, shift, settings, ci, cj, effect);
   for (int j = 0; j < grid.ny; ++j) {
     for (int i = 0; i < grid.nx; ++i) {
