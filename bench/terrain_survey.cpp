@@ -3,10 +3,12 @@
 // attraction of that topography at the density, summed cell by cell by the closed prism formula
 // (FullResolutionEffect) on the spherical Earth, plus a regional trend and noise.
 //
-//   tovrel-terrain-survey OUT_FOLDER [STATIONS CELLS CELL_M DENSITY NOISE_MGAL]
+//   tovrel-terrain-survey OUT_FOLDER [STATIONS CELLS CELL_M DENSITY NOISE_MGAL HILLS_M
+//                                     VOLCANO_M VOLCANO_SLOPE]
 //
 // Defaults: 1500 stations on 400 × 400 cells of 100 m (40 km × 40 km), density 2.40, noise
-// 0.05 mGal. Writes OUT_FOLDER/dem.tif (WGS 84 / UTM zone 34S) and OUT_FOLDER/stations.csv with
+// 0.05 mGal, hills of 900 m amplitude and a volcano of 1600 m with flanks of slope 0.32 (18°);
+// HILLS_M 0 leaves the cone alone. Writes OUT_FOLDER/dem.tif (WGS 84 / UTM zone 34S) and OUT_FOLDER/stations.csv with
 // the columns station, x, y, height, faa and true_nte (the terrain effect of unit density used).
 
 #include <algorithm>
@@ -61,7 +63,7 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: tovrel-terrain-survey OUT_FOLDER [STATIONS CELLS CELL_M DENSITY "
-                 "NOISE_MGAL]\n");
+                 "NOISE_MGAL HILLS_M VOLCANO_M VOLCANO_SLOPE]\n");
     return 2;
   }
   const std::filesystem::path folder = argv[1];
@@ -71,6 +73,9 @@ int main(int argc, char** argv) {
   spec.cellM = argc > 4 ? std::atof(argv[4]) : 100;
   const double density = argc > 5 ? std::atof(argv[5]) : 2.40;
   const double noise = argc > 6 ? std::atof(argv[6]) : 0.05;
+  if (argc > 7) spec.hillsM = std::atof(argv[7]);
+  if (argc > 8) spec.volcanoM = std::atof(argv[8]);
+  if (argc > 9) spec.volcanoSlope = std::atof(argv[9]);
   std::filesystem::create_directories(folder);
   HeightGrid grid = RuggedTerrain(spec);
   // Land everywhere, its lowest cell 20 m above sea level: the survey's truth has no sea.
