@@ -1,5 +1,5 @@
 // The importer with a DEM as a user runs it: DEMs made here by GDAL, the import as a child
-// process, and the companion's sweep reading what it wrote.
+// process, and the companion reading what it wrote.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 
 #include "cpl_conv.h"
 #include "gdal.h"
+#include "gdal_utils.h"
 #include "import/coordinate_transform.h"
 #include "import/gravity.h"
 #include "ogr_srs_api.h"
@@ -330,8 +331,8 @@ TEST_F(TerrainImportTest, GeographicDemAgreesWithProjected) {
 }
 
 // A rugged survey of density 2.40, gravity from the prisms of its DEM: through the import with
-// the DEM and the sweep, the weighted median of d is 2.40; with the slab it is not.
-TEST_F(TerrainImportTest, RecoversAKnownDensityThroughImportAndSweep) {
+// the DEM and the companion, the weighted median of d is 2.40; with the slab it is not.
+TEST_F(TerrainImportTest, RecoversAKnownDensityThroughImportAndCompanion) {
   const auto rugged = [](double e, double n) {
     const double cone = std::max(0.0, 1200 - 0.4 * std::hypot(e - 3000, n + 3000));
     return 200 + cone + 120 * std::sin(e / 310) * std::cos(n / 270);
@@ -354,19 +355,60 @@ TEST_F(TerrainImportTest, RecoversAKnownDensityThroughImportAndSweep) {
     rows += row;
   }
   const std::string table = Table(rows);
+  // The companion's summary: "... weighted median 2.401 (from ...".
   const auto weightedMedian = [&](const std::vector<std::string>& more) {
     EXPECT_EQ(Import(table, more), 0) << Err();
-    EXPECT_EQ(Run(TOVREL_SWEEP_PATH, {"--quiet", "--inner", "300", "--outer", "1500", "--table",
-                                      In("sweep.csv"), In("p.txt")}),
+    EXPECT_EQ(Run(TOVREL_CLI_PATH, {"--quiet", "--decimal-separator", ".", In("p.txt"),
+                                    In("result.dat"), "--inner", "300", "--outer", "1500",
+                                    "--undefined", "skip"}),
               0)
         << Err();
-    const auto figures = Rows(ReadBytes(In("sweep.csv")));
-    return figures.empty() ? 0.0 : Number(figures[0], "weighted_median_d");
+    const std::string summary = ReadBytes(dir_ / "stdout");
+    const std::size_t found = summary.find("weighted median ");
+    return found == std::string::npos ? 0.0 : std::stod(summary.substr(found + 16));
   };
   const double withDem = weightedMedian({"--dem", In("dem.tif")});
   const double withSlab = weightedMedian({});
   EXPECT_NEAR(withDem, 2.40, 0.03);
   EXPECT_GT(std::abs(withSlab - 2.40), 0.1) << withSlab;
+}
+
+// Tiles of a DEM as a VRT mosaic give what the DEM gives; a terrain radius of 0 gives the slab.
+TEST_F(TerrainImportTest, MosaicOfTilesAndTheSlabAtRadiusZero) {
+  const auto hills = [](double e, double n) { return 500 + 200 * std::sin(e / 400) * std::cos(n / 300); };
+  const HeightGrid whole = Grid(80, 50, hills);
+  WriteDem(In("whole.tif"), whole, 32734);
+  std::vector<std::string> tiles;
+  for (int tj = 0; tj < 2; ++tj) {
+    for (int ti = 0; ti < 2; ++ti) {
+      HeightGrid tile = whole;
+      tile.nx = tile.ny = 40;
+      tile.x0 = whole.x0 + ti * 40 * 50;
+      tile.y0 = whole.y0 - tj * 40 * 50;
+      tile.heights.clear();
+      for (int j = 0; j < 40; ++j) {
+        for (int i = 0; i < 40; ++i) tile.heights.push_back(whole.At(ti * 40 + i, tj * 40 + j));
+      }
+      tiles.push_back(In(("tile" + std::to_string(tj * 2 + ti) + ".tif").c_str()));
+      WriteDem(tiles.back(), tile, 32734);
+    }
+  }
+  std::vector<const char*> names;
+  for (const std::string& t : tiles) names.push_back(t.c_str());
+  GDALDatasetH vrt = GDALBuildVRT(In("mosaic.vrt").c_str(), static_cast<int>(names.size()), nullptr,
+                                  names.data(), nullptr, nullptr);
+  ASSERT_NE(vrt, nullptr);
+  GDALClose(vrt);
+  // Stations near the tiles' corner, so that each sees all four.
+  const std::string table = Table("501950,7298050,500,10,0\n502100,7297900,520,10,0\n");
+  ASSERT_EQ(Import(table, {"--dem", In("whole.tif")}), 0) << Err();
+  const std::string fromWhole = ReadBytes(In("p.txt"));
+  ASSERT_EQ(Import(table, {"--dem", In("mosaic.vrt")}), 0) << Err();
+  EXPECT_EQ(ReadBytes(In("p.txt")), fromWhole);
+  ASSERT_EQ(Import(table, {"--dem", In("mosaic.vrt"), "--terrain-radius", "0"}), 0) << Err();
+  for (const auto& row : Rows(ReadBytes(In("p_stations.csv")))) {
+    EXPECT_EQ(row.at("terrain_effect"), row.at("slab"));
+  }
 }
 
 }  // namespace
