@@ -221,6 +221,12 @@ TEST_F(TerrainImportTest, SeaIsADeficitInNteAndItsWaterGoesIntoPom) {
   const double pom = std::stod(first.substr(first.rfind(' ') + 1));
   EXPECT_NEAR(pom, 0.5 + Number(water[0], "water_effect"), 1e-12);
   EXPECT_NE(Err().find("2 stations have DEM cells below sea level"), std::string::npos) << Err();
+  // The companion takes the station map with its terrain columns as any station map.
+  EXPECT_EQ(Run(TOVREL_CLI_PATH, {"--quiet", "--decimal-separator", ".", In("p.txt"),
+                                  In("result.dat"), "--inner", "100", "--outer", "1000", "--min",
+                                  "1", "--csv", In("out.csv"), "--stations", In("p_stations.csv")}),
+            0)
+      << ReadBytes(dir_ / "stderr");
 }
 
 // A DEM with holes (nodata) in smooth ground: they are filled from around them and counted, and
