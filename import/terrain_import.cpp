@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -37,15 +38,17 @@ constexpr std::size_t kShownLines = 5;
 // them. Heights in feet, wrong heights or a DEM on another vertical datum show here first.
 constexpr double kHeightMismatchM = 30;
 
-volatile std::sig_atomic_t interruptFlag = 0;
-extern "C" void OnInterrupt(int) { interruptFlag = 1; }
+// Lock-free, so that the handler may set it and the workers read it.
+std::atomic<bool> interruptFlag{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+extern "C" void OnInterrupt(int) { interruptFlag.store(true, std::memory_order_relaxed); }
 
 // Ctrl+C while the terrain is computed: a flag that the workers read between stations; the
 // handler before it is back when this ends.
 class InterruptScope {
  public:
   InterruptScope() {
-    interruptFlag = 0;
+    interruptFlag.store(false);
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
@@ -71,10 +74,11 @@ std::string Fixed(double value, int digits) {
   return text;
 }
 
+// The shortest text that reads back to the same double, as the point file writes its numbers.
 std::string Exact(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, value + 0.0);
+  return std::string(text, end.ptr);
 }
 
 std::string Lines(const std::vector<std::size_t>& lines) {
@@ -269,7 +273,7 @@ int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE
     std::atomic<std::size_t> next{0};
     RunOnThreads(threads, [&](int thread) {
       for (std::size_t k; (k = next.fetch_add(16)) < members.size();) {
-        if (interruptFlag != 0) return;
+        if (interruptFlag.load(std::memory_order_relaxed)) return;
         for (std::size_t m = k; m < std::min(k + 16, members.size()); ++m) {
           const std::size_t i = members[m];
           effects[i] = model.At(sites[i].station);
@@ -285,7 +289,7 @@ int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE
         }
       }
     });
-    if (interruptFlag != 0) {
+    if (interruptFlag.load()) {
       if (terminal) std::fputs("\n", err);
       Report(err, "stopped by Ctrl+C; nothing written");
       return kExitInterrupted;
