@@ -27,10 +27,6 @@
 namespace {
 
 constexpr int kExitInterrupted = 130;  // 128 + SIGINT, as shells report it
-// The cells of one window of the DEM read at a time: some 32 million, about 500 MB with the
-// pyramid. Stations are taken in tiles whose windows stay within it, unless the terrain radius
-// alone needs more.
-constexpr double kWindowCells = 32e6;
 constexpr std::size_t kShownLines = 5;
 // A station further from the DEM than this (plus the DEM's own relief in the cells around it)
 // is listed: a DEM's heights are good to some 10 to 20 m (SRTM: 16 m at 90 %), so 30 m is twice
@@ -127,7 +123,11 @@ struct Site {
 
 }  // namespace
 
-int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE* err) {
+int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE* err,
+                 double windowCells) {
+  // kTerrainWindowCells, some 32 million cells, is about 500 MB with the pyramid. The side of a
+  // tile of stations where the terrain is taken in two parts: 1024 cells, less in small windows.
+  const double partTileCells = std::min(1024.0, std::floor(std::sqrt(windowCells / 2) / 4));
   const auto start = std::chrono::steady_clock::now();
   std::optional<DemFile> dem;
   try {
@@ -217,6 +217,7 @@ int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE
     ru = radius / std::abs(whole.dx);
     rv = radius / std::abs(whole.dy);
   }
+  const double smallestCellM = radius > 0 ? radius / std::max(ru, rv) : 1;
   ru = std::ceil(ru) + 2;
   rv = std::ceil(rv) + 2;
   // One window for all when the stations' whole window fits; else tiles at least as wide as
@@ -230,8 +231,23 @@ int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE
   }
   const double allCells = (std::min<double>(whole.nx, east + ru) - std::max(0.0, west - ru)) *
                           (std::min<double>(whole.ny, bottom + rv) - std::max(0.0, top - rv));
-  const double room = std::sqrt(kWindowCells) - 2 * std::max(ru, rv);
-  const double tile = allCells <= kWindowCells ? 1e18 : std::max({64.0, room, std::max(ru, rv)});
+  const double room = std::sqrt(windowCells) - 2 * std::max(ru, rv);
+  // Where even one radius window would not fit, the terrain is taken in two parts: near the
+  // stations the DEM's own cells, within a radius that a window of half the cells holds; beyond
+  // it the means of blocks of `factor` × `factor` cells, read so by GDAL (terrain_model.h).
+  const bool twoParts = allCells > windowCells && room < partTileCells;
+  int factor = 1;
+  double nearCells = 0, nearRadiusM = 0;
+  if (twoParts) {
+    nearCells = std::floor((std::sqrt(windowCells / 2) - partTileCells) / 2);
+    while (std::pow((2 * std::max(ru, rv) + partTileCells) / factor, 2) > windowCells / 2) {
+      factor *= 2;
+    }
+    nearRadiusM = (nearCells - 2) * smallestCellM;
+  }
+  const double tile = allCells <= windowCells ? 1e18
+                      : twoParts              ? partTileCells
+                                              : std::max({64.0, room, std::max(ru, rv)});
   std::map<std::pair<long long, long long>, std::vector<std::size_t>> tiles;
   for (std::size_t i = 0; i < sites.size(); ++i) {
     tiles[{static_cast<long long>(sites[i].u / tile), static_cast<long long>(sites[i].v / tile)}]
@@ -240,6 +256,10 @@ int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE
 
   TerrainSettings settings;
   settings.radiusM = radius;
+  TerrainSettings nearSettings = settings, farSettings = settings;
+  nearSettings.radiusM = nearRadiusM;
+  nearSettings.memberBlockCells = factor;
+  farSettings.innerRadiusM = nearRadiusM;
   std::vector<TerrainEffect> effects(sites.size());
   DemWindowReport windows;
   const int threads = UsableCpuCount();
@@ -257,19 +277,34 @@ int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE
       v0 = std::min(v0, sites[i].v);
       v1 = std::max(v1, sites[i].v);
     }
-    const int i0 = static_cast<int>(std::max(0.0, std::floor(u0 - ru)));
-    const int i1 = static_cast<int>(std::min<double>(whole.nx, std::ceil(u1 + ru)));
-    const int j0 = static_cast<int>(std::max(0.0, std::floor(v0 - rv)));
-    const int j1 = static_cast<int>(std::min<double>(whole.ny, std::ceil(v1 + rv)));
-    HeightGrid grid;
+    // The window of cells within `cu` and `cv` of the tile's stations, its corner on a multiple
+    // of `factor`, so that the near part's blocks and the far part's cells are the same.
+    const auto read = [&](double cu, double cv, int readFactor) {
+      int i0 = static_cast<int>(std::max(0.0, std::floor(u0 - cu)));
+      int j0 = static_cast<int>(std::max(0.0, std::floor(v0 - cv)));
+      i0 -= i0 % factor;
+      j0 -= j0 % factor;
+      const int i1 = static_cast<int>(std::min<double>(whole.nx, std::ceil(u1 + cu)));
+      const int j1 = static_cast<int>(std::min<double>(whole.ny, std::ceil(v1 + cv)));
+      return dem->ReadWindow(i0, j0, std::max(readFactor, i1 - i0), std::max(readFactor, j1 - j0),
+                             windows, readFactor);
+    };
+    HeightGrid grid, farGrid;
     try {
-      grid = dem->ReadWindow(i0, j0, std::max(1, i1 - i0), std::max(1, j1 - j0), windows);
+      if (twoParts) {
+        grid = read(nearCells, nearCells, 1);
+        farGrid = read(ru, rv, factor);
+      } else {
+        grid = read(ru, rv, 1);
+      }
     } catch (const DemError& error) {
       if (terminal) std::fputs("\n", err);
       Report(err, error.what());
       return kImportExitError;
     }
-    const TerrainModel model(grid, settings);
+    const TerrainModel model(grid, twoParts ? nearSettings : settings);
+    std::optional<TerrainModel> farModel;
+    if (twoParts) farModel.emplace(farGrid, farSettings);
     std::atomic<std::size_t> next{0};
     RunOnThreads(threads, [&](int thread) {
       for (std::size_t k; (k = next.fetch_add(16)) < members.size();) {
@@ -277,6 +312,12 @@ int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE
         for (std::size_t m = k; m < std::min(k + 16, members.size()); ++m) {
           const std::size_t i = members[m];
           effects[i] = model.At(sites[i].station);
+          if (farModel) {
+            const TerrainEffect far = farModel->At(sites[i].station);
+            effects[i].nte += far.nte;
+            effects[i].water += far.water;
+            effects[i].beyondGrid = far.beyondGrid;
+          }
         }
         const std::size_t total = done.fetch_add(std::min<std::size_t>(16, members.size() - k)) +
                                   std::min<std::size_t>(16, members.size() - k);

@@ -14,4 +14,11 @@
 //
 // Returns 0, or the importer's exit status: 1 for a DEM that cannot be used, 2 for a DEM that
 // does not fit the command line, 130 when Ctrl+C stopped it. Nothing is written in any case.
-int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE* err);
+//
+// The DEM is read in windows of at most `windowCells` cells: the stations are taken in tiles whose
+// windows hold the terrain radius around them; where even one radius window would not fit, the
+// terrain near the stations comes from the DEM's cells and beyond that from block means
+// (terrain_model.h's two parts).
+inline constexpr double kTerrainWindowCells = 32e6;
+int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE* err,
+                 double windowCells = kTerrainWindowCells);

@@ -134,20 +134,30 @@ HeightGrid DemFile::Frame() const {
   return grid;
 }
 
-HeightGrid DemFile::ReadWindow(int i0, int j0, int ni, int nj, DemWindowReport& report) const {
+HeightGrid DemFile::ReadWindow(int i0, int j0, int ni, int nj, DemWindowReport& report,
+                               int factor) const {
   const Impl& m = *impl_;
   HeightGrid grid = Frame();
-  grid.nx = ni;
-  grid.ny = nj;
+  factor = std::max(1, factor);
+  const int bx = ni / factor, by = nj / factor;
+  grid.nx = bx;
+  grid.ny = by;
+  grid.dx *= factor;
+  grid.dy *= factor;
   grid.x0 = m.transform[0] + i0 * m.transform[1];
   grid.y0 = m.transform[3] + j0 * m.transform[5];
-  const std::size_t count = static_cast<std::size_t>(ni) * nj;
+  ni = bx * factor;
+  nj = by * factor;
+  const std::size_t count = static_cast<std::size_t>(bx) * by;
   // Read as float, GDAL's own conversion, so that a window costs 4 bytes a cell; the nodata
   // value is compared as that float, as GDAL compares it.
   grid.heights.resize(count);
   CPLErrorReset();
-  if (GDALRasterIO(m.band, GF_Read, i0, j0, ni, nj, grid.heights.data(), ni, nj, GDT_Float32, 0,
-                   0) != CE_None) {
+  GDALRasterIOExtraArg extra;
+  INIT_RASTERIO_EXTRA_ARG(extra);
+  extra.eResampleAlg = factor > 1 ? GRIORA_Average : GRIORA_NearestNeighbour;
+  if (GDALRasterIOEx(m.band, GF_Read, i0, j0, ni, nj, grid.heights.data(), bx, by, GDT_Float32,
+                     0, 0, &extra) != CE_None) {
     throw DemError("cannot read the DEM " + m.path + ": " + GdalReason("a read failed"));
   }
   const bool nodataIsFloat = m.hasNodata && std::abs(m.nodata) <= std::numeric_limits<float>::max();
@@ -177,15 +187,15 @@ HeightGrid DemFile::ReadWindow(int i0, int j0, int ni, int nj, DemWindowReport& 
   }
   if (holes > 0) {
     GDALDriverH memory = GDALGetDriverByName("MEM");
-    DatasetPtr scratch(GDALCreate(memory, "", ni, nj, 1, GDT_Float32, nullptr));
+    DatasetPtr scratch(GDALCreate(memory, "", bx, by, 1, GDT_Float32, nullptr));
     if (!scratch) throw DemError("cannot fill the holes of the DEM " + m.path);
     GDALRasterBandH band = GDALGetRasterBand(scratch.get(), 1);
     GDALSetRasterNoDataValue(band, kHole);
-    if (GDALRasterIO(band, GF_Write, 0, 0, ni, nj, grid.heights.data(), ni, nj, GDT_Float32, 0,
+    if (GDALRasterIO(band, GF_Write, 0, 0, bx, by, grid.heights.data(), bx, by, GDT_Float32, 0,
                      0) != CE_None ||
-        GDALFillNodata(band, nullptr, std::max(ni, nj), 0, 0, nullptr, nullptr, nullptr) !=
+        GDALFillNodata(band, nullptr, std::max(bx, by), 0, 0, nullptr, nullptr, nullptr) !=
             CE_None ||
-        GDALRasterIO(band, GF_Read, 0, 0, ni, nj, grid.heights.data(), ni, nj, GDT_Float32, 0,
+        GDALRasterIO(band, GF_Read, 0, 0, bx, by, grid.heights.data(), bx, by, GDT_Float32, 0,
                      0) != CE_None) {
       throw DemError("cannot fill the holes of the DEM " + m.path + ": " +
                      GdalReason("GDALFillNodata failed"));

@@ -47,7 +47,10 @@ class DemFile {
   // The cells [i0, i0 + ni) × [j0, j0 + nj) (within the DEM), with their holes filled by GDAL's
   // GDALFillNodata from the cells around them. Throws DemError for heights that are not
   // plausibly metres, or for a window without any height.
-  HeightGrid ReadWindow(int i0, int j0, int ni, int nj, DemWindowReport& report) const;
+  // With `factor` > 1 (ni and nj its multiples), each factor × factor block of cells is read as
+  // one cell of their mean (GDAL's average resampling, which passes over holes).
+  HeightGrid ReadWindow(int i0, int j0, int ni, int nj, DemWindowReport& report,
+                        int factor = 1) const;
 
  private:
   struct Impl;

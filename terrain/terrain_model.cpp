@@ -137,6 +137,9 @@ void AddPrism(const Place& place, double top, double stationM, double earthRadiu
   }
 }
 
+bool CellCounts(const Frame& frame, const TerrainSettings& settings, int i, int j,
+                double distanceM);
+
 // The station's cell and its neighbours, each as split × split prisms whose tops follow
 // the grid bilinearly between cell centres, made to pass through the station's height: where
 // the station lies within its cell then no longer matters.
@@ -151,7 +154,7 @@ void AddNearZone(const HeightGrid& grid, const Frame& frame, const TerrainStatio
           const double u = i + (a + 0.5) / split, v = j + (b + 0.5) / split;
           Place place = frame.At(u, v);
           const double s = std::hypot(place.px, place.py);
-          if (s > settings.radiusM) continue;
+          if (!CellCounts(frame, settings, i, j, s)) continue;
           const double cell = std::max(std::abs(place.ex), std::abs(place.ey));
           place.ex /= split;
           place.ey /= split;
@@ -163,6 +166,20 @@ void AddNearZone(const HeightGrid& grid, const Frame& frame, const TerrainStatio
       }
     }
   }
+}
+
+// Whether a cell at `distanceM` (its centre's) counts: by its member block's centre where the
+// settings have such blocks.
+bool CellCounts(const Frame& frame, const TerrainSettings& settings, int i, int j,
+                double distanceM) {
+  double d = distanceM;
+  const int f = settings.memberBlockCells;
+  if (f > 1) {
+    const Place unit = frame.At((std::floor(static_cast<double>(i) / f) + 0.5) * f,
+                                (std::floor(static_cast<double>(j) / f) + 0.5) * f);
+    d = std::hypot(unit.px, unit.py);
+  }
+  return (settings.innerRadiusM <= 0 || d > settings.innerRadiusM) && d <= settings.radiusM;
 }
 
 bool InNearZone(int i, int j, int ci, int cj) {
@@ -184,11 +201,14 @@ struct TerrainModel::Impl {
   std::vector<Level> levels;  // levels[0] has no moments: it is the grid itself
   bool anyBelowSea = false;
   int top = 0;                // the coarsest level used
+  int memberLevel = 0;        // the level of the member blocks (TerrainSettings)
   bool topByRadius = false;   // the radius, not the grid's size, ends the pyramid
   double minCellM = 0;
 
   Impl(const HeightGrid& g, const TerrainSettings& s) : grid(g), settings(s) {
     settings.prismCells = std::clamp(settings.prismCells, 1, 2 * settings.blocksPerLevel);
+    while ((1 << memberLevel) < settings.memberBlockCells) ++memberLevel;
+    settings.memberBlockCells = 1 << memberLevel;
     for (const float h : grid.heights) {
       if (h < 0) {
         anyBelowSea = true;
@@ -318,19 +338,32 @@ struct TerrainModel::Impl {
     const double s = std::hypot(place.px, place.py);
     const double ax = std::abs(place.ex), ay = std::abs(place.ey);
     const double halfDiagonal = 0.5 * std::hypot(ni * ax, nj * ay);
-    const double radius = settings.radiusM;
-    if (s - halfDiagonal > radius) return;
-    if (s + halfDiagonal > radius) {
-      if (level > 0 && std::max(ni * ax, nj * ay) > radius * kFineBlockShareOfRadius) {
-        const Level& fine = levels[level - 1];
-        for (int cj = 2 * bj; cj < std::min(2 * bj + 2, fine.ny); ++cj) {
-          for (int ci = 2 * bi; ci < std::min(2 * bi + 2, fine.nx); ++ci) {
-            Visit(frame, stationM, level - 1, ci, cj, effect);
-          }
-        }
+    const double radius = settings.radiusM, inner = settings.innerRadiusM;
+    if (level <= memberLevel && settings.memberBlockCells > 1) {
+      // Within one member block, which decides for all its cells.
+      const int shift = memberLevel - level;
+      if (!CellCounts(frame, settings, (bi >> shift) << memberLevel, (bj >> shift) << memberLevel,
+                      0)) {
         return;
       }
-      if (s > radius) return;
+    } else {
+      if (s - halfDiagonal > radius) return;
+      if (inner > 0 && s + halfDiagonal <= inner) return;
+      const bool acrossInner = inner > 0 && s - halfDiagonal <= inner;
+      if (s + halfDiagonal > radius || acrossInner) {
+        const bool fineEnough = settings.memberBlockCells == 1 && !acrossInner &&
+                                std::max(ni * ax, nj * ay) <= radius * kFineBlockShareOfRadius;
+        if (level > memberLevel && !fineEnough) {
+          const Level& fine = levels[level - 1];
+          for (int cj = 2 * bj; cj < std::min(2 * bj + 2, fine.ny); ++cj) {
+            for (int ci = 2 * bi; ci < std::min(2 * bi + 2, fine.nx); ++ci) {
+              Visit(frame, stationM, level - 1, ci, cj, effect);
+            }
+          }
+          return;
+        }
+        if (!(s <= radius && (inner <= 0 || s > inner))) return;
+      }
     }
     const double n = static_cast<double>(ni) * nj;
     const double sxx = (static_cast<double>(ni) * ni - 1) / 12 * place.ex * place.ex;
@@ -395,7 +428,7 @@ TerrainEffect TerrainModel::At(const TerrainStation& station) const {
       if (InNearZone(i, j, ci, cj)) continue;
       const Place place = frame.At(i + 0.5, j + 0.5);
       const double s = std::hypot(place.px, place.py);
-      if (s > m.settings.radiusM) continue;
+      if (!CellCounts(frame, m.settings, i, j, s)) continue;
       const double cell = std::max(std::abs(place.ex), std::abs(place.ey));
       const double top = grid.At(i, j) + shift * StationAdjustmentWeight(s, cell);
       AddPrism(place, top, station.heightM, m.settings.earthRadiusM, effect);
@@ -449,7 +482,7 @@ TerrainEffect FullResolutionEffect(const HeightGrid& grid, const TerrainSettings
       if (InNearZone(i, j, ci, cj)) continue;
       const Place place = frame.At(i + 0.5, j + 0.5);
       const double s = std::hypot(place.px, place.py);
-      if (s > settings.radiusM) continue;
+      if (!CellCounts(frame, settings, i, j, s)) continue;
       const double ax = std::abs(place.ex), ay = std::abs(place.ey);
       const double cell = std::max(ax, ay);
       const double top = grid.At(i, j) + shift * StationAdjustmentWeight(s, cell);

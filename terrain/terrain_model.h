@@ -26,6 +26,12 @@ struct TerrainSettings {
   double earthRadiusM = kEarthRadiusM;
   // The split of the station's cell and its neighbours (see below); 1 leaves them whole prisms.
   int nearSplit = 6;
+  // For a terrain taken in two parts, the near one from the full grid and the far one from a
+  // grid of block means (TerrainParts): cells count by the centre of the aligned block of
+  // memberBlockCells × memberBlockCells cells (a power of 2) that holds them, and only beyond
+  // innerRadiusM. 1 and 0: every cell by its own centre, from the station on.
+  int memberBlockCells = 1;
+  double innerRadiusM = 0;
 };
 
 // The station in the grid's CRS (x, y as HeightGrid has them) and its height in metres.

@@ -19,6 +19,10 @@
 #include "gdal_utils.h"
 #include "import/coordinate_transform.h"
 #include "import/gravity.h"
+#include "import/import_options.h"
+#include "import/station_import.h"
+#include "import/table_reader.h"
+#include "import/terrain_import.h"
 #include "ogr_srs_api.h"
 #include "terrain/terrain_model.h"
 #include "tests/child_process.h"
@@ -414,6 +418,41 @@ TEST_F(TerrainImportTest, MosaicOfTilesAndTheSlabAtRadiusZero) {
   ASSERT_EQ(Import(table, {"--dem", In("mosaic.vrt"), "--terrain-radius", "0"}), 0) << Err();
   for (const auto& row : Rows(ReadBytes(In("p_stations.csv")))) {
     EXPECT_EQ(row.at("terrain_effect"), row.at("slab"));
+  }
+}
+
+// Windows too small for one terrain radius: the terrain near the stations from the DEM's cells,
+// beyond from block means read by GDAL; the same nte as one window gives, within the bound.
+TEST_F(TerrainImportTest, TwoPartsWhereARadiusWindowDoesNotFit) {
+  const auto rugged = [](double e, double n) {
+    return 900 + 500 * std::sin(e / 700) * std::cos(n / 500) + 200 * std::sin(e / 90 + n / 130);
+  };
+  WriteDem(In("dem.tif"), Grid(600, 30, rugged), 32734);
+  std::string rows;
+  for (int k = 0; k < 8; ++k) {
+    const double e = 4000 + 1300 * k, n = -4000 - 1100 * k;
+    rows += std::to_string(kX0 + e) + "," + std::to_string(kY0 + n) + "," +
+            std::to_string(rugged(e, n)) + ",10,0\n";
+  }
+  const ::Table table = ReadTable("x,y,h,faa,pom\n" + rows);
+  ImportOptions options;
+  options.x = "x";
+  options.y = "y";
+  options.faa = "faa";
+  options.height = "h";
+  options.crsFrom = "EPSG:32734";
+  options.dem = In("dem.tif");
+  options.terrainRadiusM = 8000;
+  ImportOutcome one = ImportStations(table, options);
+  ImportOutcome two = one;
+  std::FILE* sink = std::tmpfile();
+  ASSERT_EQ(ApplyTerrain(one, options, sink), 0);
+  ASSERT_EQ(ApplyTerrain(two, options, sink, 3e5), 0);
+  std::fclose(sink);
+  ASSERT_EQ(one.points.size(), 8u);
+  for (std::size_t k = 0; k < one.points.size(); ++k) {
+    const double nte = one.points[k].nte;
+    EXPECT_NEAR(two.points[k].nte, nte, std::max(0.02, 0.0005 * std::abs(nte))) << k;
   }
 }
 

@@ -102,6 +102,39 @@ INSTANTIATE_TEST_SUITE_P(
                     PyramidCase{"coarse_cells_sea", 120, 1000, 60000, 3000, 8}),
     [](const testing::TestParamInfo<PyramidCase>& p) { return std::string(p.param.name); });
 
+// The terrain in two parts: near the station the full grid, its cells counted by the centre of
+// their 4 × 4 blocks, and beyond 3 km a grid of those blocks' means: together they are the whole.
+TEST(TerrainModel, NearAndFarPartsMakeTheWhole) {
+  const HeightGrid grid = RuggedGrid(400, 30, 2000);
+  const int f = 4;
+  HeightGrid coarse = grid;
+  coarse.nx = coarse.ny = 400 / f;
+  coarse.dx = grid.dx * f;
+  coarse.dy = grid.dy * f;
+  coarse.heights.assign(static_cast<std::size_t>(coarse.nx) * coarse.ny, 0);
+  for (int j = 0; j < grid.ny; ++j) {
+    for (int i = 0; i < grid.nx; ++i) {
+      coarse.heights[static_cast<std::size_t>(j / f) * coarse.nx + i / f] +=
+          grid.At(i, j) / (f * f);
+    }
+  }
+  TerrainSettings whole;
+  whole.radiusM = 10000;
+  TerrainSettings near = whole, far = whole;
+  near.radiusM = 3000;
+  near.memberBlockCells = f;
+  far.innerRadiusM = 3000;
+  const TerrainModel wholeModel(grid, whole), nearModel(grid, near), farModel(coarse, far);
+  for (const double at : {0.2, 0.45, 0.5, 0.77}) {
+    const TerrainStation station = StationAt(grid, at * 400, (1 - at) * 400, 0);
+    const TerrainEffect all = wholeModel.At(station);
+    const TerrainEffect nearPart = nearModel.At(station), farPart = farModel.At(station);
+    EXPECT_NEAR(nearPart.nte + farPart.nte, all.nte, Tolerance(all.nte)) << at;
+    EXPECT_NEAR(nearPart.water + farPart.water, all.water, Tolerance(all.water)) << at;
+    EXPECT_GT(std::abs(farPart.nte), 0.1) << at;
+  }
+}
+
 // A plain at sea level plus h with the station on it is, on a sphere, a spherical cap of
 // thickness h: its attraction on the axis is Bullard's B, here by the closed integral over the
 // angle, then Gauss over the radius. The slab is 2πGh; the cap differs from it by more than the
