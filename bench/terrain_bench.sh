@@ -59,3 +59,21 @@ taskset -c 0,1 "$bin/tovrel-density-import" stations.csv points.txt --x x --y y 
   --height height --crs-from EPSG:32734 --dem dem.tif --stations-out map.csv 2> import.log
 printf 'tovrel-density-import --dem: %.2f s\n' "$(echo "$(date +%s.%N) - $start" | bc)"
 grep -E "terrain effect of" import.log
+
+echo "== 4. a VRT mosaic of 3 x 3 such DEMs (12,000 x 12,000 cells), 20,000 stations, 2 processors"
+for tj in 0 1 2; do
+  for ti in 0 1 2; do
+    x0=$((400000 + ti * 120000))
+    y0=$((7400000 - tj * 120000))
+    gdal_translate -q -of VRT -a_ullr $x0 $y0 $((x0 + 120000)) $((y0 - 120000)) dem.tif "t$ti$tj.vrt"
+  done
+done
+gdalbuildvrt -q mosaic.vrt t*.vrt
+awk 'BEGIN { srand(5); print "x,y,height,faa";
+             for (k = 0; k < 20000; ++k)
+               printf "%.2f,%.2f,%.2f,0\n", 500000 + rand() * 160000,
+                      7300000 - rand() * 160000, 800 }' > mosaic_stations.csv
+/usr/bin/time -f 'wall %e s, peak memory %M kB' taskset -c 0,1 "$bin/tovrel-density-import" \
+  mosaic_stations.csv mosaic_points.txt --x x --y y --faa faa --height height \
+  --crs-from EPSG:32734 --dem mosaic.vrt 2> mosaic.log || true
+grep -E "terrain effect of|wall" mosaic.log

@@ -267,35 +267,60 @@ int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE
   std::atomic<std::size_t> done{0};
   auto lastShown = std::chrono::steady_clock::now();
   const InterruptScope interruptScope;
+  // The window of cells within `cu` and `cv` of the box of stations, its corner on a multiple of
+  // `factor`, so that the near part's blocks and the far part's cells are the same.
+  struct Box {
+    double u0, u1, v0, v1;
+  };
+  const auto read = [&](const Box& box, double cu, double cv, int readFactor) {
+    int i0 = static_cast<int>(std::max(0.0, std::floor(box.u0 - cu)));
+    int j0 = static_cast<int>(std::max(0.0, std::floor(box.v0 - cv)));
+    i0 -= i0 % factor;
+    j0 -= j0 % factor;
+    const int i1 = static_cast<int>(std::min<double>(whole.nx, std::ceil(box.u1 + cu)));
+    const int j1 = static_cast<int>(std::min<double>(whole.ny, std::ceil(box.v1 + cv)));
+    return dem->ReadWindow(i0, j0, std::max(readFactor, i1 - i0), std::max(readFactor, j1 - j0),
+                           windows, readFactor);
+  };
+  // In two parts, the far part once for all stations where its blocks stay small beside the near
+  // radius (16 of them within it); else once per tile.
+  std::optional<HeightGrid> sharedFarGrid;
+  std::optional<TerrainModel> sharedFarModel;
+  if (twoParts) {
+    int shared = factor;
+    while (std::ceil((east - west + 2 * ru) / shared) * std::ceil((bottom - top + 2 * rv) / shared) >
+           windowCells / 2) {
+      shared *= 2;
+    }
+    if (shared * 16 <= nearCells) {
+      factor = shared;
+      nearSettings.memberBlockCells = factor;
+      try {
+        sharedFarGrid.emplace(read({west, east, top, bottom}, ru, rv, factor));
+      } catch (const DemError& error) {
+        Report(err, error.what());
+        return kImportExitError;
+      }
+      sharedFarModel.emplace(*sharedFarGrid, farSettings);
+    }
+  }
   for (const auto& tileEntry : tiles) {
     // A name of its own: clang-14 lets no lambda capture a structured binding.
     const std::vector<std::size_t>& members = tileEntry.second;
-    double u0 = whole.nx, u1 = 0, v0 = whole.ny, v1 = 0;
+    Box box{static_cast<double>(whole.nx), 0, static_cast<double>(whole.ny), 0};
     for (const std::size_t i : members) {
-      u0 = std::min(u0, sites[i].u);
-      u1 = std::max(u1, sites[i].u);
-      v0 = std::min(v0, sites[i].v);
-      v1 = std::max(v1, sites[i].v);
+      box.u0 = std::min(box.u0, sites[i].u);
+      box.u1 = std::max(box.u1, sites[i].u);
+      box.v0 = std::min(box.v0, sites[i].v);
+      box.v1 = std::max(box.v1, sites[i].v);
     }
-    // The window of cells within `cu` and `cv` of the tile's stations, its corner on a multiple
-    // of `factor`, so that the near part's blocks and the far part's cells are the same.
-    const auto read = [&](double cu, double cv, int readFactor) {
-      int i0 = static_cast<int>(std::max(0.0, std::floor(u0 - cu)));
-      int j0 = static_cast<int>(std::max(0.0, std::floor(v0 - cv)));
-      i0 -= i0 % factor;
-      j0 -= j0 % factor;
-      const int i1 = static_cast<int>(std::min<double>(whole.nx, std::ceil(u1 + cu)));
-      const int j1 = static_cast<int>(std::min<double>(whole.ny, std::ceil(v1 + cv)));
-      return dem->ReadWindow(i0, j0, std::max(readFactor, i1 - i0), std::max(readFactor, j1 - j0),
-                             windows, readFactor);
-    };
     HeightGrid grid, farGrid;
     try {
       if (twoParts) {
-        grid = read(nearCells, nearCells, 1);
-        farGrid = read(ru, rv, factor);
+        grid = read(box, nearCells, nearCells, 1);
+        if (!sharedFarModel) farGrid = read(box, ru, rv, factor);
       } else {
-        grid = read(ru, rv, 1);
+        grid = read(box, ru, rv, 1);
       }
     } catch (const DemError& error) {
       if (terminal) std::fputs("\n", err);
@@ -303,8 +328,10 @@ int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE
       return kImportExitError;
     }
     const TerrainModel model(grid, twoParts ? nearSettings : settings);
-    std::optional<TerrainModel> farModel;
-    if (twoParts) farModel.emplace(farGrid, farSettings);
+    std::optional<TerrainModel> tileFarModel;
+    if (twoParts && !sharedFarModel) tileFarModel.emplace(farGrid, farSettings);
+    const TerrainModel* farModel =
+        sharedFarModel ? &*sharedFarModel : tileFarModel ? &*tileFarModel : nullptr;
     std::atomic<std::size_t> next{0};
     RunOnThreads(threads, [&](int thread) {
       for (std::size_t k; (k = next.fetch_add(16)) < members.size();) {

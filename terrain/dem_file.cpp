@@ -31,6 +31,8 @@ std::string GdalReason(const char* fallback) {
   return message != nullptr && *message != '\0' ? message : fallback;
 }
 
+constexpr GIntBig kDemCacheBytes = 64 << 20;
+
 // The value that marks the holes in the window handed to GDALFillNodata.
 constexpr float kHole = -3.0e38f;
 
@@ -55,6 +57,9 @@ DemFile::~DemFile() = default;
 
 DemFile DemFile::Open(const std::string& path, const std::string& crs) {
   GDALAllRegister();
+  // Each window is read once: GDAL's block cache (by default a share of the machine's memory)
+  // would only add to the window's own memory.
+  GDALSetCacheMax64(kDemCacheBytes);
   auto impl = std::make_unique<Impl>();
   impl->path = path;
   CPLErrorReset();
