@@ -220,8 +220,8 @@ int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE
   const double smallestCellM = radius > 0 ? radius / std::max(ru, rv) : 1;
   ru = std::ceil(ru) + 2;
   rv = std::ceil(rv) + 2;
-  // One window for all when the stations' whole window fits; else tiles at least as wide as
-  // the radius, so that a window is at most (3 r)² even where the radius alone needs more.
+  // One window for all when the stations' whole window fits; else tiles of stations whose
+  // windows (the tile and the radius around it) fit.
   double west = whole.nx, east = 0, top = whole.ny, bottom = 0;
   for (const Site& s : sites) {
     west = std::min(west, s.u);
@@ -247,7 +247,7 @@ int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE
   }
   const double tile = allCells <= windowCells ? 1e18
                       : twoParts              ? partTileCells
-                                              : std::max({64.0, room, std::max(ru, rv)});
+                                              : room;
   std::map<std::pair<long long, long long>, std::vector<std::size_t>> tiles;
   for (std::size_t i = 0; i < sites.size(); ++i) {
     tiles[{static_cast<long long>(sites[i].u / tile), static_cast<long long>(sites[i].v / tile)}]
