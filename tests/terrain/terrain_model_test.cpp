@@ -136,9 +136,28 @@ TEST(TerrainModel, NearAndFarPartsMakeTheWhole) {
 }
 
 // A plain at sea level plus h with the station on it is, on a sphere, a spherical cap of
-// thickness h: its attraction on the axis is Bullard's B, here by the closed integral over the
-// angle, then Gauss over the radius. The slab is 2πGh; the cap differs from it by more than the
-// bound, and the model follows the cap.
+// thickness h: its attraction on the axis is Bullard's B, here in closed form (below). The slab
+// is 2πGh; the cap differs from it by more than the bound, and the model follows the cap.
+//
+// The shell between radii R and R + h within the angle α, seen from its top on the axis
+// (a = R + h): G ∫ r² dr ∫ 2π sinθ (a − r cosθ)/D³ dθ, D² = a² + r² − 2ar cosθ. The angle's
+// integral is −(1/(2a²r))[d − (a² − r²)/d] between D(0) = a − r and D(α); times r² that is
+// (2r² + r D − r (a² − r²)/D)/(2a²) with D = D(α), whose integral over r is elementary with
+// t = r − a cosα, D² = t² + k², k = a sinα.
+double SphericalCapMgal(double earthRadius, double h, double alpha) {
+  const double a = earthRadius + h, c = std::cos(alpha), k2 = a * a * (1 - c * c);
+  const auto antiderivative = [&](double r) {
+    const double t = r - a * c, q = std::sqrt(t * t + k2), lg = std::log(t + q);
+    // ∫ r D dr
+    const double rD = q * q * q / 3 + a * c * (t * q / 2 + k2 / 2 * lg);
+    // ∫ r (a² − r²)/D dr, the numerator −t³ − 3ac t² + (k² − 2a²c²) t + ac k² over q
+    const double i0 = lg, i1 = q, i2 = (t * q - k2 * lg) / 2, i3 = q * q * q / 3 - k2 * q;
+    const double other = -i3 - 3 * a * c * i2 + (k2 - 2 * a * a * c * c) * i1 + a * c * k2 * i0;
+    return (2 * r * r * r / 3 + rD - other) / (2 * a * a);
+  };
+  return 2 * kPi * kUnitDensityGMgalPerM * (antiderivative(a) - antiderivative(earthRadius));
+}
+
 TEST(TerrainModel, PlainOnTheSphereIsTheSphericalCap) {
   const double h = 1500, radius = 166700, cell = 500;
   const int n = static_cast<int>(2 * radius / cell) + 4;
@@ -155,23 +174,13 @@ TEST(TerrainModel, PlainOnTheSphereIsTheSphericalCap) {
   station.y = -n * cell / 2;
   station.heightM = h;
   const double nte = model.At(station).nte;
-
-  const double r0 = kEarthRadiusM, a = r0 + h, alpha = radius / r0;
-  // ∫ sinθ (a − r cosθ)/D³ dθ from 0 to α, D the distance from the station to (r, θ).
-  const auto angular = [&](double r) {
-    const auto term = [&](double d) { return d - (a * a - r * r) / d; };
-    const double dAlpha = std::sqrt(a * a + r * r - 2 * a * r * std::cos(alpha));
-    return -(term(a - r) - term(dAlpha)) / (2 * a * a * r);
-  };
-  double cap = 0;
-  const int nodes = 64;
-  for (int k = 0; k < nodes; ++k) {  // the midpoint rule on a smooth integrand
-    const double r = r0 + (k + 0.5) * h / nodes;
-    cap += r * r * angular(r) * h / nodes;
-  }
-  cap *= 2 * kPi * kUnitDensityGMgalPerM;
+  const double cap = SphericalCapMgal(kEarthRadiusM, h, radius / kEarthRadiusM);
+  // A cap of a small angle is the cylinder on its axis, 2πG (h + s − √(s² + h²)) (the closed
+  // form loses some digits to the Earth's radius: 10⁻⁵ mGal).
+  EXPECT_NEAR(SphericalCapMgal(kEarthRadiusM, 10, 5 / kEarthRadiusM),
+              kSlabPerM * (10 + 5 - std::hypot(5, 10)), 2e-5);
   EXPECT_GT(std::abs(kSlabPerM * h - cap), 0.2);
-  EXPECT_NEAR(nte, cap, 0.03);
+  EXPECT_NEAR(nte, cap, 0.005);
 }
 
 // The station 5 m above a plain of 90 m cells: near the station the plain is raised to it, so
