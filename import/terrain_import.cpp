@@ -132,9 +132,12 @@ int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE
   std::optional<DemFile> dem;
   try {
     dem.emplace(DemFile::Open(options.dem, options.demCrs));
+  } catch (const DemCrsError& error) {
+    Report(err, error.what());
+    return kImportExitBadUsage;
   } catch (const DemError& error) {
     Report(err, error.what());
-    return options.demCrs.empty() ? kImportExitError : kImportExitBadUsage;
+    return kImportExitError;
   }
   const HeightGrid whole = dem->Frame();
 

@@ -86,7 +86,7 @@ DemFile DemFile::Open(const std::string& path, const std::string& crs) {
   auto* handle = static_cast<OGRSpatialReferenceH>(srs.get());
   if (!crs.empty()) {
     if (OSRSetFromUserInput(handle, crs.c_str()) != OGRERR_NONE) {
-      throw DemError("--dem-crs '" + crs + "' is not a CRS that GDAL knows");
+      throw DemCrsError("--dem-crs '" + crs + "' is not a CRS that GDAL knows");
     }
   } else {
     const char* own = GDALGetProjectionRef(dataset);

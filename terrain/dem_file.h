@@ -15,6 +15,12 @@ class DemError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A CRS given for the DEM that GDAL does not know: a fault of the command line.
+class DemCrsError : public DemError {
+ public:
+  using DemError::DemError;
+};
+
 // Heights beyond these are not metres above sea level: the highest summit stands at 8,849 m, the
 // deepest sea floor at 10,935 m below. A maximum beyond 9,000 m is a grid in feet (Everest is
 // 29,032 ft), decimetres or centimetres, or a placeholder read as a height.

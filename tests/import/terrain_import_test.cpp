@@ -188,6 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"no_crs", {"--dem", "DEM"}, "no_crs", 1, "has no CRS; give it with --dem-crs"},
         BadCase{"bad_dem_crs", {"--dem", "DEM", "--dem-crs", "EPSG:99999999"}, "good", 2,
                 "--dem-crs"},
+        BadCase{"missing_file_with_dem_crs",
+                {"--dem", "/nonexistent/dem.tif", "--dem-crs", "EPSG:32734"}, "good", 1,
+                "cannot open the DEM /nonexistent/dem.tif"},
         BadCase{"heights_in_feet", {"--dem", "DEM"}, "feet", 1,
                 "beyond what Earth has in metres"}),
     [](const testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
