@@ -366,7 +366,7 @@ int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE
       return kExitInterrupted;
     }
   }
-  if (terminal) std::fprintf(err, "\r%60s\r", "");
+  if (terminal) std::fprintf(err, "\r%79s\r", "");  // the progress line cleared
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
