@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "terrain/height_grid.h"
 
@@ -10,8 +9,8 @@
 // on a spherical Earth of radius kEarthRadiusM where a cell at horizontal distance s lies lower by
 // s²/2R, for the cells whose centres lie within the terrain radius of the station. A cell below
 // sea level is a column of missing rock (a deficit of unit density). Near the station the grid
-// passes through the station's own height (see StationAdjustment). docs/terrain.md gives the
-// scheme and its error bound.
+// passes through the station's own height (see StationAdjustmentWeight). docs/terrain.md gives
+// the scheme and its error bound.
 
 inline constexpr double kEarthRadiusM = 6371000;
 
@@ -27,9 +26,11 @@ struct TerrainSettings {
   // The split of the station's cell and its neighbours (see below); 1 leaves them whole prisms.
   int nearSplit = 6;
   // For a terrain taken in two parts, the near one from the full grid and the far one from a
-  // grid of block means (TerrainParts): cells count by the centre of the aligned block of
-  // memberBlockCells × memberBlockCells cells (a power of 2) that holds them, and only beyond
-  // innerRadiusM. 1 and 0: every cell by its own centre, from the station on.
+  // grid of block means: in the near one (radiusM the parts' boundary) cells count by the centre
+  // of the aligned block of memberBlockCells × memberBlockCells cells (a power of 2) that holds
+  // them; the far one (the block means' grid) counts only beyond innerRadiusM, the same
+  // boundary. So every cell counts in one part. 1 and 0: every cell by its own centre, from the
+  // station on.
   int memberBlockCells = 1;
   double innerRadiusM = 0;
 };
