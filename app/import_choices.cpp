@@ -67,7 +67,7 @@ std::vector<std::string> ImportArguments(const ImportChoices& c) {
       Add(arguments, "--crs-to", "utm");
       break;
     case ImportTarget::kTmerc:
-      if (kImporterHasTmerc) Add(arguments, "--crs-to", "tmerc");
+      Add(arguments, "--crs-to", "tmerc");
       break;
     case ImportTarget::kCrsText:
       Add(arguments, "--crs-to", c.crsText);
@@ -84,10 +84,10 @@ std::vector<std::string> ImportArguments(const ImportChoices& c) {
   Add(arguments, "--separator", c.separator);
   if (c.decimalSeparator != '.')
     Add(arguments, "--decimal-separator", std::string(1, c.decimalSeparator));
-  if (kImporterHasEncoding) Add(arguments, "--encoding", c.encoding);
+  Add(arguments, "--encoding", c.encoding);
   Add(arguments, "--missing", c.missing);
   if (c.meanRepeats) Add(arguments, "--repeats", "mean");
-  if (kImporterHasTerrain && !c.dem.empty()) {
+  if (!c.dem.empty()) {
     Add(arguments, "--dem", c.dem);
     Add(arguments, "--terrain-radius", c.terrainRadius);
   }

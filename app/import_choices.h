@@ -12,12 +12,6 @@
 // it: the dialog runs the importer's own code with these arguments, so its rules and messages are
 // the program's. No toolkit here.
 
-// Options of the importer that builds of this program may not have yet; an argument for one is
-// made only when its switch is on, and the dialog keeps its control disabled otherwise.
-inline constexpr bool kImporterHasTerrain = false;   // --dem FILE, --terrain-radius R
-inline constexpr bool kImporterHasEncoding = true;  // --encoding utf-8|windows-1252
-inline constexpr bool kImporterHasTmerc = true;     // --crs-to tmerc
-
 // The CRS of the point file.
 enum class ImportTarget {
   kUtm,       // the WGS 84 UTM zone of the survey's centre

@@ -138,10 +138,6 @@ void ImportDialog::BuildControls() {
   cmb_encoding->setObjectName(QStringLiteral("cmb_encoding"));
   cmb_encoding->addItems(
       {QStringLiteral("as detected"), QStringLiteral("UTF-8"), QStringLiteral("Windows-1252")});
-  if (!kImporterHasEncoding) {
-    cmb_encoding->setEnabled(false);
-    cmb_encoding->setToolTip(QStringLiteral("This importer reads UTF-8 tables"));
-  }
   auto* readRow = new QHBoxLayout;
   readRow->addWidget(new QLabel(QStringLiteral("Separator"), this));
   readRow->addWidget(cmb_separator);
@@ -204,12 +200,6 @@ void ImportDialog::BuildControls() {
                         QStringLiteral("The survey's own transverse Mercator"),
                         QStringLiteral("EPSG code or PROJ text"),
                         QStringLiteral("x and y as they are")});
-  if (!kImporterHasTmerc) {
-    // Offered once the importer has a transverse Mercator of its own.
-    if (auto* model = qobject_cast<QStandardItemModel*>(cmb_target->model())) {
-      model->item(static_cast<int>(ImportTarget::kTmerc))->setEnabled(false);
-    }
-  }
   txt_crs = new QLineEdit(target);
   txt_crs->setObjectName(QStringLiteral("txt_crs"));
   txt_crs->setPlaceholderText(QStringLiteral("EPSG:32734 or +proj=tmerc +lon_0=22 +datum=WGS84"));
@@ -224,13 +214,6 @@ void ImportDialog::BuildControls() {
   txt_terrainRadius = new QLineEdit(target);
   txt_terrainRadius->setObjectName(QStringLiteral("txt_terrainRadius"));
   txt_terrainRadius->setMaximumWidth(90);
-  if (!kImporterHasTerrain) {
-    for (QWidget* w : {static_cast<QWidget*>(txt_dem), static_cast<QWidget*>(btn_dem),
-                       static_cast<QWidget*>(txt_terrainRadius)}) {
-      w->setEnabled(false);
-      w->setToolTip(QStringLiteral("This importer takes nte from a column or the Bouguer slab"));
-    }
-  }
   txt_missing = new QLineEdit(target);
   txt_missing->setObjectName(QStringLiteral("txt_missing"));
   txt_missing->setPlaceholderText(QStringLiteral("NA,-9999"));
@@ -371,7 +354,7 @@ void ImportDialog::ShowPreview() {
                                       QStringLiteral(")"));
   }
   cmb_decimal->setCurrentIndex(preview.decimalSeparator == ',' ? 1 : 0);
-  if (kImporterHasEncoding) cmb_encoding->setCurrentIndex(0);
+  cmb_encoding->setCurrentIndex(0);
   cmb_encoding->setItemText(0, preview.utf8 ? QStringLiteral("as detected (UTF-8)")
                                             : QStringLiteral("as detected (Windows-1252)"));
   if (!preview.problem.empty()) {
@@ -458,12 +441,7 @@ void ImportDialog::UpdateCrsName() {
       name = QStringLiteral("WGS 84 / UTM, the zone of the survey's centre (named in the report)");
       break;
     case ImportTarget::kTmerc:
-      name =
-          kImporterHasTmerc
-              ? QStringLiteral("A transverse Mercator centred on the survey (named in the report)")
-              : QStringLiteral(
-                    "This importer has no transverse Mercator of its own: choose UTM "
-                    "or give the PROJ text");
+      name = QStringLiteral("A transverse Mercator centred on the survey (named in the report)");
       break;
     case ImportTarget::kCrsText: {
       const std::string text = txt_crs->text().trimmed().toStdString();

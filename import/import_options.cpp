@@ -7,6 +7,7 @@
 #include "import/survey_projection.h"
 #include "import/table_encoding.h"
 #include "import/table_reader.h"
+#include "import/terrain_options.h"
 
 namespace {
 
@@ -47,8 +48,13 @@ std::string CombinationProblem(const ImportOptions& o) {
            "y";
   }
   if (o.nte.empty() && o.height.empty()) return "nte is needed: --nte, or --height";
+  if (!o.dem.empty() && o.height.empty()) return "--dem needs --height, the stations' heights";
+  if (!o.dem.empty() && !o.nte.empty()) return "give either --dem or --nte, not both";
+  if (o.dem.empty() && !o.demCrs.empty()) return "--dem-crs goes with --dem";
   if (!o.station.empty() && !o.point.empty()) return "give either --station or --point, not both";
-  if (!o.stationsOut.empty() && o.station.empty()) return "--stations-out goes with --station";
+  if (!o.stationsOut.empty() && o.station.empty() && o.dem.empty()) {
+    return "--stations-out goes with --station or --dem";
+  }
   return {};
 }
 
@@ -146,7 +152,8 @@ OptionTable ImportOptionTable(ImportOptions& o) {
                  "station, the coordinate columns of TABLE as they were written there, "
                  "same_xy_as (the point number of the first station with the same x and y, for "
                  "each later one) and readings (how many rows --repeats mean averaged into the "
-                 "point)",
+                 "point); with --dem it is written also without --station, with the terrain's "
+                 "columns after these",
                  o.stationsOut),
       ColumnOption("--point",
                    "integer point numbers (an optional sign and digits, at most 2^53); without "
@@ -232,6 +239,7 @@ OptionTable ImportOptionTable(ImportOptions& o) {
          return {};
        }},
   };
+  AddTerrainOptions(table, o);
   for (Option& option : table) option.help = Wrapped(option.help, kOptionHelpWidth);
   return table;
 }
@@ -326,7 +334,8 @@ std::string ImportHelpText() {
          "\n" +
          paragraph(
              "Exit status: 0 done, 1 an error (unreadable table, no usable row, a file that "
-             "cannot be written), 2 bad usage (an unknown option or column, an ambiguous column, "
-             "a CRS that PROJ does not know or that does not fit, a survey too wide for 'utm' or "
-             "'tmerc', the table's own file as POINT_FILE).");
+             "cannot be written, a DEM that cannot be used), 2 bad usage (an unknown option or "
+             "column, an ambiguous column, a CRS that PROJ does not know or that does not fit, a "
+             "survey too wide for 'utm' or 'tmerc', the table's own file as POINT_FILE), 130 "
+             "stopped by Ctrl+C while the terrain effect is computed (nothing written).");
 }

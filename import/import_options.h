@@ -16,6 +16,12 @@ enum class RepeatedStations {
   kMean,  // the readings of each group become one point, their mean
 };
 
+// What a DEM cell below sea level holds.
+enum class BelowSeaLevel {
+  kWater,  // sea water: a deficit of rock in nte, its own attraction in pom
+  kRock,   // dry ground below sea level: a deficit of rock in nte only
+};
+
 struct ImportOptions {
   std::string table;
   std::string pointFile;
@@ -38,7 +44,18 @@ struct ImportOptions {
   std::vector<std::string> missing;  // texts that stand for a missing value, besides the empty one
   bool keepImplausible = false;
   RepeatedStations repeats = RepeatedStations::kKeep;
+  // The terrain effect from a DEM (terrain/): with `dem`, nte is the attraction of the
+  // topography of unit density within terrainRadiusM, not the slab.
+  std::string dem;
+  std::string demCrs;  // the DEM's CRS when its file has none, or instead of the file's
+  double terrainRadiusM = 166700;
+  BelowSeaLevel belowSeaLevel = BelowSeaLevel::kWater;
+  double waterDensity = 1.03;  // g/cm³
 };
+
+// The largest --terrain-radius: beyond 1,000 km a flat-topped prism on a sphere is no longer a
+// model of the ground.
+inline constexpr double kLargestTerrainRadiusM = 1000000;
 
 inline constexpr char kDefaultCrsFrom[] = "EPSG:4326";
 inline constexpr char kUtmCrsTo[] = "utm";

@@ -20,6 +20,7 @@
 #include "import/station_import.h"
 #include "import/table_encoding.h"
 #include "import/table_reader.h"
+#include "import/terrain_import.h"
 #include "points/station_spacing.h"
 
 namespace {
@@ -350,7 +351,7 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
   }
   const ImportOptions& options = command.options;
   const std::string stationMap =
-      options.station.empty()
+      options.station.empty() && options.dem.empty()
           ? std::string()
           : (options.stationsOut.empty() ? DefaultStationMapName(options.pointFile)
                                          : options.stationsOut);
@@ -371,6 +372,15 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
         "the station map " + stationMap + " must be neither the table nor the point file";
     if (!CheckNotTheSameFile(err, options.table, stationMap, refusal, status) ||
         !CheckNotTheSameFile(err, options.pointFile, stationMap, refusal, status)) {
+      return status;
+    }
+  }
+
+  if (!options.dem.empty()) {
+    const std::string refusal = "the outputs must not be the DEM " + options.dem;
+    if (!CheckNotTheSameFile(err, options.dem, options.pointFile, refusal, status) ||
+        (!stationMap.empty() &&
+         !CheckNotTheSameFile(err, options.dem, stationMap, refusal, status))) {
       return status;
     }
   }
@@ -428,6 +438,11 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
   }
   ReportRepeats(err, outcome, options.repeats == RepeatedStations::kMean, stationMap);
   if (stopped(80)) return stop();
+  if (!options.dem.empty()) {
+    const int terrainStatus =
+        ApplyTerrain(outcome, options, err, kTerrainWindowCells, watch.stop);
+    if (terrainStatus != kImportExitDone) return terrainStatus;
+  }
 
   // Both files are written in full under names of their own before either takes its name, so
   // that a failure leaves neither behind.

@@ -269,8 +269,9 @@ void GatherRepeats(ImportOutcome& outcome, bool mean) {
   std::vector<bool> dropped(outcome.points.size(), false);
   for (const std::vector<std::size_t>& indexes : members) {
     ImportedPoint& first = outcome.points[indexes[0]];
-    double nte = 0, faa = 0, pom = 0;
+    double nte = 0, faa = 0, pom = 0, height = 0;
     for (const std::size_t i : indexes) {
+      height += outcome.points[i].heightM;
       nte += outcome.points[i].nte;
       faa += outcome.points[i].faa;
       pom += outcome.points[i].pom;
@@ -280,6 +281,7 @@ void GatherRepeats(ImportOutcome& outcome, bool mean) {
     first.nte = nte / n;
     first.faa = faa / n;
     first.pom = pom / n;
+    first.heightM = height / n;
     first.readings = indexes.size();
   }
   std::vector<ImportedPoint> kept;
@@ -441,6 +443,7 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
     out.faa = gravity ? FreeAirAnomaly(v.gravity, phi, v.height) : v.faa;
     out.nte = nte ? v.nte : BouguerSlab(v.height);
     out.pom = v.pom;
+    out.heightM = v.height;
     if (!std::isfinite(out.faa) || !std::isfinite(out.nte)) {
       // Values near the largest double can overflow in the reductions; the run could not read
       // the result back.
@@ -502,6 +505,7 @@ std::string StationMapText(const ImportOutcome& outcome) {
   for (const std::string& name : outcome.coordinateNames) append(text, name);
   append(text, kStationMapSameXyColumn);
   append(text, kStationMapReadingsColumn);
+  for (const std::string& name : outcome.extraColumns) append(text, name);
   text += kStationMapLineEnd;
   for (const ImportedPoint& p : outcome.points) {
     // Point numbers are whole numbers of at most 2^53, which %.17g writes in full.
@@ -510,6 +514,7 @@ std::string StationMapText(const ImportOutcome& outcome) {
     for (const std::string& coordinate : p.coordinateTexts) append(text, coordinate);
     append(text, p.sameXyAs ? number(outcome.points[*p.sameXyAs].point) : std::string());
     append(text, std::to_string(p.readings));
+    for (const std::string& field : p.extraFields) append(text, field);
     text += kStationMapLineEnd;
   }
   return text;

@@ -29,6 +29,8 @@ struct ImportedPoint : PointRecord {
   // point with them.
   std::optional<std::size_t> sameXyAs;
   std::size_t readings = 1;  // the rows averaged into the point (--repeats mean)
+  double heightM = 0;        // with --height (the mean of a group's with --repeats mean)
+  std::vector<std::string> extraFields;  // the station map's further columns, as extraColumns
 };
 
 enum class LeftOutKind {
@@ -73,6 +75,7 @@ struct ImportOutcome {
   std::string chosenTmerc;                   // the WKT of the CRS that "--crs-to tmerc" made
   std::string crsNote;                       // what the report says of the CRS "tmerc" made
   double centreLon = 0, centreLat = 0;       // where it was chosen
+  std::vector<std::string> extraColumns;     // further columns of the station map (the terrain's)
 };
 
 // The 0-based column of `selector` in `header`: a name compared without regard to ASCII case,
