@@ -254,5 +254,23 @@ DensityField ComputeDensityField(const std::vector<FieldEstimate>& trusted,
       SweepOrder(stations, settings.radiusM), settings.threads,
       [&] { return FieldWorker(index, settings.radiusM, settings.method); },
       [&](FieldWorker& worker, std::size_t i) { field.values[i] = worker.At(stations[i]); });
+  if (settings.shrinkTo) {
+    std::vector<LocalValue> local;
+    std::vector<std::size_t> of;
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+      const FieldValue& value = field.values[i];
+      if (!value.rho || !value.se) continue;
+      local.push_back({stations[i].x, stations[i].y, *value.rho, *value.se});
+      of.push_back(i);
+    }
+    const double window = settings.windowRadiusM > 0 ? settings.windowRadiusM : settings.radiusM;
+    const ShrinkResult shrunk =
+        ShrinkTowardReference(local, *settings.shrinkTo, 2 * (settings.radiusM + window));
+    for (std::size_t k = 0; k < of.size(); ++k) {
+      field.values[of[k]].rho = shrunk.values[k].rho;
+      field.values[of[k]].se = shrunk.values[k].se;
+    }
+    field.shrinkage = shrunk.figures;
+  }
   return field;
 }

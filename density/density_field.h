@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "density/field_shrinkage.h"
+
 // A density field: every station gets a local reduction density from the trusted estimates of d
 // (results/trust_rule.h) of the stations within a radius of it.
 //
@@ -71,6 +73,10 @@ struct FieldSettings {
   // 0 keeps every estimate.
   double windowRadiusM = 0;
   double maxWindowOffset = kMaxWindowOffset;
+  // The survey's reference density: each station's local value is shrunk toward it by how much
+  // the local values demonstrably vary (density/field_shrinkage.h), with L = 2 (radiusM + the
+  // window radius, or radiusM where that is 0). Nothing keeps the local values.
+  std::optional<double> shrinkTo;
   int threads = 0;  // 0 for one per usable processor (UsableCpuCount)
 };
 
@@ -78,6 +84,7 @@ struct DensityField {
   std::vector<FieldValue> values;   // one per station, in the stations' order
   std::size_t estimatesUsed = 0;    // trusted estimates the field was made from
   std::size_t lopsidedLeftOut = 0;  // trusted estimates left out for their lopsided window
+  std::optional<ShrinkageFigures> shrinkage;  // with shrinkTo, where it could be worked out
 };
 
 // The field at every station of `stations`, from the estimates `trusted` within settings.radiusM

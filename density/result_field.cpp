@@ -1,7 +1,6 @@
 #include "density/result_field.h"
 
 #include <cmath>
-#include <future>
 #include <utility>
 
 #include "density/density_field.h"
@@ -47,42 +46,51 @@ ResultField ComputeResultField(const std::vector<PointRecord>& points,
   out.trusted = trusted.size();
   out.referenceGiven = settings.referenceDensity.has_value();
   out.referenceDensity = settings.referenceDensity;
-  // The summary's figures of the trusted d give the reference density: on a thread of their own
-  // while the field is made, which needs none of them.
-  std::future<std::optional<double>> reference;
+  // The summary's figures of the trusted d give the reference density, toward which the field
+  // is shrunk.
   if (!out.referenceDensity) {
-    reference = std::async(std::launch::async, [&]() -> std::optional<double> {
-      std::size_t leftOut = 0;
-      const auto figures = ComputeDFigures(SelectTrusted(rule, dOfPassed, seOfPassed, leftOut));
-      if (!figures) return std::nullopt;
-      return figures->weightedMedian.value_or(figures->quartiles.median);
-    });
+    std::size_t leftOut = 0;
+    if (const auto figures = ComputeDFigures(SelectTrusted(rule, dOfPassed, seOfPassed, leftOut))) {
+      out.referenceDensity = figures->weightedMedian.value_or(figures->quartiles.median);
+    }
   }
+  out.rockLow = settings.rockLow;
+  out.rockHigh = settings.rockHigh;
 
   FieldSettings fieldSettings;
   fieldSettings.radiusM = settings.radiusM;
   fieldSettings.windowRadiusM = settings.outerRadiusM;
   fieldSettings.threads = settings.threads;
+  if (settings.shrink) fieldSettings.shrinkTo = out.referenceDensity;
   const DensityField field = ComputeDensityField(trusted, stations, fieldSettings);
   out.lopsidedLeftOut = field.lopsidedLeftOut;
-  if (reference.valid()) out.referenceDensity = reference.get();
+  out.shrinkage = field.shrinkage;
 
   out.columns.resize(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
     const PointRecord& p = points[i];
     const FieldValue& value = field.values[i];
     FieldColumns& columns = out.columns[i];
-    columns.rho = value.rho;
-    columns.rhoSe = value.se;
     columns.n = value.n;
+    if (!value.rho) {
+      columns.note = FieldNote::kNoTrustedEstimate;
+      ++out.noTrustedEstimate;
+    } else if (!(*value.rho >= settings.rockLow && *value.rho <= settings.rockHigh)) {
+      // No rock has this density: no reduction density is written.
+      columns.note = FieldNote::kOutsideRockRange;
+      ++out.outsideRockRange;
+    } else {
+      columns.rho = value.rho;
+      columns.rhoSe = value.se;
+    }
     // An anomaly beyond the range of a double (from values near it) is left empty.
     const auto anomaly = [&](double density) -> std::optional<double> {
       const double a = BouguerAnomaly(p.faa, p.pom, p.nte, density);
       return std::isfinite(a) ? std::optional<double>(a) : std::nullopt;
     };
     if (out.referenceDensity) columns.bouguerReference = anomaly(*out.referenceDensity);
-    if (value.rho) {
-      columns.bouguerField = anomaly(*value.rho);
+    if (columns.rho) {
+      columns.bouguerField = anomaly(*columns.rho);
       ++out.withValue;
     }
   }

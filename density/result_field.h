@@ -20,7 +20,12 @@ struct ResultFieldSettings {
   // The reference density of bouguer_reference; without it, the weighted median of the trusted d
   // (the summary's), or their median where no estimate has an se(d).
   std::optional<double> referenceDensity;
-  int threads = 0;  // 0 for one per usable processor (UsableCpuCount)
+  // The densities rocks can have: a field value outside [rockLow, rockHigh] is written as no
+  // density (FieldNote::kOutsideRockRange).
+  double rockLow = kRockDensityLow;
+  double rockHigh = kRockDensityHigh;
+  bool shrink = true;  // the field shrunk toward the reference (density/field_shrinkage.h)
+  int threads = 0;     // 0 for one per usable processor (UsableCpuCount)
 };
 
 struct ResultField {
@@ -31,6 +36,11 @@ struct ResultField {
   std::size_t trusted = 0;          // trusted estimates
   std::size_t lopsidedLeftOut = 0;  // of them, left out for a lopsided window
   std::size_t withValue = 0;        // stations with a field value
+  std::size_t noTrustedEstimate = 0;  // stations without a trusted estimate within the radius
+  std::size_t outsideRockRange = 0;   // stations whose field value lies outside the rock range
+  double rockLow = kRockDensityLow;
+  double rockHigh = kRockDensityHigh;
+  std::optional<ShrinkageFigures> shrinkage;  // how much the field varies, where worked out
 };
 
 // The field weighs its estimates as the summary's weighted median does (WeightedMedian, results/

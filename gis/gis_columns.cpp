@@ -4,7 +4,9 @@ GisFieldKind CsvColumnKind(std::string_view column) {
   if (column == "n" || column == "N" || column == "passed" || column.ends_with("_n")) {
     return GisFieldKind::kInteger;
   }
-  if (column == "station" || column == "status") return GisFieldKind::kText;
+  if (column == "station" || column == "status" || column == "field_note") {
+    return GisFieldKind::kText;
+  }
   return GisFieldKind::kReal;
 }
 

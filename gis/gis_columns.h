@@ -10,7 +10,7 @@
 enum class GisFieldKind { kInteger, kReal, kText };
 
 // Integers: the counts n and N, passed (1 or 0, a boolean field) and every count named "..._n"
-// (rho_field_n). Text: station and status. Every other column is a real.
+// (rho_field_n). Text: station, status and field_note. Every other column is a real.
 GisFieldKind CsvColumnKind(std::string_view column);
 
 // The field's name in a GeoPackage, whose column names ignore case: the disk's p_ becomes disk_
