@@ -116,22 +116,38 @@ ShrinkResult ShrinkTowardReference(const std::vector<LocalValue>& local, double 
   const double patches = static_cast<double>(figures.patches);
   figures.acceptAbove = 1 + 1.96 * std::sqrt(2 / patches);
 
-  double excess = 0;
-  double z2 = 0;
+  // tau^2 by the moments of the weighted deviations (DerSimonian and Laird, the reference
+  // taken as known): Q = sum w (m - ref)^2 with w = 1 / s^2, so that stations whose value is
+  // poorly known (few estimates, near the edges) count as little as they should.
+  double q = 0;
+  double sumW = 0;
+  double sumW2 = 0;
+  double excess = 0;  // where no station has an s above 0: the plain mean square
   std::size_t counted = 0;
   for (const std::size_t i : distinct) {
     const double s = noise(local[i]);
     const double offset = local[i].m - reference;
-    excess += offset * offset - s * s;
+    excess += offset * offset;
     if (s > 0) {
-      z2 += offset * offset / (s * s);
+      const double w = 1 / (s * s);
+      q += w * offset * offset;
+      sumW += w;
+      sumW2 += w * w;
       ++counted;
     }
   }
-  excess /= static_cast<double>(n);
-  figures.meanZ2 = counted > 0 ? z2 / static_cast<double>(counted) : 0;
-  figures.varies = excess > 0 && (counted == 0 || figures.meanZ2 > figures.acceptAbove);
-  const double tau2 = figures.varies ? excess : 0;
+  double tau2 = 0;
+  if (counted > 0) {
+    figures.meanZ2 = q / static_cast<double>(counted);
+    const double spread = sumW - sumW2 / sumW;
+    const double moment =
+        spread > 0 ? (q - static_cast<double>(counted)) / spread : 0;
+    figures.varies = moment > 0 && figures.meanZ2 > figures.acceptAbove;
+    if (figures.varies) tau2 = moment;
+  } else {
+    figures.varies = excess > 0;
+    if (figures.varies) tau2 = excess / static_cast<double>(n);
+  }
   figures.betweenSd = std::sqrt(tau2);
   const double choice = 2 / std::max(patches - 2, 1.0);
 

@@ -16,9 +16,10 @@
 // and noise plus signal where it is not. The lower quartile of |m_a - m_b| over such pairs (most
 // pairs of any survey lie in one domain) gives the noise sd sigma, and each station's se is
 // scaled by k = max(1, sigma / median se) to s = k se. The between-station variance is then
-// tau^2 = mean((m - ref)^2 - s^2), accepted only when mean((m - ref)^2 / s^2) exceeds
-// 1 + 1.96 sqrt(2 / K) (K the patches of independent noise: occupied squares of side L / 2, L the
-// distance above), else tau^2 = 0. The field is ref + (1 - B)(m - ref) with B = s^2 / (s^2 +
+// tau^2 = (Q - n) / (sum w - sum w^2 / sum w) with w = 1 / s^2 and Q = sum w (m - ref)^2 over
+// the n distinct positions (the moments of DerSimonian and Laird, the reference taken as known),
+// accepted only when Q / n exceeds 1 + 1.96 sqrt(2 / K) (K the patches of independent noise:
+// occupied squares of side L / 2, L the distance above), else tau^2 = 0. The field is ref + (1 - B)(m - ref) with B = s^2 / (s^2 +
 // tau^2): the reference where the local values scatter no more than their noise allows, the
 // local value where they differ well beyond it. Its variance (Morris) is s^2 (1 - B) +
 // 2 / max(K - 2, 1) B^2 (m - ref)^2, the second term the uncertainty of the choice of B.
