@@ -265,7 +265,7 @@ DensityField ComputeDensityField(const std::vector<FieldEstimate>& trusted,
     }
     const double window = settings.windowRadiusM > 0 ? settings.windowRadiusM : settings.radiusM;
     const ShrinkResult shrunk =
-        ShrinkTowardReference(local, *settings.shrinkTo, 2 * (settings.radiusM + window));
+        ShrinkTowardReference(local, *settings.shrinkTo, settings.radiusM + window);
     for (std::size_t k = 0; k < of.size(); ++k) {
       field.values[of[k]].rho = shrunk.values[k].rho;
       field.values[of[k]].se = shrunk.values[k].se;

@@ -74,8 +74,8 @@ struct FieldSettings {
   double windowRadiusM = 0;
   double maxWindowOffset = kMaxWindowOffset;
   // The survey's reference density: each station's local value is shrunk toward it by how much
-  // the local values demonstrably vary (density/field_shrinkage.h), with L = 2 (radiusM + the
-  // window radius, or radiusM where that is 0). Nothing keeps the local values.
+  // the local values demonstrably vary (density/field_shrinkage.h), with L = radiusM + the
+  // window radius (or radiusM where that is 0). Nothing keeps the local values.
   std::optional<double> shrinkTo;
   int threads = 0;  // 0 for one per usable processor (UsableCpuCount)
 };

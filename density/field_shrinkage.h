@@ -10,11 +10,15 @@
 //
 // The local value m at a station (the weighted median of the trusted d within the radius) has a
 // standard error se that treats its estimates as independent; they share most of their rows, so
-// se understates the noise. The noise is measured from the data instead: two stations farther
-// apart than twice the field radius plus the run's outer radius share no row of any of their
-// estimates, so the difference of their m is pure noise where the density is the same at both,
-// and noise plus signal where it is not. The lower quartile of |m_a - m_b| over such pairs (most
-// pairs of any survey lie in one domain) gives the noise sd sigma, and each station's se is
+// se understates the noise. The noise is measured from the data instead: the value at a station
+// depends on the stations within L = the field radius plus the run's outer radius of it, so two
+// stations L to 2 L apart share little (beyond 2 L nothing) of their rows, and the difference of
+// their m is noise where the density is the same at both, noise plus signal where it is not.
+// (Pairs beyond 2 L would share nothing, but on a survey a few L wide most of them straddle
+// whatever contact it has: measured on the surveys of docs/field.md, L to 2 L kept the field on
+// every two-domain survey, 2 L to 4 L lost it on the smallest.) The lower quartile of
+// |m_a - m_b| over such pairs (most pairs lie in one domain) gives the noise sd sigma, and each
+// station's se is
 // scaled by k = max(1, sigma / median se) to s = k se. The between-station variance is then
 // tau^2 = (Q - n) / (sum w - sum w^2 / sum w) with w = 1 / s^2 and Q = sum w (m - ref)^2 over
 // the n distinct positions (the moments of DerSimonian and Laird, the reference taken as known),
