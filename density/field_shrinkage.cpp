@@ -35,6 +35,11 @@ double Quantile(std::vector<double>& values, double q) {
 // |N(0, 2)| has its lower quartile at sqrt(2) Phi^-1(0.625).
 constexpr double kLowerQuartileOfAbsDifference = 1.4142135623730951 * 0.31863936396437515;
 
+// The trim of the noise's differences, in noise sd, and the variance of a standard normal value
+// within it: 1 - 2 c phi(c) / (2 Phi(c) - 1) for c = 2.5.
+constexpr double kNoiseTrim = 2.5;
+constexpr double kTrimmedVariance = 0.911256;
+
 }  // namespace
 
 ShrinkResult ShrinkTowardReference(const std::vector<LocalValue>& local, double reference,
@@ -94,6 +99,25 @@ ShrinkResult ShrinkTowardReference(const std::vector<LocalValue>& local, double 
   if (differences.empty()) return result;
   figures.noisePairs = differences.size();
   figures.noiseSd = Quantile(differences, 0.25) / kLowerQuartileOfAbsDifference;
+  // Pairs that straddle a contact differ by the step as well: trimmed away step by step, each
+  // step keeping the differences within kNoiseTrim noise sd of pure noise (sqrt(2) sigma) and
+  // taking sigma from their mean square, corrected for the trim. Pure noise is a fixed point.
+  for (int step = 0; step < 50 && figures.noiseSd > 0; ++step) {
+    const double limit = kNoiseTrim * std::sqrt(2.0) * figures.noiseSd;
+    double squares = 0;
+    std::size_t kept = 0;
+    for (const double d : differences) {
+      if (d <= limit) {
+        squares += d * d;
+        ++kept;
+      }
+    }
+    if (kept == 0) break;
+    const double next = std::sqrt(squares / static_cast<double>(kept) / 2 / kTrimmedVariance);
+    const bool settled = std::fabs(next - figures.noiseSd) <= 1e-9 * figures.noiseSd;
+    figures.noiseSd = next;
+    if (settled) break;
+  }
 
   std::vector<double> standardErrors;
   standardErrors.reserve(n);

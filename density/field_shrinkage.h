@@ -17,8 +17,10 @@
 // (Pairs beyond 2 L would share nothing, but on a survey a few L wide most of them straddle
 // whatever contact it has: measured on the surveys of docs/field.md, L to 2 L kept the field on
 // every two-domain survey, 2 L to 4 L lost it on the smallest.) The lower quartile of
-// |m_a - m_b| over such pairs (most pairs lie in one domain) gives the noise sd sigma, and each
-// station's se is
+// |m_a - m_b| over such pairs (most pairs lie in one domain) gives a first noise sd sigma; then,
+// until it settles, sigma is the root mean square / sqrt(2) of the differences within 2.5 sqrt(2)
+// sigma, corrected for that trim (divided by sqrt(0.911256)), so that pairs straddling a contact
+// drop out. Each station's se is
 // scaled by k = max(1, sigma / median se) to s = k se. The between-station variance is then
 // tau^2 = (Q - n) / (sum w - sum w^2 / sum w) with w = 1 / s^2 and Q = sum w (m - ref)^2 over
 // the n distinct positions (the moments of DerSimonian and Laird, the reference taken as known),
