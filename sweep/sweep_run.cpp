@@ -177,7 +177,7 @@ std::string ShellWord(const std::string& word) {
 
 // The companion's command line for a pair: its radii, the sweep's minimum, columns and decimal
 // separator, --undefined skip, the field radius the criterion chose (the outer radius where
-// none), and a CSV; the outputs named after the point file.
+// none), and a CSV; the outputs named after the point file and its radii, in the current folder.
 std::string CompanionCommand(const SweepOptions& options, char separator,
                              const PairFigures& pair) {
   // The companion reads its radii with the run's decimal separator.
@@ -186,8 +186,7 @@ std::string CompanionCommand(const SweepOptions& options, char separator,
     if (separator == ',') std::replace(text.begin(), text.end(), '.', ',');
     return text;
   };
-  const std::filesystem::path points(options.pointFile);
-  std::filesystem::path stem = points;
+  std::filesystem::path stem = std::filesystem::path(options.pointFile).filename();
   stem.replace_extension();
   const std::string base = stem.string() + "_" + RadiusText(pair.pair.innerM) + "_" +
                            RadiusText(pair.pair.outerM);
