@@ -45,7 +45,8 @@ TEST(CsvColumnKind, TypesEachColumn) {
                {"n", GisFieldKind::kInteger},      {"N", GisFieldKind::kInteger},
                {"passed", GisFieldKind::kInteger}, {"rho_field_n", GisFieldKind::kInteger},
                {"se_d", GisFieldKind::kReal},      {"station", GisFieldKind::kText},
-               {"status", GisFieldKind::kText},    {"bouguer_field", GisFieldKind::kReal}};
+               {"status", GisFieldKind::kText},    {"bouguer_field", GisFieldKind::kReal},
+               {"field_note", GisFieldKind::kText}};
   for (const auto& c : cases) EXPECT_EQ(CsvColumnKind(c.column), c.kind) << c.column;
 }
 
