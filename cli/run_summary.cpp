@@ -114,7 +114,7 @@ std::string FieldSummary(const ResultField& field, double radiusM) {
   } else {
     text = "; density field within " + Metres(radiusM) +
            " m: " + std::to_string(field.withValue) + " of " +
-           std::to_string(field.columns.size()) + " stations have a value, from " +
+           std::to_string(field.stations) + " stations have a value, from " +
            std::to_string(field.trusted - field.lopsidedLeftOut) + " of " +
            std::to_string(field.trusted) + " trusted estimates";
     if (field.lopsidedLeftOut > 0) {

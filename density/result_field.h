@@ -29,7 +29,11 @@ struct ResultFieldSettings {
 };
 
 struct ResultField {
-  std::vector<FieldColumns> columns;  // one per result, in their order
+  // One per result, in their order: filled by ComputeResultField; the lean form leaves it empty
+  // and keeps `values`, from which FieldColumnsAt makes each row's columns.
+  std::vector<FieldColumns> columns;
+  std::vector<FieldValue> values;  // the lean form's field at each station, before the rock range
+  std::size_t stations = 0;        // the stations of the field, one per result
   // The reference density used; absent when none was given and no estimate is trusted.
   std::optional<double> referenceDensity;
   bool referenceGiven = false;
@@ -54,3 +58,17 @@ void FloorFieldSe(std::vector<FieldEstimate>& trusted);
 ResultField ComputeResultField(const std::vector<PointRecord>& points,
                                const std::vector<DiskRingResult>& results,
                                const ResultFieldSettings& settings);
+
+// The same field from what a run keeps of its lines anyway, without the lines: the x and y of
+// every line written, which of them passed (`passed`, one per line) and d and se(d) of the passed
+// ones in their order. `values` is filled and `columns` left empty; the counts are those of
+// ComputeResultField. Throws what ComputeDensityField throws.
+ResultField ComputeLeanResultField(const std::vector<double>& x, const std::vector<double>& y,
+                                   const std::vector<bool>& passed,
+                                   const std::vector<double>& dOfPassed,
+                                   const std::vector<std::optional<double>>& seOfPassed,
+                                   const ResultFieldSettings& settings);
+
+// The CSV's field columns of line `i` (the point `point`) of a lean field: the rock range, the
+// note and the two anomalies, as ComputeResultField fills them.
+FieldColumns FieldColumnsAt(const ResultField& field, std::size_t i, const PointRecord& point);
