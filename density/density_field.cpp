@@ -224,6 +224,25 @@ std::vector<bool> LopsidedWindows(const std::vector<FieldEstimate>& trusted,
 
 }  // namespace
 
+std::vector<FieldEstimate> BalancedEstimates(const std::vector<FieldEstimate>& trusted,
+                                             const std::vector<FieldStation>& stations,
+                                             double windowRadiusM, double maxOffset, int threads,
+                                             std::size_t& leftOut) {
+  leftOut = 0;
+  std::vector<FieldEstimate> kept;
+  if (trusted.empty() || stations.empty()) return kept;
+  const std::vector<bool> lopsided =
+      LopsidedWindows(trusted, stations, windowRadiusM, maxOffset, threads);
+  for (std::size_t i = 0; i < trusted.size(); ++i) {
+    if (lopsided[i]) {
+      ++leftOut;
+    } else {
+      kept.push_back(trusted[i]);
+    }
+  }
+  return kept;
+}
+
 DensityField ComputeDensityField(const std::vector<FieldEstimate>& trusted,
                                  const std::vector<FieldStation>& stations,
                                  const FieldSettings& settings) {
@@ -231,16 +250,9 @@ DensityField ComputeDensityField(const std::vector<FieldEstimate>& trusted,
   field.values.resize(stations.size());
   if (trusted.empty() || stations.empty()) return field;
   std::vector<FieldEstimate> kept;
-  if (settings.windowRadiusM > 0) {
-    const std::vector<bool> lopsided = LopsidedWindows(trusted, stations, settings.windowRadiusM,
-                                                       settings.maxWindowOffset, settings.threads);
-    for (std::size_t i = 0; i < trusted.size(); ++i) {
-      if (lopsided[i]) {
-        ++field.lopsidedLeftOut;
-      } else {
-        kept.push_back(trusted[i]);
-      }
-    }
+  if (settings.windowRadiusM > 0 && !settings.balanced) {
+    kept = BalancedEstimates(trusted, stations, settings.windowRadiusM, settings.maxWindowOffset,
+                             settings.threads, field.lopsidedLeftOut);
   } else {
     kept = trusted;
   }

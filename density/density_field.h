@@ -77,6 +77,9 @@ struct FieldSettings {
   // the local values demonstrably vary (density/field_shrinkage.h), with L = radiusM + the
   // window radius (or radiusM where that is 0). Nothing keeps the local values.
   std::optional<double> shrinkTo;
+  // The estimates are those of balanced windows already (BalancedEstimates): none is left out
+  // again, and windowRadiusM only sets L.
+  bool balanced = false;
   int threads = 0;  // 0 for one per usable processor (UsableCpuCount)
 };
 
@@ -97,3 +100,12 @@ struct DensityField {
 DensityField ComputeDensityField(const std::vector<FieldEstimate>& trusted,
                                  const std::vector<FieldStation>& stations,
                                  const FieldSettings& settings);
+
+// The estimates of `trusted` whose window is not lopsided (FieldSettings: the mean position of
+// the distinct stations within windowRadiusM of an estimate at most maxOffset times that radius
+// from it, or chance's sqrt(2/n)), in their order; `leftOut` counts the others. What
+// ComputeDensityField keeps, for a caller that makes several fields of one set of estimates.
+std::vector<FieldEstimate> BalancedEstimates(const std::vector<FieldEstimate>& trusted,
+                                             const std::vector<FieldStation>& stations,
+                                             double windowRadiusM, double maxOffset, int threads,
+                                             std::size_t& leftOut);

@@ -6,9 +6,8 @@
 #include <map>
 #include <utility>
 
-StationNeighbours FindStationNeighbours(const std::vector<PointRecord>& points, double radiusM) {
-  StationNeighbours out;
-  out.start.assign(points.size() + 1, 0);
+JudgedStations FindJudgedStations(const std::vector<PointRecord>& points, double radiusM) {
+  JudgedStations out;
   if (points.empty() || !(radiusM > 0)) return out;
   // A grid of squares of the radius's side: a station's neighbours lie in its square and the
   // eight around it.
@@ -24,9 +23,13 @@ StationNeighbours FindStationNeighbours(const std::vector<PointRecord>& points, 
     return std::lower_bound(cells.begin(), cells.end(), key);
   };
   const double limit = radiusM * radiusM;
-  for (std::size_t i = 0; i < points.size(); ++i) {
+  const std::size_t step = (points.size() + kCriterionStations - 1) / kCriterionStations;
+  for (std::size_t i = 0; i < points.size(); i += step) {
     const long long cx = static_cast<long long>(std::floor(points[i].x / radiusM));
     const long long cy = static_cast<long long>(std::floor(points[i].y / radiusM));
+    double g = 0;
+    double nte = 0;
+    std::size_t count = 0;
     for (long long gx = cx - 1; gx <= cx + 1; ++gx) {
       for (long long gy = cy - 1; gy <= cy + 1; ++gy) {
         for (auto it = find(gx, gy); it != cells.end() && it->first == std::make_pair(gx, gy);
@@ -35,11 +38,18 @@ StationNeighbours FindStationNeighbours(const std::vector<PointRecord>& points, 
           const double dx = p.x - points[i].x;
           const double dy = p.y - points[i].y;
           const double squared = dx * dx + dy * dy;
-          if (squared > 0 && squared <= limit) out.list.push_back(it->second);
+          if (squared > 0 && squared <= limit) {
+            g += p.faa - p.pom;
+            nte += p.nte;
+            ++count;
+          }
         }
       }
     }
-    out.start[i + 1] = static_cast<std::uint32_t>(out.list.size());
+    if (count == 0) continue;
+    out.station.push_back(static_cast<std::uint32_t>(i));
+    out.meanG.push_back(g / static_cast<double>(count));
+    out.meanNte.push_back(nte / static_cast<double>(count));
   }
   return out;
 }
@@ -54,33 +64,19 @@ struct Square {
 };
 
 std::optional<double> Roughness(const std::vector<PointRecord>& points,
-                                const StationNeighbours& neighbours,
-                                const std::vector<double>& rho, double squareM) {
+                                const JudgedStations& judged, const std::vector<double>& rho,
+                                double squareM) {
   std::map<std::pair<long long, long long>, Square> squares;
-  std::size_t stations = 0;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const std::uint32_t first = neighbours.start[i];
-    const std::uint32_t end = neighbours.start[i + 1];
-    if (end == first) continue;
-    double b = 0;
-    double nte = 0;
-    for (std::uint32_t k = first; k < end; ++k) {
-      const std::uint32_t j = neighbours.list[k];
-      const PointRecord& p = points[j];
-      b += p.faa - p.pom - rho[j] * p.nte;
-      nte += p.nte;
-    }
-    const double count = static_cast<double>(end - first);
-    const PointRecord& p = points[i];
-    const double r = p.faa - p.pom - rho[i] * p.nte - b / count;
-    const double q = p.nte - nte / count;
+  for (std::size_t k = 0; k < judged.station.size(); ++k) {
+    const PointRecord& p = points[judged.station[k]];
+    const double q = p.nte - judged.meanNte[k];
+    const double r = (p.faa - p.pom - judged.meanG[k]) - rho[k] * q;
     Square& square = squares[{static_cast<long long>(std::floor(p.x / squareM)),
                               static_cast<long long>(std::floor(p.y / squareM))}];
     square.rq += r * q;
     square.qq += q * q;
     square.rr += r * r;
     ++square.n;
-    ++stations;
   }
   double sum = 0;
   bool any = false;
@@ -91,32 +87,41 @@ std::optional<double> Roughness(const std::vector<PointRecord>& points,
     sum += fitted - noise;
     any = true;
   }
-  if (!any || stations == 0) return std::nullopt;
-  return sum / static_cast<double>(stations);
+  if (!any) return std::nullopt;
+  return sum / static_cast<double>(judged.station.size());
 }
 
 }  // namespace
 
 PairCriterion EvaluatePairCriterion(const std::vector<PointRecord>& points,
-                                    const StationNeighbours& neighbours,
+                                    const JudgedStations& judged,
                                     const std::vector<FieldEstimate>& trusted, double reference,
                                     double outerM, double rockLow, double rockHigh) {
   PairCriterion best;
+  if (judged.station.empty()) return best;
   std::vector<FieldStation> stations;
   stations.reserve(points.size());
   for (const PointRecord& p : points) stations.push_back({p.x, p.y});
-  std::vector<double> rho(points.size());
+  // The windows' balance depends on the pair alone: worked out once for both field radii.
+  std::size_t leftOut = 0;
+  const std::vector<FieldEstimate> balanced =
+      BalancedEstimates(trusted, stations, outerM, kMaxWindowOffset, 0, leftOut);
+  std::vector<FieldStation> targets;
+  targets.reserve(judged.station.size());
+  for (const std::uint32_t i : judged.station) targets.push_back(stations[i]);
+  std::vector<double> rho(targets.size());
   for (const double factor : kFieldRadiusFactors) {
     FieldSettings settings;
     settings.radiusM = factor * outerM;
     settings.windowRadiusM = outerM;
+    settings.balanced = true;
     settings.shrinkTo = reference;
-    const DensityField field = ComputeDensityField(trusted, stations, settings);
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      const std::optional<double>& value = field.values[i].rho;
-      rho[i] = value && *value >= rockLow && *value <= rockHigh ? *value : reference;
+    const DensityField field = ComputeDensityField(balanced, targets, settings);
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+      const std::optional<double>& value = field.values[k].rho;
+      rho[k] = value && *value >= rockLow && *value <= rockHigh ? *value : reference;
     }
-    const std::optional<double> value = Roughness(points, neighbours, rho, settings.radiusM);
+    const std::optional<double> value = Roughness(points, judged, rho, settings.radiusM);
     if (value && (!best.value || *value < *best.value)) {
       best.value = value;
       best.fieldRadiusM = settings.radiusM;

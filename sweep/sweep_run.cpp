@@ -144,8 +144,7 @@ SweepPlot MakePlot(const std::string& surveyName, const std::vector<PairFigures>
 // processor.
 void JudgePairs(const std::vector<PointRecord>& points, double spacingM,
                 const SweepCollector& collector, std::vector<PairFigures>& figures) {
-  const StationNeighbours neighbours =
-      FindStationNeighbours(points, kNeighbourSpacings * spacingM);
+  const JudgedStations judged = FindJudgedStations(points, kNeighbourSpacings * spacingM);
   for (std::size_t i = 0; i < figures.size(); ++i) {
     PairFigures& p = figures[i];
     if (p.points == 0 || 2 * p.passed < p.points || p.Trusted() < kSuggestMinTrusted ||
@@ -153,7 +152,7 @@ void JudgePairs(const std::vector<PointRecord>& points, double spacingM,
       continue;
     }
     const PairCriterion criterion =
-        EvaluatePairCriterion(points, neighbours, collector.TrustedEstimates(i),
+        EvaluatePairCriterion(points, judged, collector.TrustedEstimates(i),
                               *p.figures->weightedMedian, p.pair.outerM, kRockDensityLow,
                               kRockDensityHigh);
     if (criterion.value) {
