@@ -1,6 +1,8 @@
 #include "sweep/sweep_criterion.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -8,6 +10,7 @@
 
 JudgedStations FindJudgedStations(const std::vector<PointRecord>& points, double radiusM) {
   JudgedStations out;
+  out.start.push_back(0);
   if (points.empty() || !(radiusM > 0)) return out;
   // A grid of squares of the radius's side: a station's neighbours lie in its square and the
   // eight around it.
@@ -23,13 +26,10 @@ JudgedStations FindJudgedStations(const std::vector<PointRecord>& points, double
     return std::lower_bound(cells.begin(), cells.end(), key);
   };
   const double limit = radiusM * radiusM;
-  const std::size_t step = (points.size() + kCriterionStations - 1) / kCriterionStations;
-  for (std::size_t i = 0; i < points.size(); i += step) {
+  const auto neighboursOf = [&](std::size_t i, std::vector<std::uint32_t>& found) {
+    found.clear();
     const long long cx = static_cast<long long>(std::floor(points[i].x / radiusM));
     const long long cy = static_cast<long long>(std::floor(points[i].y / radiusM));
-    double g = 0;
-    double nte = 0;
-    std::size_t count = 0;
     for (long long gx = cx - 1; gx <= cx + 1; ++gx) {
       for (long long gy = cy - 1; gy <= cy + 1; ++gy) {
         for (auto it = find(gx, gy); it != cells.end() && it->first == std::make_pair(gx, gy);
@@ -38,18 +38,44 @@ JudgedStations FindJudgedStations(const std::vector<PointRecord>& points, double
           const double dx = p.x - points[i].x;
           const double dy = p.y - points[i].y;
           const double squared = dx * dx + dy * dy;
-          if (squared > 0 && squared <= limit) {
-            g += p.faa - p.pom;
-            nte += p.nte;
-            ++count;
-          }
+          if (squared > 0 && squared <= limit) found.push_back(it->second);
         }
       }
     }
-    if (count == 0) continue;
+  };
+  // Every station where they number kCriterionFieldStations or fewer; else a subset whose step
+  // follows from the neighbours of a station on average, from a sample.
+  std::vector<std::uint32_t> found;
+  std::size_t step = 1;
+  if (points.size() > kCriterionFieldStations) {
+    std::size_t sampled = 0;
+    std::size_t total = 0;
+    const std::size_t sampleStep = std::max<std::size_t>(1, points.size() / 1000);
+    for (std::size_t i = 0; i < points.size(); i += sampleStep) {
+      neighboursOf(i, found);
+      total += found.size();
+      ++sampled;
+    }
+    const double perStation = 1 + static_cast<double>(total) / static_cast<double>(sampled);
+    const double wanted = static_cast<double>(kCriterionFieldStations) / perStation;
+    step = std::max<std::size_t>(
+        1, static_cast<std::size_t>(std::ceil(static_cast<double>(points.size()) / wanted)));
+  }
+  std::vector<std::uint32_t> slotOf(points.size(), UINT32_MAX);
+  const auto slot = [&](std::uint32_t i) {
+    if (slotOf[i] == UINT32_MAX) {
+      slotOf[i] = static_cast<std::uint32_t>(out.fieldStations.size());
+      out.fieldStations.push_back(i);
+    }
+    return slotOf[i];
+  };
+  for (std::size_t i = 0; i < points.size(); i += step) {
+    neighboursOf(i, found);
+    if (found.empty()) continue;
     out.station.push_back(static_cast<std::uint32_t>(i));
-    out.meanG.push_back(g / static_cast<double>(count));
-    out.meanNte.push_back(nte / static_cast<double>(count));
+    out.slot.push_back(slot(static_cast<std::uint32_t>(i)));
+    for (const std::uint32_t j : found) out.neighbours.push_back(slot(j));
+    out.start.push_back(static_cast<std::uint32_t>(out.neighbours.size()));
   }
   return out;
 }
@@ -63,14 +89,24 @@ struct Square {
   std::size_t n = 0;
 };
 
+// `rho` holds the field's density at each of judged.fieldStations.
 std::optional<double> Roughness(const std::vector<PointRecord>& points,
                                 const JudgedStations& judged, const std::vector<double>& rho,
                                 double squareM) {
   std::map<std::pair<long long, long long>, Square> squares;
   for (std::size_t k = 0; k < judged.station.size(); ++k) {
+    double b = 0;
+    double nte = 0;
+    for (std::uint32_t m = judged.start[k]; m < judged.start[k + 1]; ++m) {
+      const std::uint32_t place = judged.neighbours[m];
+      const PointRecord& n = points[judged.fieldStations[place]];
+      b += n.faa - n.pom - rho[place] * n.nte;
+      nte += n.nte;
+    }
+    const double count = static_cast<double>(judged.start[k + 1] - judged.start[k]);
     const PointRecord& p = points[judged.station[k]];
-    const double q = p.nte - judged.meanNte[k];
-    const double r = (p.faa - p.pom - judged.meanG[k]) - rho[k] * q;
+    const double r = p.faa - p.pom - rho[judged.slot[k]] * p.nte - b / count;
+    const double q = p.nte - nte / count;
     Square& square = squares[{static_cast<long long>(std::floor(p.x / squareM)),
                               static_cast<long long>(std::floor(p.y / squareM))}];
     square.rq += r * q;
@@ -107,8 +143,8 @@ PairCriterion EvaluatePairCriterion(const std::vector<PointRecord>& points,
   const std::vector<FieldEstimate> balanced =
       BalancedEstimates(trusted, stations, outerM, kMaxWindowOffset, 0, leftOut);
   std::vector<FieldStation> targets;
-  targets.reserve(judged.station.size());
-  for (const std::uint32_t i : judged.station) targets.push_back(stations[i]);
+  targets.reserve(judged.fieldStations.size());
+  for (const std::uint32_t i : judged.fieldStations) targets.push_back(stations[i]);
   std::vector<double> rho(targets.size());
   for (const double factor : kFieldRadiusFactors) {
     FieldSettings settings;
