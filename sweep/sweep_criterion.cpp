@@ -62,6 +62,13 @@ JudgedStations FindJudgedStations(const std::vector<PointRecord>& points, double
         1, static_cast<std::size_t>(std::ceil(static_cast<double>(points.size()) / wanted)));
   }
   std::vector<std::uint32_t> slotOf(points.size(), UINT32_MAX);
+  if (step == 1) {
+    // The field at every station, as the companion makes it (its shrinkage sees them all).
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      slotOf[i] = static_cast<std::uint32_t>(i);
+      out.fieldStations.push_back(static_cast<std::uint32_t>(i));
+    }
+  }
   const auto slot = [&](std::uint32_t i) {
     if (slotOf[i] == UINT32_MAX) {
       slotOf[i] = static_cast<std::uint32_t>(out.fieldStations.size());

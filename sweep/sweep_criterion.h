@@ -36,7 +36,8 @@ inline constexpr double kFieldRadiusFactors[] = {1, 2};
 
 // The judged stations and their neighbours within a radius (the station itself and stations at
 // its (x, y) left out); a station without a neighbour is not judged. The field is wanted at
-// `fieldStations`, the judged stations and their neighbours once each.
+// `fieldStations`: every station where all are judged (in their order, so that the field is the
+// companion's), else the judged stations and their neighbours once each.
 struct JudgedStations {
   std::vector<std::uint32_t> station;  // indices into the points
   std::vector<std::uint32_t> slot;     // each judged station's place in fieldStations
