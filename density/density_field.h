@@ -15,7 +15,10 @@
 // WeightedMedian computes it. Measured against surveys of known density (docs/field.md), it
 // recovers each side of a sharp contact as well as the weighted mean does away from it and moves
 // across the contact within a fraction of the radius, where the mean spreads the step over the
-// whole radius; a single wild estimate cannot move it.
+// whole radius; a single wild estimate cannot move it. With FieldSettings::shrinkTo, each
+// station's value is then shrunk toward the survey's reference density by how much the values
+// demonstrably vary beyond their noise (density/field_shrinkage.h), and its standard error is the
+// shrinkage's.
 //
 // Its standard error is 1.2533 (sqrt(pi/2), the median's loss of efficiency against the mean for
 // normal errors) times the standard error of the weighted mean computed from the scatter of the
