@@ -60,7 +60,7 @@ std::string ExportResultTable(const ResultTable& table, const std::string& path,
     }
     // A CSV named "....csvt" is its own sidecar's name: it keeps its rows and gets no types.
     if (CsvTypesPath(path) != path) {
-      WriteCsvTypes(path, CsvHeaderColumns(false, false), wholePoints);
+      WriteCsvTypes(path, CsvHeaderColumns(false, table.hasField), wholePoints);
     }
     if (crs) WriteCrsSidecar(path, *crs);
   } catch (const std::exception& error) {

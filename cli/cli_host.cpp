@@ -138,10 +138,7 @@ void CliHost::PointLinesRead(const PointFileReport& report) {
   for (std::vector<double>* figures : {&xOfWritten_, &yOfWritten_, &nteOfWritten_, &gOfWritten_}) {
     figures->reserve(lines);
   }
-  if (fieldSettings_) {
-    fieldPoints_.reserve(lines);
-    fieldResults_.reserve(lines);
-  }
+  if (fieldSettings_) passedWritten_.reserve(lines);
 }
 
 void CliHost::ResultLineWritten(const PointRecord& point, const DiskRingResult& result) {
@@ -157,9 +154,12 @@ void CliHost::ResultLineWritten(const PointRecord& point, const DiskRingResult& 
     seOfPassed_.push_back(result.se_d);
   }
   if (fieldSettings_) {
-    // The field's columns need every estimate: the rows wait for FinishField.
-    fieldPoints_.push_back(point);
-    fieldResults_.push_back(result);
+    // The field's columns need every estimate: the rows wait for FinishField, on disk.
+    passedWritten_.push_back(result.passed);
+    if (csvOut_ != nullptr) {
+      if (!fieldRows_) fieldRows_.emplace();
+      fieldRows_->Append(point, result);
+    }
     return;
   }
   if (csvOut_ != nullptr) WriteCsvRowOf(point, result, nullptr);
@@ -189,28 +189,34 @@ void CliHost::FinishField() {
   ResultFieldSettings settings = *fieldSettings_;
   // The run has read the outer radius already: it converts.
   settings.outerRadiusM = ParseLocaleNumber(options_.outerRadius, decimalSeparator_).value_or(0);
-  field_ = ComputeResultField(fieldPoints_, fieldResults_, settings);
-  if (csvOut_ == nullptr) return;
+  field_ = ComputeLeanResultField(xOfWritten_, yOfWritten_, passedWritten_, dOfPassed_,
+                                  seOfPassed_, settings);
+  if (csvOut_ == nullptr || !fieldRows_) return;
   // Every row waited for the field, so they are formatted now side by side, a chunk on each
   // processor, and written chunk by chunk in their order: the same bytes as one after another.
   constexpr std::size_t kChunkRows = 4096;
-  const std::size_t rows = fieldPoints_.size();
+  const std::size_t rows = fieldRows_->Size();
   const std::size_t threads = static_cast<std::size_t>(UsableCpuCount());
   std::vector<std::string> chunks(threads);
+  std::vector<PointRecord> points;
+  std::vector<DiskRingResult> results;
+  fieldRows_->Rewind();
   for (std::size_t first = 0; first < rows; first += threads * kChunkRows) {
-    const std::size_t round = std::min(threads, (rows - first + kChunkRows - 1) / kChunkRows);
+    fieldRows_->Read(std::min(rows - first, threads * kChunkRows), points, results);
+    const std::size_t round = (points.size() + kChunkRows - 1) / kChunkRows;
     RunOnThreads(static_cast<int>(round), [&](int chunk) {
       std::string& text = chunks[static_cast<std::size_t>(chunk)];
       text.clear();
-      const std::size_t begin = first + static_cast<std::size_t>(chunk) * kChunkRows;
-      const std::size_t end = std::min(rows, begin + kChunkRows);
+      const std::size_t begin = static_cast<std::size_t>(chunk) * kChunkRows;
+      const std::size_t end = std::min(points.size(), begin + kChunkRows);
       for (std::size_t i = begin; i < end; ++i) {
-        AppendCsvRow(text, fieldPoints_[i], fieldResults_[i], StationOf(fieldPoints_[i]),
-                     &field_->columns[i]);
+        const FieldColumns columns = FieldColumnsAt(*field_, first + i, points[i]);
+        AppendCsvRow(text, points[i], results[i], StationOf(points[i]), &columns);
       }
     });
     for (std::size_t c = 0; c < round; ++c) csvOut_->Write(chunks[c].data(), chunks[c].size());
   }
+  fieldRows_.reset();
 }
 
 bool CliHost::CheckCsvFile() {

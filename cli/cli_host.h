@@ -12,6 +12,7 @@
 #include "cli/run_summary.h"
 #include "cli/station_map.h"
 #include "points/point_file_report.h"
+#include "cli/row_spill.h"
 #include "density/result_field.h"
 #include "density/run_host.h"
 #include "gis/csv_memory.h"
@@ -62,11 +63,13 @@ class CliHost : public RunHost {
   // Before the run: the station map of --stations for the CSV's station column.
   void UseStations(StationMap stations) { stations_ = std::move(stations); }
   // Before the run: the density field to compute after it (--field-radius). The host then keeps
-  // every line written, and the CSV gets the field's columns, its rows written by FinishField once
-  // every estimate is known.
+  // which lines passed (their x, y, d and se(d) it keeps anyway) and, with a CSV, every line
+  // written in a temporary file (RowSpill); the CSV gets the field's columns, its rows written by
+  // FinishField once every estimate is known.
   void UseField(const ResultFieldSettings& settings) { fieldSettings_ = settings; }
   // After a run that ended without an error (stopped or not): the field over the lines written,
-  // then the CSV's rows. Throws ResultFileWriteError, and what ComputeResultField throws.
+  // then the CSV's rows. Throws ResultFileWriteError, std::runtime_error when the temporary file
+  // fails, and what ComputeLeanResultField throws.
   void FinishField();
   // The field FinishField computed; absent before it or without --field-radius.
   const std::optional<ResultField>& DensityField() const noexcept { return field_; }
@@ -131,7 +134,8 @@ class CliHost : public RunHost {
   ResultFile* csvOut_ = nullptr;    // where the rows go: csv_ or csvMemory_'s file; null for none
   std::optional<ResultFieldSettings> fieldSettings_;  // with --field-radius
   bool wholePoints_ = true;  // whether every point number written so far is a whole one
-  std::vector<PointRecord> fieldPoints_;              // every line written, with a field
-  std::vector<DiskRingResult> fieldResults_;
+  std::vector<bool> passedWritten_;                   // with a field: which lines passed
+  // With a field and a CSV: every line written, on disk until FinishField writes the rows.
+  std::optional<RowSpill> fieldRows_;
   std::optional<ResultField> field_;
 };

@@ -1,5 +1,9 @@
 #include "cli/cli_options.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <system_error>
 #include <utility>
 
 #include "cli/gis_export.h"
@@ -164,11 +168,13 @@ OptionTable CliOptionTable(CliOptions& o) {
                      "R",
                      "a density field: every station's local density, the\n"
                      "weighted median of the trusted d within R metres (those\n"
-                     "of lopsided windows, near the survey's edges, left out),\n"
-                     "and the Bouguer anomaly faa - pom - rho * nte with it and\n"
-                     "with the reference density; with --csv the columns\n"
-                     "rho_field, rho_field_se, rho_field_n, bouguer_reference\n"
-                     "and bouguer_field follow status",
+                     "of lopsided windows, near the survey's edges, left out)\n"
+                     "shrunk toward the reference density by how much the local\n"
+                     "densities vary beyond their noise, and the Bouguer anomaly\n"
+                     "faa - pom - rho * nte with it and with the reference\n"
+                     "density; with --csv the columns rho_field, rho_field_se,\n"
+                     "rho_field_n, bouguer_reference, bouguer_field and\n"
+                     "field_note follow status",
                      nullptr};
   fieldRadius.apply = [&o](std::string_view value) {
     o.fieldRadius = std::string(value);
@@ -187,6 +193,34 @@ OptionTable CliOptionTable(CliOptions& o) {
     return std::string();
   };
   table.push_back(std::move(reference));
+  Option densityRange{"--density-range",
+                      {},
+                      "LO,HI",
+                      "the densities rocks can have, in g/cm3 with '.' as the\n"
+                      "decimal point (default 1.5,3.4): a field value beyond is\n"
+                      "no density, its rho_field and bouguer_field left empty\n"
+                      "and field_note \"outside rock range\"",
+                      nullptr};
+  densityRange.apply = [&o](std::string_view value) -> std::string {
+    const std::size_t comma = value.find(',');
+    const auto number = [](std::string_view text, double& out) {
+      const char* const end = text.data() + text.size();
+      const auto [last, error] = std::from_chars(text.data(), end, out);
+      return !text.empty() && error == std::errc() && last == end && std::isfinite(out);
+    };
+    double low = 0;
+    double high = 0;
+    if (comma == std::string_view::npos || !number(value.substr(0, comma), low) ||
+        !number(value.substr(comma + 1), high) || !(low < high)) {
+      return "--density-range takes LO,HI, two numbers with '.' as the decimal point and LO "
+             "below HI, not '" +
+             std::string(value) + "'";
+    }
+    o.rockLow = low;
+    o.rockHigh = high;
+    return {};
+  };
+  table.push_back(std::move(densityRange));
 
   AddGisOptions(table, o.gis);
 

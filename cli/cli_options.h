@@ -11,6 +11,7 @@
 #include "density/run_options.h"
 #include "options/option_table.h"
 #include "points/point_record.h"
+#include "results/field_columns.h"
 
 // The command line of tovrel-density-cli, as the run's fields and columns. The texts go to the run
 // as given, empty or not: the run's own checks and conversions answer them, as they answer the
@@ -34,6 +35,9 @@ struct CliOptions {
   // CheckFieldSettings (cli/field_settings.h); absent when not given.
   std::optional<std::string> fieldRadius;
   std::optional<std::string> referenceDensity;
+  // --density-range: the densities rocks can have, g/cm3; a field value beyond is left empty.
+  double rockLow = kRockDensityLow;
+  double rockHigh = kRockDensityHigh;
 };
 
 enum class CliAction { Run, Help, Version, BadUsage };

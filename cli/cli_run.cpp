@@ -59,6 +59,8 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     ResultFieldSettings settings;
     settings.radiusM = *field.radiusM;
     settings.referenceDensity = field.referenceDensity;
+    settings.rockLow = command.options.rockLow;
+    settings.rockHigh = command.options.rockHigh;
     host.UseField(settings);
   }
   if (!host.CheckCsvFile()) return kExitRunError;
@@ -132,7 +134,8 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
       gis.Finish(csvMemory ? &*csvMemory : nullptr, host.Interrupted(), err);
   std::string summary =
       SummaryLine(command.options.resultFile, host.LinesWritten(), host.DOfPassed(),
-                  host.Interrupted(), host.SeOfPassed(), host.UndefinedWritten());
+                  host.Interrupted(), host.SeOfPassed(), host.UndefinedWritten(), nullptr,
+                  command.options.rockLow, command.options.rockHigh);
   summary += SurveyText(survey.get(), host.LinesWritten(), host.DOfPassed().size());
   if (const std::optional<ResultField>& computed = host.DensityField()) {
     summary += FieldSummary(*computed, *field.radiusM);

@@ -1,6 +1,7 @@
 #include "cli/run_summary.h"
 
 #include <charconv>
+#include <string>
 
 namespace {
 
@@ -27,12 +28,44 @@ std::string Metres(double value) {
   return error == std::errc() ? std::string(text, end) : "?";
 }
 
+// A share in per cent with one decimal: "12.5 %".
+std::string Percent(double part, double whole) {
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, 100 * part / whole,
+                                          std::chars_format::fixed, 1);
+  return error == std::errc() ? std::string(text, end) + " %" : "?";
+}
+
+std::string RangeText(double low, double high) {
+  return Shortest(low) + " to " + Shortest(high) + " g/cm3";
+}
+
+constexpr const char* kWhatNoRockMeans =
+    "a density no rock has says that the anomaly itself follows the relief (a dense body under "
+    "the high ground, a regional field not removed, or terrain missing from nte)";
+
 }  // namespace
+
+std::string RockRangeText(const std::vector<double>& trustedD, double rockLow, double rockHigh) {
+  std::size_t outside = 0;
+  for (const double d : trustedD) outside += d >= rockLow && d <= rockHigh ? 0 : 1;
+  if (outside == 0) return {};
+  const double share = static_cast<double>(outside) / static_cast<double>(trustedD.size());
+  std::string text = "; " + std::to_string(outside) + " of the trusted d (" +
+                     Percent(static_cast<double>(outside), static_cast<double>(trustedD.size())) +
+                     ") outside the rock range " + RangeText(rockLow, rockHigh);
+  if (share >= kUnreliableOutsideShare) {
+    text += ": the local densities are unreliable here, because " + std::string(kWhatNoRockMeans) +
+            ", or the windows hold too few stations for the noise";
+  }
+  return text;
+}
 
 std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritten,
                         const std::vector<double>& dOfPassed, bool stopped,
                         const std::vector<std::optional<double>>& seOfPassed,
-                        std::int64_t undefinedPoints, const SurveySummary* survey) {
+                        std::int64_t undefinedPoints, const SurveySummary* survey,
+                        double rockLow, double rockHigh) {
   std::string line = stopped ? "Stopped: " : "";
   line += std::to_string(pointsWritten) + " points written to " + resultFile + ", " +
           std::to_string(dOfPassed.size()) + " passed their minimum";
@@ -52,6 +85,7 @@ std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritte
     }
   }
   if (rule.medianSe) line += "; se(d): median " + Figure(*rule.medianSe);
+  line += RockRangeText(trusted.d, rockLow, rockHigh);
   if (survey == nullptr) return line;
   return line + SurveyText(*survey, pointsWritten, dOfPassed.size());
 }
@@ -80,11 +114,38 @@ std::string FieldSummary(const ResultField& field, double radiusM) {
   } else {
     text = "; density field within " + Metres(radiusM) +
            " m: " + std::to_string(field.withValue) + " of " +
-           std::to_string(field.columns.size()) + " stations have a value, from " +
+           std::to_string(field.stations) + " stations have a value, from " +
            std::to_string(field.trusted - field.lopsidedLeftOut) + " of " +
            std::to_string(field.trusted) + " trusted estimates";
     if (field.lopsidedLeftOut > 0) {
-      text += " (" + std::to_string(field.lopsidedLeftOut) + " left out for a lopsided window)";
+      text += " (" + std::to_string(field.lopsidedLeftOut) + ", " +
+              Percent(static_cast<double>(field.lopsidedLeftOut),
+                      static_cast<double>(field.trusted)) +
+              ", left out for a lopsided window";
+      if (2 * field.lopsidedLeftOut > field.trusted) {
+        text += ": most of them, their windows lying to one side of their stations, as on a "
+                "sparse or road survey; smaller radii keep more";
+      }
+      text += ")";
+    }
+    if (const std::optional<ShrinkageFigures>& s = field.shrinkage) {
+      text += s->varies ? "; the local densities differ by " + Figure(s->betweenSd) +
+                              " g/cm3 beyond their noise of " + Figure(s->noiseSd) +
+                              ", so the field follows them"
+                        : "; the local densities scatter no more than their noise (" +
+                              Figure(s->noiseSd) +
+                              " g/cm3) allows, so the field is the reference density";
+    }
+    if (field.noTrustedEstimate > 0) {
+      text += "; " + std::to_string(field.noTrustedEstimate) +
+              " stations without a trusted estimate within the radius (field_note \"no trusted "
+              "estimate\")";
+    }
+    if (field.outsideRockRange > 0) {
+      text += "; " + std::to_string(field.outsideRockRange) +
+              " stations with a field outside the rock range " +
+              RangeText(field.rockLow, field.rockHigh) +
+              ", left empty (field_note \"outside rock range\"): " + kWhatNoRockMeans;
     }
   }
   if (field.referenceDensity) {

@@ -8,6 +8,7 @@
 
 #include "results/parasnis.h"
 #include "density/result_field.h"
+#include "results/field_columns.h"
 #include "results/trust_rule.h"
 
 // What a run of the companion did, as one line without its line end, for example
@@ -18,7 +19,8 @@
 // se(d) is known, the median weighted by 1/se(d)^2. `dOfPassed` holds d of every point that passed
 // its minimum, `seOfPassed` their standard errors in the same order (absent where a point has
 // none), or nothing at all. Points written as undefined (--undefined skip) add ", 3 undefined"
-// after the count of passed points.
+// after the count of passed points; trusted d outside the rock range add RockRangeText after the
+// figures of d.
 //
 // `survey`, when given, adds what the survey as a whole says, after the figures of d: the Parasnis
 // density ("; Parasnis, whole survey: 2.771 (95 % interval ...) from 2000 points", where a fit
@@ -33,7 +35,20 @@ struct SurveySummary {
 std::string SummaryLine(const std::string& resultFile, std::int64_t pointsWritten,
                         const std::vector<double>& dOfPassed, bool stopped,
                         const std::vector<std::optional<double>>& seOfPassed = {},
-                        std::int64_t undefinedPoints = 0, const SurveySummary* survey = nullptr);
+                        std::int64_t undefinedPoints = 0, const SurveySummary* survey = nullptr,
+                        double rockLow = kRockDensityLow, double rockHigh = kRockDensityHigh);
+
+// The share of trusted d outside the rock range at and above which the summary says plainly that
+// the local densities are unreliable. 5 % is what a normal scatter of 0.37 g/cm3 about 2.67 puts
+// beyond 3.4 and below 1.5; the synthetic surveys of docs/field.md have none there, the southern
+// African survey at 20/100 km about half.
+inline constexpr double kUnreliableOutsideShare = 0.05;
+
+// The summary's part on the trusted d outside [rockLow, rockHigh], beginning with "; ": their
+// count and share ("; 12 of the trusted d (0.6 %) outside the rock range 1.5 to 3.4 g/cm3"), and
+// from kUnreliableOutsideShare on that the local densities are unreliable and why. Empty when
+// every trusted d lies within.
+std::string RockRangeText(const std::vector<double>& trustedD, double rockLow, double rockHigh);
 
 // The part of the summary line that `survey` adds (empty when it adds nothing), beginning with
 // "; ": SummaryLine with a survey is SummaryLine without one followed by this, `passed` the count

@@ -224,6 +224,25 @@ std::vector<bool> LopsidedWindows(const std::vector<FieldEstimate>& trusted,
 
 }  // namespace
 
+std::vector<FieldEstimate> BalancedEstimates(const std::vector<FieldEstimate>& trusted,
+                                             const std::vector<FieldStation>& stations,
+                                             double windowRadiusM, double maxOffset, int threads,
+                                             std::size_t& leftOut) {
+  leftOut = 0;
+  std::vector<FieldEstimate> kept;
+  if (trusted.empty() || stations.empty()) return kept;
+  const std::vector<bool> lopsided =
+      LopsidedWindows(trusted, stations, windowRadiusM, maxOffset, threads);
+  for (std::size_t i = 0; i < trusted.size(); ++i) {
+    if (lopsided[i]) {
+      ++leftOut;
+    } else {
+      kept.push_back(trusted[i]);
+    }
+  }
+  return kept;
+}
+
 DensityField ComputeDensityField(const std::vector<FieldEstimate>& trusted,
                                  const std::vector<FieldStation>& stations,
                                  const FieldSettings& settings) {
@@ -231,16 +250,9 @@ DensityField ComputeDensityField(const std::vector<FieldEstimate>& trusted,
   field.values.resize(stations.size());
   if (trusted.empty() || stations.empty()) return field;
   std::vector<FieldEstimate> kept;
-  if (settings.windowRadiusM > 0) {
-    const std::vector<bool> lopsided = LopsidedWindows(trusted, stations, settings.windowRadiusM,
-                                                       settings.maxWindowOffset, settings.threads);
-    for (std::size_t i = 0; i < trusted.size(); ++i) {
-      if (lopsided[i]) {
-        ++field.lopsidedLeftOut;
-      } else {
-        kept.push_back(trusted[i]);
-      }
-    }
+  if (settings.windowRadiusM > 0 && !settings.balanced) {
+    kept = BalancedEstimates(trusted, stations, settings.windowRadiusM, settings.maxWindowOffset,
+                             settings.threads, field.lopsidedLeftOut);
   } else {
     kept = trusted;
   }
@@ -254,5 +266,23 @@ DensityField ComputeDensityField(const std::vector<FieldEstimate>& trusted,
       SweepOrder(stations, settings.radiusM), settings.threads,
       [&] { return FieldWorker(index, settings.radiusM, settings.method); },
       [&](FieldWorker& worker, std::size_t i) { field.values[i] = worker.At(stations[i]); });
+  if (settings.shrinkTo) {
+    std::vector<LocalValue> local;
+    std::vector<std::size_t> of;
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+      const FieldValue& value = field.values[i];
+      if (!value.rho || !value.se) continue;
+      local.push_back({stations[i].x, stations[i].y, *value.rho, *value.se});
+      of.push_back(i);
+    }
+    const double window = settings.windowRadiusM > 0 ? settings.windowRadiusM : settings.radiusM;
+    const ShrinkResult shrunk =
+        ShrinkTowardReference(local, *settings.shrinkTo, settings.radiusM + window);
+    for (std::size_t k = 0; k < of.size(); ++k) {
+      field.values[of[k]].rho = shrunk.values[k].rho;
+      field.values[of[k]].se = shrunk.values[k].se;
+    }
+    field.shrinkage = shrunk.figures;
+  }
   return field;
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "density/field_shrinkage.h"
+
 // A density field: every station gets a local reduction density from the trusted estimates of d
 // (results/trust_rule.h) of the stations within a radius of it.
 //
@@ -13,7 +15,10 @@
 // WeightedMedian computes it. Measured against surveys of known density (docs/field.md), it
 // recovers each side of a sharp contact as well as the weighted mean does away from it and moves
 // across the contact within a fraction of the radius, where the mean spreads the step over the
-// whole radius; a single wild estimate cannot move it.
+// whole radius; a single wild estimate cannot move it. With FieldSettings::shrinkTo, each
+// station's value is then shrunk toward the survey's reference density by how much the values
+// demonstrably vary beyond their noise (density/field_shrinkage.h), and its standard error is the
+// shrinkage's.
 //
 // Its standard error is 1.2533 (sqrt(pi/2), the median's loss of efficiency against the mean for
 // normal errors) times the standard error of the weighted mean computed from the scatter of the
@@ -71,6 +76,13 @@ struct FieldSettings {
   // 0 keeps every estimate.
   double windowRadiusM = 0;
   double maxWindowOffset = kMaxWindowOffset;
+  // The survey's reference density: each station's local value is shrunk toward it by how much
+  // the local values demonstrably vary (density/field_shrinkage.h), with L = radiusM + the
+  // window radius (or radiusM where that is 0). Nothing keeps the local values.
+  std::optional<double> shrinkTo;
+  // The estimates are those of balanced windows already (BalancedEstimates): none is left out
+  // again, and windowRadiusM only sets L.
+  bool balanced = false;
   int threads = 0;  // 0 for one per usable processor (UsableCpuCount)
 };
 
@@ -78,6 +90,7 @@ struct DensityField {
   std::vector<FieldValue> values;   // one per station, in the stations' order
   std::size_t estimatesUsed = 0;    // trusted estimates the field was made from
   std::size_t lopsidedLeftOut = 0;  // trusted estimates left out for their lopsided window
+  std::optional<ShrinkageFigures> shrinkage;  // with shrinkTo, where it could be worked out
 };
 
 // The field at every station of `stations`, from the estimates `trusted` within settings.radiusM
@@ -90,3 +103,12 @@ struct DensityField {
 DensityField ComputeDensityField(const std::vector<FieldEstimate>& trusted,
                                  const std::vector<FieldStation>& stations,
                                  const FieldSettings& settings);
+
+// The estimates of `trusted` whose window is not lopsided (FieldSettings: the mean position of
+// the distinct stations within windowRadiusM of an estimate at most maxOffset times that radius
+// from it, or chance's sqrt(2/n)), in their order; `leftOut` counts the others. What
+// ComputeDensityField keeps, for a caller that makes several fields of one set of estimates.
+std::vector<FieldEstimate> BalancedEstimates(const std::vector<FieldEstimate>& trusted,
+                                             const std::vector<FieldStation>& stations,
+                                             double windowRadiusM, double maxOffset, int threads,
+                                             std::size_t& leftOut);

@@ -20,17 +20,31 @@ struct ResultFieldSettings {
   // The reference density of bouguer_reference; without it, the weighted median of the trusted d
   // (the summary's), or their median where no estimate has an se(d).
   std::optional<double> referenceDensity;
-  int threads = 0;  // 0 for one per usable processor (UsableCpuCount)
+  // The densities rocks can have: a field value outside [rockLow, rockHigh] is written as no
+  // density (FieldNote::kOutsideRockRange).
+  double rockLow = kRockDensityLow;
+  double rockHigh = kRockDensityHigh;
+  bool shrink = true;  // the field shrunk toward the reference (density/field_shrinkage.h)
+  int threads = 0;     // 0 for one per usable processor (UsableCpuCount)
 };
 
 struct ResultField {
-  std::vector<FieldColumns> columns;  // one per result, in their order
+  // One per result, in their order: filled by ComputeResultField; the lean form leaves it empty
+  // and keeps `values`, from which FieldColumnsAt makes each row's columns.
+  std::vector<FieldColumns> columns;
+  std::vector<FieldValue> values;  // the lean form's field at each station, before the rock range
+  std::size_t stations = 0;        // the stations of the field, one per result
   // The reference density used; absent when none was given and no estimate is trusted.
   std::optional<double> referenceDensity;
   bool referenceGiven = false;
   std::size_t trusted = 0;          // trusted estimates
   std::size_t lopsidedLeftOut = 0;  // of them, left out for a lopsided window
   std::size_t withValue = 0;        // stations with a field value
+  std::size_t noTrustedEstimate = 0;  // stations without a trusted estimate within the radius
+  std::size_t outsideRockRange = 0;   // stations whose field value lies outside the rock range
+  double rockLow = kRockDensityLow;
+  double rockHigh = kRockDensityHigh;
+  std::optional<ShrinkageFigures> shrinkage;  // how much the field varies, where worked out
 };
 
 // The field weighs its estimates as the summary's weighted median does (WeightedMedian, results/
@@ -44,3 +58,17 @@ void FloorFieldSe(std::vector<FieldEstimate>& trusted);
 ResultField ComputeResultField(const std::vector<PointRecord>& points,
                                const std::vector<DiskRingResult>& results,
                                const ResultFieldSettings& settings);
+
+// The same field from what a run keeps of its lines anyway, without the lines: the x and y of
+// every line written, which of them passed (`passed`, one per line) and d and se(d) of the passed
+// ones in their order. `values` is filled and `columns` left empty; the counts are those of
+// ComputeResultField. Throws what ComputeDensityField throws.
+ResultField ComputeLeanResultField(const std::vector<double>& x, const std::vector<double>& y,
+                                   const std::vector<bool>& passed,
+                                   const std::vector<double>& dOfPassed,
+                                   const std::vector<std::optional<double>>& seOfPassed,
+                                   const ResultFieldSettings& settings);
+
+// The CSV's field columns of line `i` (the point `point`) of a lean field: the rock range, the
+// note and the two anomalies, as ComputeResultField fills them.
+FieldColumns FieldColumnsAt(const ResultField& field, std::size_t i, const PointRecord& point);

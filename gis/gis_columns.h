@@ -11,7 +11,7 @@ enum class GisFieldKind { kInteger, kInteger64, kReal, kText };
 
 // The field's kind, by the CSV's column types (results/csv_types.h): the counts and passed
 // integers, point a 64-bit integer when `wholePoints` (every point number a whole one) and a real
-// otherwise, station, status and notes text, every other column a real.
+// otherwise, station, status and field_note text, every other column a real.
 GisFieldKind CsvColumnKind(std::string_view column, bool wholePoints = false);
 
 // The field's name in a GeoPackage, whose column names ignore case: the CSV's name, or for a CSV

@@ -87,6 +87,9 @@ void AppendCsvRow(std::string& text, const PointRecord& point, const DiskRingRes
     out = AppendNumber(out, field->n);
     out = AppendOptional(out, field->bouguerReference);
     out = AppendOptional(out, field->bouguerField);
+    *out++ = ',';
+    const std::string_view note = FieldNoteText(field->note);
+    out = std::copy(note.begin(), note.end(), out);
   }
   *out++ = '\r';
   *out++ = '\n';

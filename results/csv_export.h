@@ -19,9 +19,10 @@
 // station column follows point: the station's name, quoted when it holds a comma, a quote, CR or
 // LF (a quote doubled inside, by tables/csv.h's CsvField); no other field can hold one. With a
 // density field the columns
-//   rho_field,rho_field_se,rho_field_n,bouguer_reference,bouguer_field
+//   rho_field,rho_field_se,rho_field_n,bouguer_reference,bouguer_field,field_note
 // follow status (results/field_columns.h): numbers as above, empty where absent, rho_field_n an
-// integer.
+// integer, field_note empty where rho_field has a value, else "no trusted estimate" or "outside
+// rock range".
 //
 // The CSV is written through a ResultFile, opened with OpenResultFile and closed with
 // CloseResultFile: every write and the close are checked, and a failure throws

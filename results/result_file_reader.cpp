@@ -113,9 +113,12 @@ struct CsvLayout {
   bool station = false;
   bool status = false;
   bool field = false;
+  bool fieldNote = false;  // the field's columns end with field_note (files before it lack it)
+  std::size_t FieldCount() const {
+    return field ? kResultCsvFieldColumns.size() - (fieldNote ? 0 : 1) : 0;
+  }
   std::size_t Count() const {
-    return kResultCsvColumns.size() - (status ? 0 : 1) + (station ? 1 : 0) +
-           (field ? kResultCsvFieldColumns.size() : 0);
+    return kResultCsvColumns.size() - (status ? 0 : 1) + (station ? 1 : 0) + FieldCount();
   }
 };
 
@@ -134,8 +137,9 @@ bool SplitCsvLine(std::string_view line, std::size_t count, CsvFields& fields) {
 // The layout of a CSV header row, or nothing when the row is not one.
 std::optional<CsvLayout> CsvHeaderLayout(std::string_view line) {
   for (const bool station : {false, true}) {
-    for (const CsvLayout layout : {CsvLayout{station, true, true}, CsvLayout{station, true, false},
-                                   CsvLayout{station, false, false}}) {
+    for (const CsvLayout layout :
+         {CsvLayout{station, true, true, true}, CsvLayout{station, true, true, false},
+          CsvLayout{station, true, false, false}, CsvLayout{station, false, false, false}}) {
       CsvFields fields;
       if (!SplitCsvLine(line, layout.Count(), fields)) continue;
       // The names of now or of before, all of one kind.
@@ -146,10 +150,8 @@ std::optional<CsvLayout> CsvHeaderLayout(std::string_view line) {
           same = same && fields[at++] == (*names)[column];
           if (column == 0 && station) same = same && fields[at++] == kResultCsvStationColumn;
         }
-        if (layout.field) {
-          for (const std::string_view name : kResultCsvFieldColumns) {
-            same = same && fields[at++] == name;
-          }
+        for (std::size_t column = 0; column < layout.FieldCount(); ++column) {
+          same = same && fields[at++] == kResultCsvFieldColumns[column];
         }
         if (same) return layout;
       }
@@ -168,16 +170,37 @@ bool ParseOptionalDouble(std::string_view text, std::optional<double>& value) {
   return true;
 }
 
-// The density field's columns, `fields` holding exactly them.
-bool ParseFieldColumns(const std::string_view* fields, FieldColumns& field) {
+// The note of a field_note column, or nothing for a text that is none.
+std::optional<FieldNote> ParseFieldNote(std::string_view text) {
+  for (const FieldNote note :
+       {FieldNote::kNone, FieldNote::kNoTrustedEstimate, FieldNote::kOutsideRockRange}) {
+    if (text == FieldNoteText(note)) return note;
+  }
+  return std::nullopt;
+}
+
+// The density field's columns, `fields` holding exactly them (with field_note or without).
+bool ParseFieldColumns(const std::string_view* fields, bool withNote, FieldColumns& field) {
   if (!ParseOptionalDouble(fields[0], field.rho) || !ParseOptionalDouble(fields[1], field.rhoSe) ||
       !ParseInt32(fields[2], field.n) || !ParseOptionalDouble(fields[3], field.bouguerReference) ||
       !ParseOptionalDouble(fields[4], field.bouguerField)) {
     return false;
   }
   const bool has = field.rho.has_value();
-  return field.rhoSe.has_value() == has && (has || !field.bouguerField) &&
-         (field.n > 0) == has && field.n >= 0 && !(field.rhoSe && *field.rhoSe < 0);
+  if (withNote) {
+    const std::optional<FieldNote> note = ParseFieldNote(fields[5]);
+    if (!note) return false;
+    field.note = *note;
+  } else {
+    field.note = has ? FieldNote::kNone : FieldNote::kNoTrustedEstimate;
+  }
+  // An empty value has a note saying why: no estimate within the radius (n 0), or a value outside
+  // the rock range (n above 0).
+  const bool noteFits = has ? field.note == FieldNote::kNone
+                            : (field.note == FieldNote::kNoTrustedEstimate) == (field.n == 0) &&
+                                  field.note != FieldNote::kNone;
+  return field.rhoSe.has_value() == has && (has || !field.bouguerField) && noteFits &&
+         (!has || field.n > 0) && field.n >= 0 && !(field.rhoSe && *field.rhoSe < 0);
 }
 
 bool ParseCsvLine(std::string_view line, const CsvLayout& layout, ResultRecord& record) {
@@ -192,7 +215,9 @@ bool ParseCsvLine(std::string_view line, const CsvLayout& layout, ResultRecord& 
   record.field.reset();
   if (layout.field) {
     FieldColumns field;
-    if (!ParseFieldColumns(&fields[kResultCsvColumns.size()], field)) return false;
+    if (!ParseFieldColumns(&fields[kResultCsvColumns.size()], layout.fieldNote, field)) {
+      return false;
+    }
     record.field = field;
   }
   PointRecord& p = record.point;

@@ -69,9 +69,10 @@ inline constexpr std::array<std::string_view, 18> kResultCsvColumnsFormerNames =
 inline constexpr std::string_view kResultCsvStationColumn = "station";
 
 // With a density field (the companion's --field-radius) these columns follow status (see
-// results/field_columns.h).
-inline constexpr std::array<std::string_view, 5> kResultCsvFieldColumns = {
-    "rho_field", "rho_field_se", "rho_field_n", "bouguer_reference", "bouguer_field"};
+// results/field_columns.h), field_note always the last; files written before it have the others.
+inline constexpr std::array<std::string_view, 6> kResultCsvFieldColumns = {
+    "rho_field",         "rho_field_se",  "rho_field_n",
+    "bouguer_reference", "bouguer_field", "field_note"};
 
 // The status of a row: the point passed its minimum, did not, or its estimate raised an
 // arithmetic error in a run that skipped such points.

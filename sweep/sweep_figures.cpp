@@ -8,6 +8,7 @@
 
 #include "base/parallel_work.h"
 #include "base/usable_cpus.h"
+#include "density/result_field.h"
 #include "results/result_statistics.h"
 
 namespace {
@@ -156,14 +157,31 @@ std::optional<double> BootstrapWeightedMedianSe(const DSample& trusted, int resa
   return std::isfinite(se) ? std::optional<double>(se) : std::nullopt;
 }
 
-void SweepCollector::Take(std::size_t pair, const PointRecord&, const DiskRingResult& result) {
+void SweepCollector::Take(std::size_t pair, const PointRecord& point,
+                          const DiskRingResult& result) {
   Collected& collected = pairs_[pair];
   ++collected.points;
   if (result.undefined) ++collected.undefined;
   if (result.passed) {
     collected.dOfPassed.push_back(result.d);
     collected.seOfPassed.push_back(result.se_d);
+    collected.xOfPassed.push_back(point.x);
+    collected.yOfPassed.push_back(point.y);
   }
+}
+
+std::vector<FieldEstimate> SweepCollector::TrustedEstimates(std::size_t pair) const {
+  const Collected& collected = pairs_[pair];
+  const TrustRule rule = MakeTrustRule(collected.seOfPassed);
+  std::vector<FieldEstimate> trusted;
+  for (std::size_t i = 0; i < collected.dOfPassed.size(); ++i) {
+    if (rule.Trusts(collected.seOfPassed[i])) {
+      trusted.push_back({collected.xOfPassed[i], collected.yOfPassed[i], collected.dOfPassed[i],
+                         collected.seOfPassed[i]});
+    }
+  }
+  FloorFieldSe(trusted);
+  return trusted;
 }
 
 PairFigures SweepCollector::Figures(std::size_t pair, const RadiusPair& radii,

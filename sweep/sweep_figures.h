@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "density/density_field.h"
 #include "results/trust_rule.h"
 #include "sweep/radius_pairs.h"
 #include "sweep/sweep_engine.h"
@@ -20,6 +21,10 @@ struct PairFigures {
   std::optional<double> medianSe;   // median se(d) of the passed points
   // The standard error of the weighted median: see BootstrapWeightedMedianSe.
   std::optional<double> weightedMedianSe;
+  // The sweep's criterion (sweep/sweep_criterion.h) and the field radius that gave it; nothing
+  // where no field could be made or judged.
+  std::optional<double> criterion;
+  std::optional<double> fieldRadiusM;
 
   std::int64_t Trusted() const { return figures ? static_cast<std::int64_t>(figures->count) : 0; }
 };
@@ -62,12 +67,18 @@ class SweepCollector : public SweepSink {
   // usable processors: the same figures as Figures gives pair by pair.
   std::vector<PairFigures> AllFigures(const std::vector<RadiusPair>& radii) const;
 
+  // The trusted estimates of pair `pair` (results/trust_rule.h) with their positions, each se
+  // floored as the companion's density field floors it (FloorFieldSe).
+  std::vector<FieldEstimate> TrustedEstimates(std::size_t pair) const;
+
  private:
   struct Collected {
     std::int64_t points = 0;
     std::int64_t undefined = 0;
     std::vector<double> dOfPassed;
     std::vector<std::optional<double>> seOfPassed;
+    std::vector<double> xOfPassed;
+    std::vector<double> yOfPassed;
   };
   std::vector<Collected> pairs_;
 };

@@ -62,8 +62,10 @@ OptionTable MakeTable(SweepOptions& options) {
          return problem;
        }},
       {"--undefined", {}, "stop|skip",
-       "a point whose d is undefined: 'stop' (default) ends the sweep there, 'skip'\n"
-       "counts it as not passed and goes on, as in tovrel-density-cli",
+       "a point whose d is undefined (a flat patch, where disk and ring have the\n"
+       "same mean nte): 'skip' (default) counts it as not passed and goes on, as\n"
+       "tovrel-density-cli --undefined skip does, and the sweep counts them per\n"
+       "pair; 'stop' ends the sweep there",
        [&options](std::string_view value) -> std::string {
          if (value == "stop" || value == "skip") {
            options.skipUndefined = value == "skip";
@@ -74,7 +76,7 @@ OptionTable MakeTable(SweepOptions& options) {
       TextOption("--table", "FILE",
                  "the figures of each pair as CSV: inner, outer, points, passed, trusted,\n"
                  "median_d, q1_d, q3_d, mad_d, weighted_median_d, weighted_median_se,\n"
-                 "median_se_d, suggested",
+                 "median_se_d, suggested, criterion, field_radius",
                  options.tableFile),
       TextOption("--plot", "FILE",
                  "d against the inner radius as a picture, PNG or SVG by the name's ending",
@@ -139,8 +141,10 @@ std::string SweepHelpText() {
          "inner and outer radius, each exactly as tovrel-density-cli would at those radii,\n"
          "reading and indexing the survey once. For each pair it prints the figures of d of\n"
          "the trusted points (median, quartiles, weighted median and its standard error), and\n"
-         "beside them the Parasnis density of the whole survey; it suggests a pair on standard\n"
-         "error and says why.\n"
+         "beside them the Parasnis density of the whole survey; it suggests the pair (and\n"
+         "the field radius) whose density field leaves the least relief-correlated\n"
+         "roughness in the Bouguer anomaly, says why, and prints the companion's command\n"
+         "line for it.\n"
          "\n"
          "Options:\n" +
          OptionHelpText(MakeTable(options)) +

@@ -19,7 +19,7 @@ struct SweepOptions {
   std::int32_t minCount = 5;
   Columns columns{0, 1, 2, 3, 4, 5};
   std::optional<char> decimalSeparator;  // of the point file; the user's locale's when absent
-  bool skipUndefined = false;
+  bool skipUndefined = true;  // --undefined skip, the default
   std::string tableFile;  // --table; empty for none
   std::string plotFile;   // --plot; empty for none
   bool quiet = false;

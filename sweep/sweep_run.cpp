@@ -1,6 +1,7 @@
 #include "sweep/sweep_run.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <memory>
@@ -20,6 +21,8 @@
 #include "points/decimal_separator.h"
 #include "points/station_spacing.h"
 #include "results/parasnis.h"
+#include "results/field_columns.h"
+#include "sweep/sweep_criterion.h"
 #include "sweep/sweep_engine.h"
 #include "sweep/sweep_figures.h"
 #include "sweep/sweep_options.h"
@@ -130,6 +133,75 @@ SweepPlot MakePlot(const std::string& surveyName, const std::vector<PairFigures>
     plot.pairs.push_back(pair);
   }
   return plot;
+}
+
+// The pairs that the suggestion may take (at least half of the points passed, enough trusted
+// points, a weighted median) judged by the criterion, one after another, each field on every
+// processor.
+void JudgePairs(const std::vector<PointRecord>& points, double spacingM,
+                const SweepCollector& collector, std::vector<PairFigures>& figures) {
+  const JudgedStations judged = FindJudgedStations(points, kNeighbourSpacings * spacingM);
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    PairFigures& p = figures[i];
+    if (p.points == 0 || 2 * p.passed < p.points || p.Trusted() < kSuggestMinTrusted ||
+        !p.figures || !p.figures->weightedMedian) {
+      continue;
+    }
+    const PairCriterion criterion =
+        EvaluatePairCriterion(points, judged, collector.TrustedEstimates(i),
+                              *p.figures->weightedMedian, p.pair.outerM, kRockDensityLow,
+                              kRockDensityHigh);
+    if (criterion.value) {
+      p.criterion = criterion.value;
+      p.fieldRadiusM = criterion.fieldRadiusM;
+    }
+  }
+}
+
+// A word for a POSIX shell: as it is where it holds nothing the shell reads, else in single
+// quotes (a quote inside as '\'').
+std::string ShellWord(const std::string& word) {
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789_-./,:=+@%") == std::string::npos;
+  if (plain) return word;
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The companion's command line for a pair: its radii, the sweep's minimum, columns and decimal
+// separator, --undefined skip, the field radius the criterion chose (the outer radius where
+// none), and a CSV; the outputs named after the point file and its radii, in the current folder.
+std::string CompanionCommand(const SweepOptions& options, char separator,
+                             const PairFigures& pair) {
+  // The companion reads its radii with the run's decimal separator.
+  const auto radius = [separator](double r) {
+    std::string text = RadiusText(r);
+    if (separator == ',') std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+  };
+  std::filesystem::path stem = std::filesystem::path(options.pointFile).filename();
+  stem.replace_extension();
+  const std::string base = stem.string() + "_" + RadiusText(pair.pair.innerM) + "_" +
+                           RadiusText(pair.pair.outerM);
+  std::string command = "tovrel-density-cli " + ShellWord(options.pointFile) + " " +
+                        ShellWord(base + ".dat") + " --inner " + radius(pair.pair.innerM) +
+                        " --outer " + radius(pair.pair.outerM) + " --min " +
+                        std::to_string(options.minCount);
+  const Columns defaults{0, 1, 2, 3, 4, 5};
+  if (options.columns != defaults) {
+    std::string letters;
+    for (const int column : options.columns) letters += static_cast<char>('A' + column);
+    command += " --columns " + letters;
+  }
+  if (options.decimalSeparator) {
+    command += std::string(" --decimal-separator ") + (*options.decimalSeparator == ',' ? "," : ".");
+  }
+  command += options.skipUndefined ? " --undefined skip" : "";
+  command += " --field-radius " + radius(pair.fieldRadiusM.value_or(pair.pair.outerM)) +
+             " --csv " + ShellWord(base + ".csv");
+  return command;
 }
 
 }  // namespace
@@ -243,7 +315,8 @@ int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std
       return kExitInterrupted;
     }
 
-    const std::vector<PairFigures> figures = collector.AllFigures(pairs);
+    std::vector<PairFigures> figures = collector.AllFigures(pairs);
+    if (spacing) JudgePairs(survey.points, *spacing, collector, figures);
     const std::optional<Suggestion> suggestion = SuggestPair(figures);
     const std::optional<std::size_t> suggested =
         suggestion ? std::optional<std::size_t>(suggestion->pair) : std::nullopt;
@@ -252,9 +325,20 @@ int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std
     PrintFigures(out, figures, suggested);
     std::fprintf(out, "%s\n", ParasnisSummaryText(parasnis).c_str());
     std::fflush(out);
+    for (const PairFigures& p : figures) {
+      if (p.undefined > 0) {
+        Report(err, "radii " + RadiusText(p.pair.innerM) + "/" + RadiusText(p.pair.outerM) +
+                        " m: " + std::to_string(p.undefined) +
+                        (p.undefined == 1 ? " point" : " points") +
+                        " undefined (a flat patch: disk and ring of the same mean nte), counted as "
+                        "not passed");
+      }
+    }
     if (suggestion) {
       Report(err, "suggested radii " + RadiusText(pairs[suggestion->pair].innerM) + "/" +
                       RadiusText(pairs[suggestion->pair].outerM) + " m: " + suggestion->reason);
+      Report(err, "the companion at the suggested setting: " +
+                      CompanionCommand(options, read.decimalSeparator, figures[suggestion->pair]));
     }
 
     if (!options.tableFile.empty()) {

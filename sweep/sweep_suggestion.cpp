@@ -29,11 +29,42 @@ std::string FigureText(double value) {
   return error == std::errc() ? std::string(text, end) : "?";
 }
 
+std::string CriterionText(double value) {
+  char text[64];
+  const auto [end, error] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::general, 3);
+  return error == std::errc() ? std::string(text, end) : "?";
+}
+
 std::optional<Suggestion> SuggestPair(const std::vector<PairFigures>& pairs) {
   if (pairs.empty()) return std::nullopt;
   std::vector<std::size_t> usable;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     if (Usable(pairs[i])) usable.push_back(i);
+  }
+  std::optional<std::size_t> least;
+  for (const std::size_t i : usable) {
+    if (pairs[i].criterion && (!least || *pairs[i].criterion < *pairs[*least].criterion)) least = i;
+  }
+  if (least) {
+    const PairFigures& best = pairs[*least];
+    std::string reason =
+        "of the pairs where at least half of the points passed, the one whose density field "
+        "(radius " + RadiusText(*best.fieldRadiusM) +
+        " m) leaves the least relief-correlated roughness in the Bouguer anomaly (criterion " +
+        CriterionText(*best.criterion) + " mGal2";
+    std::optional<std::size_t> next;
+    for (const std::size_t i : usable) {
+      if (i != *least && pairs[i].criterion &&
+          (!next || *pairs[i].criterion < *pairs[*next].criterion)) {
+        next = i;
+      }
+    }
+    if (next) {
+      reason += ", next " + PairText(pairs[*next]) + " with " +
+                CriterionText(*pairs[*next].criterion);
+    }
+    return Suggestion{*least, reason + ")"};
   }
   for (std::size_t k = 0; k + 1 < usable.size(); ++k) {
     const PairFigures& a = pairs[usable[k]];

@@ -10,7 +10,11 @@
 // The pair a sweep suggests, and why. The rule (its evidence is in docs/sweep.md):
 // 1. A pair is usable when at least half of its points passed their minimum and at least
 //    kSuggestMinTrusted points are trusted, with a weighted median and its standard error.
-// 2. Among the usable pairs, the first (smallest radii) whose weighted median agrees with that of
+// 2. Among the usable pairs with a criterion (sweep/sweep_criterion.h), the one of the least: the
+//    pair whose density field leaves the least relief-correlated roughness in the Bouguer
+//    anomaly, which assumes no single density for the survey; the smaller radii on a tie.
+// Where no usable pair has a criterion:
+// 2a. Among the usable pairs, the first (smallest radii) whose weighted median agrees with that of
 //    the next usable pair within kSuggestAgreement combined standard errors
 //    (|wm1 - wm2| <= k * sqrt(se1^2 + se2^2)): the smallest radii from which the answer no longer
 //    moves. Small radii are preferred because a larger window lets more of the regional field,
@@ -32,3 +36,6 @@ std::optional<Suggestion> SuggestPair(const std::vector<PairFigures>& pairs);
 // significant digits where three decimals would show a value other than zero as 0.000
 // ("0.00028", the standard error of a survey of a million stations).
 std::string FigureText(double value);
+
+// The criterion as the sweep prints it: three significant digits ("0.00123", "-4.5e-05").
+std::string CriterionText(double value);

@@ -46,7 +46,10 @@ void WriteSweepTable(ResultFile& file, const std::vector<PairFigures>& pairs,
     AppendOptional(text, f ? f->weightedMedian : std::nullopt);
     AppendOptional(text, pair.weightedMedianSe);
     AppendOptional(text, pair.medianSe);
-    text += suggested == i ? ",1\r\n" : ",0\r\n";
+    text += suggested == i ? ",1" : ",0";
+    AppendOptional(text, pair.criterion);
+    AppendOptional(text, pair.fieldRadiusM);
+    text += "\r\n";
   }
   file.Write(text.data(), text.size());
 }

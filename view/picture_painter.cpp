@@ -29,6 +29,25 @@ const QString kDTitle = QStringLiteral("d [g/cm\u00b3]");
 // A density beyond the rocks' range (ResultPicture::beyondDensityRange): red, which viridis lacks.
 constexpr QRgb kBeyondDensityRange = qRgb(214, 39, 40);
 
+bool FieldMap(const ResultPicture& picture) {
+  return picture.options.colourBy == ColourBy::Field ||
+         picture.options.colourBy == ColourBy::Bouguer;
+}
+
+// The quantity of the side panel's histogram and figures, as its CSV column names it.
+QString PanelQuantity(const ResultPicture& picture) {
+  switch (picture.options.colourBy) {
+    case ColourBy::Field:
+      return QStringLiteral("rho_field");
+    case ColourBy::Bouguer:
+      return QStringLiteral("bouguer_field");
+    case ColourBy::D:
+    case ColourBy::SeD:
+      break;
+  }
+  return QStringLiteral("d");
+}
+
 QString Fixed(double value, int decimals) {
   return QString::fromStdString(FixedText(value, decimals));
 }
@@ -230,16 +249,21 @@ void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& 
   const QFontMetricsF metrics(painter.font());
   const Histogram& h = picture.histogram;
   painter.setPen(QColor(kInk));
+  const bool fieldMap = FieldMap(picture);
   painter.drawText(QPointF(frame.left(), frame.top() - 0.6 * f),
-                   picture.summary.trust.seLimit ? QStringLiteral("d of the trusted points")
-                                                 : QStringLiteral("d of the passed points"));
+                   fieldMap ? PanelQuantity(picture) + QStringLiteral(" of the stations with a value")
+                   : picture.summary.trust.seLimit ? QStringLiteral("d of the trusted points")
+                                                   : QStringLiteral("d of the passed points"));
   if (h.counts.empty()) {
-    painter.drawText(frame, Qt::AlignCenter, QStringLiteral("no point passed its minimum"));
+    painter.drawText(frame, Qt::AlignCenter,
+                     fieldMap ? QStringLiteral("no station has a value")
+                              : QStringLiteral("no point passed its minimum"));
     return;
   }
   const double highest = h.countTop;
   const double binWidth = frame.width() / static_cast<double>(h.counts.size());
-  const bool colourBars = picture.options.colourBy == ColourBy::D;
+  // The bars take the map's colours where the histogram is of the quantity coloured.
+  const bool colourBars = picture.options.colourBy != ColourBy::SeD;
   for (std::size_t i = 0; i < h.counts.size(); ++i) {
     const double barHeight = frame.height() * h.counts[i] / highest;
     const QRectF bar(frame.left() + binWidth * static_cast<double>(i), frame.bottom() - barHeight,
@@ -273,7 +297,7 @@ void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& 
                              y + metrics.ascent() / 2 - 1),
                      label);
   }
-  if (const auto& figures = picture.summary.figures) {
+  if (const auto& figures = picture.histogramFigures) {
     const Quartiles* const q = &figures->quartiles;
     const auto mark = [&](double v, Qt::PenStyle style) {
       if (v < h.range.low || v > h.range.high) return;
@@ -287,7 +311,7 @@ void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& 
   painter.setPen(QColor(kInk));
   painter.drawText(
       QPointF(frame.center().x(), frame.bottom() + 0.4 * f + metrics.height() + metrics.ascent()),
-      kDTitle);
+      fieldMap ? ColourBarTitle(picture.options.colourBy) : kDTitle);
   QStringList legend = {QStringLiteral("red: median (solid) and quartiles (dashed)")};
   if (h.below > 0 || h.above > 0) {
     legend << QStringLiteral("beyond the 2nd to 98th percentile: %1 below, %2 above")
@@ -301,17 +325,22 @@ void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& 
   }
   // The map's marks without a colour, each beside a sample of it.
   std::vector<std::pair<QRgb, QString>> marks;
-  const bool fieldMap =
-      picture.options.colourBy == ColourBy::Field || picture.options.colourBy == ColourBy::Bouguer;
   if (!picture.untrusted.empty() && fieldMap) {
-    marks.emplace_back(
-        kUntrusted,
-        QStringLiteral("map: no field value (%1 stations)").arg(picture.untrusted.size()));
+    marks.emplace_back(kUntrusted, QStringLiteral("map: no trusted estimate within the radius "
+                                                  "(%1 stations)")
+                                       .arg(picture.untrusted.size()));
   } else if (!picture.untrusted.empty() && picture.summary.trust.seLimit) {
     marks.emplace_back(kUntrusted, QStringLiteral("map: not trusted (se(d) above %1)")
                                        .arg(Fixed(*picture.summary.trust.seLimit, 3)));
   }
-  if (!picture.beyondDensityRange.empty()) {
+  if (picture.outsideRockRange > 0) {
+    // The CSV left these stations' field empty: a density no rock has.
+    marks.emplace_back(kBeyondDensityRange,
+                       QStringLiteral("map: field outside the rock range, left empty "
+                                      "(%1 stations)")
+                           .arg(picture.outsideRockRange));
+  }
+  if (picture.beyondDensityRange.size() > picture.outsideRockRange) {
     const ValueRange& rocks = picture.options.densityRange;
     marks.emplace_back(
         kBeyondDensityRange,
@@ -319,7 +348,7 @@ void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& 
             .arg(picture.options.colourBy == ColourBy::Field ? QStringLiteral("field")
                                                              : QStringLiteral("d"))
             .arg(QString::number(rocks.low), QString::number(rocks.high))
-            .arg(picture.beyondDensityRange.size()));
+            .arg(picture.beyondDensityRange.size() - picture.outsideRockRange));
   }
   if (!picture.grey.empty()) {
     marks.emplace_back(kGrey, picture.options.colourBy == ColourBy::SeD
@@ -349,8 +378,14 @@ void DrawSummary(QPainter& painter, const QRectF& box, const ResultPicture& pict
     rows.emplace_back(QStringLiteral("not trusted, se(d) above ") + Fixed(*s.trust.seLimit, 3),
                       QString::number(s.untrusted));
   }
-  const auto& figures = s.figures;
-  rows.emplace_back(QStringLiteral("median of d"),
+  if (FieldMap(picture)) {
+    rows.emplace_back(QStringLiteral("no trusted estimate"), QString::number(picture.noFieldValue));
+    rows.emplace_back(QStringLiteral("field outside the rock range"),
+                      QString::number(picture.outsideRockRange));
+  }
+  const auto& figures = picture.histogramFigures;
+  const QString quantity = PanelQuantity(picture);
+  rows.emplace_back(QStringLiteral("median of ") + quantity,
                     figures ? Fixed(figures->quartiles.median, 3) : QStringLiteral("-"));
   rows.emplace_back(QStringLiteral("quartiles"), figures ? Fixed(figures->quartiles.lower, 3) +
                                                                QStringLiteral(" and ") +
@@ -358,7 +393,7 @@ void DrawSummary(QPainter& painter, const QRectF& box, const ResultPicture& pict
                                                          : QStringLiteral("-"));
   rows.emplace_back(QStringLiteral("median absolute deviation"),
                     figures ? Fixed(figures->medianAbsoluteDeviation, 3) : QStringLiteral("-"));
-  if (figures && figures->weightedMedian) {
+  if (!FieldMap(picture) && figures && figures->weightedMedian) {
     rows.emplace_back(QStringLiteral("median weighted by 1/se(d)\u00b2"),
                       Fixed(*figures->weightedMedian, 3));
   }

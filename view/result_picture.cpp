@@ -114,7 +114,16 @@ ResultPicture PrepareResultPicture(std::shared_ptr<const ResultTable> table,
       const bool hasValue =
           r.field && (options.colourBy == ColourBy::Field ? r.field->rho.has_value()
                                                           : r.field->bouguerField.has_value());
-      (hasValue ? picture.coloured : picture.untrusted).push_back(index);
+      if (hasValue) {
+        picture.coloured.push_back(index);
+      } else if (r.field && r.field->note == FieldNote::kOutsideRockRange) {
+        // A field no rock has: its own mark and count, as a density beyond the range.
+        picture.beyondDensityRange.push_back(index);
+        ++picture.outsideRockRange;
+      } else {
+        picture.untrusted.push_back(index);
+        ++picture.noFieldValue;
+      }
     } else if (r.passed && (options.colourBy == ColourBy::D || r.se_d)) {
       picture.coloured.push_back(index);
     } else {
@@ -167,8 +176,25 @@ ResultPicture PrepareResultPicture(std::shared_ptr<const ResultTable> table,
     }
   }
 
-  if (const auto dRange = RobustRange(trusted.d)) {
-    picture.histogram = MakeHistogram(trusted.d, *dRange, s.figures->quartiles);
+  if (field) {
+    // The side panel follows the quantity coloured.
+    DSample shown;
+    for (const std::uint32_t i : picture.coloured) shown.d.push_back(ColourValue(picture, records[i]));
+    for (const std::uint32_t i : picture.beyondDensityRange) {
+      if (options.colourBy == ColourBy::Field && records[i].field->rho) {
+        shown.d.push_back(*records[i].field->rho);
+      }
+    }
+    shown.se.assign(shown.d.size(), std::nullopt);
+    picture.histogramFigures = ComputeDFigures(shown);
+    if (const auto range = RobustRange(shown.d)) {
+      picture.histogram = MakeHistogram(shown.d, *range, picture.histogramFigures->quartiles);
+    }
+  } else {
+    picture.histogramFigures = s.figures;
+    if (const auto dRange = RobustRange(trusted.d)) {
+      picture.histogram = MakeHistogram(trusted.d, *dRange, s.figures->quartiles);
+    }
   }
   return picture;
 }

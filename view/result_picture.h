@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crs/crs.h"
+#include "results/field_columns.h"
 #include "results/parasnis.h"
 #include "results/result_file_reader.h"
 #include "results/result_statistics.h"
@@ -24,9 +25,9 @@
 // (bouguer_field); the last two need a CSV written with a density field.
 enum class ColourBy { D, SeD, Field, Bouguer };
 
-// The densities that rocks near the surface can have, in g/cm3: from dry, porous sediment to the
-// densest common crystalline rocks. A colour range of d or of the field never reaches beyond it.
-inline constexpr ValueRange kRockDensityRange{1.5, 3.4};
+// The densities that rocks near the surface can have, in g/cm3 (results/field_columns.h). A colour
+// range of d or of the field never reaches beyond it.
+inline constexpr ValueRange kRockDensityRange{kRockDensityLow, kRockDensityHigh};
 
 struct PictureOptions {
   ColourBy colourBy = ColourBy::D;
@@ -91,9 +92,11 @@ struct ResultPicture {
   // the passed points that the trust rule leaves out (drawn in a mark of their own, beneath the
   // others, so that the least reliable d never take the strongest colours) and the coloured ones,
   // all trusted; points left out by an se(d) threshold are in none.
-  // Coloured by the field or its anomaly, `untrusted` holds the stations without a value instead,
-  // and nothing is grey. Coloured by d or the field, the points whose value lies beyond the
-  // density range are in `beyondDensityRange` instead of `coloured`, drawn in a mark of their own.
+  // Coloured by the field or its anomaly, `untrusted` holds the stations without a trusted
+  // estimate instead, `beyondDensityRange` those whose field lies outside the rock range
+  // (field_note), and nothing is grey. Coloured by d or the field, the points whose value lies
+  // beyond the density range are in `beyondDensityRange` instead of `coloured`, drawn in a mark of
+  // their own.
   std::vector<std::uint32_t> grey;
   std::vector<std::uint32_t> untrusted;
   std::vector<std::uint32_t> coloured;
@@ -104,7 +107,12 @@ struct ResultPicture {
   std::size_t colouredAbove = 0;
   ColourBarTicks colourBar;  // empty without a colour range
   DSummary summary;
+  // The side panel's histogram and figures: of the trusted d, or coloured by the field or its
+  // Bouguer anomaly, of that quantity at the stations that have it.
   Histogram histogram;
+  std::optional<DFigures> histogramFigures;
+  std::size_t outsideRockRange = 0;  // coloured by the field or its anomaly: field_note says so
+  std::size_t noFieldValue = 0;      // coloured by the field or its anomaly: no trusted estimate
   // The CRS of x and y when known: the map then draws the graticule and names the CRS.
   std::optional<Crs> crs;
 };

@@ -328,7 +328,12 @@ TEST_F(CompanionTest, AFlatPatchHasNoSeAndLeavesTheSummaryAlone) {
     EXPECT_EQ(Out(), "12 points written to " + result.string() +
                          ", 3 passed their minimum, 1 undefined; d: median 17.525, quartiles "
                          "17.525 and 17.525, MAD 0.000, weighted median 17.525 (from 1 point with "
-                         "se(d) at most 0.563, 2 x its median); se(d): median 0.282; Parasnis, "
+                         "se(d) at most 0.563, 2 x its median); se(d): median 0.282; 1 of the "
+                         "trusted d (100.0 %) outside the rock range 1.5 to 3.4 g/cm3: the local "
+                         "densities are unreliable here, because a density no rock has says that "
+                         "the anomaly itself follows the relief (a dense body under the high "
+                         "ground, a regional field not removed, or terrain missing from nte), or "
+                         "the windows hold too few stations for the noise; Parasnis, "
                          "whole survey: 17.576 (95 % interval 17.486 to 17.667 if the residuals "
                          "were independent) from 12 points; station spacing 1 m; fewer than half "
                          "of the points passed their minimum: tovrel-density-sweep shows how many "

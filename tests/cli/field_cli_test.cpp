@@ -123,7 +123,7 @@ TEST_F(FieldCliTest, RowsWrittenAfterTheFieldAreThoseOfTheRunWithoutIt) {
     const std::string_view plainRow(plain.data() + p, pEnd - p);
     const std::string_view fieldRow(field.data() + f, fEnd - f);
     ASSERT_EQ(fieldRow.substr(0, plainRow.size()), plainRow) << "row " << rows;
-    ASSERT_EQ(std::count(fieldRow.begin() + plainRow.size(), fieldRow.end(), ','), 5)
+    ASSERT_EQ(std::count(fieldRow.begin() + plainRow.size(), fieldRow.end(), ','), 6)
         << "row " << rows;
     p = pEnd + 2;
     f = fEnd + 2;

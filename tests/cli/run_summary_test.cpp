@@ -50,7 +50,11 @@ TEST(SummaryLine, FiguresComeFromTheTrustedPoints) {
       "x its median); se(d): median 0.100");
   EXPECT_EQ(SummaryLine("out.dat", 2, {2.6, 40}, false, {std::nullopt, std::nullopt}),
             "2 points written to out.dat, 2 passed their minimum; d: median 21.300, quartiles "
-            "11.950 and 30.650, MAD 18.700");
+            "11.950 and 30.650, MAD 18.700; 1 of the trusted d (50.0 %) outside the rock range "
+            "1.5 to 3.4 g/cm3: the local densities are unreliable here, because a density no "
+            "rock has says that the anomaly itself follows the relief (a dense body under the "
+            "high ground, a regional field not removed, or terrain missing from nte), or the "
+            "windows hold too few stations for the noise");
 }
 
 // A tiny or zero se(d) (a flat patch's d of -5.5e15 had se(d) 0 before such an se(d) became

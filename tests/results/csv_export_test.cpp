@@ -77,7 +77,7 @@ TEST(CsvTypes, NameATypeForEveryColumnOfTheHeader) {
       {true, true, false,
        "\"Real\",\"String\",\"Real\",\"Real\",\"Real\",\"Real\",\"Real\",\"Real\",\"Real\",\"Real\","
        "\"Real\",\"Real\",\"Real\",\"Real\",\"Integer\",\"Integer\",\"Integer(Boolean)\",\"Real\","
-       "\"String\",\"Real\",\"Real\",\"Integer\",\"Real\",\"Real\"\r\n"},
+       "\"String\",\"Real\",\"Real\",\"Integer\",\"Real\",\"Real\",\"String\"\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.types);

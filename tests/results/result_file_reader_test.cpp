@@ -336,8 +336,9 @@ TEST(ReadResultText, RejectsABadCsvRow) {
 TEST_F(ResultFileReaderTest, ReadsBackTheFieldColumns) {
   const FieldColumns fields[] = {
       {2.3456789012345, 0.0123, 37, -12.25, 1.0 / 3},
-      {std::nullopt, std::nullopt, 0, 4.5, std::nullopt},
+      {std::nullopt, std::nullopt, 0, 4.5, std::nullopt, FieldNote::kNoTrustedEstimate},
       {2.85, 0.5, 1, std::nullopt, -0.0},
+      {std::nullopt, std::nullopt, 12, 4.5, std::nullopt, FieldNote::kOutsideRockRange},
   };
   for (const bool withStation : {false, true}) {
     SCOPED_TRACE(withStation);
@@ -366,6 +367,7 @@ TEST_F(ResultFileReaderTest, ReadsBackTheFieldColumns) {
       EXPECT_EQ(read.n, fields[i].n);
       EXPECT_EQ(bits(read.bouguerReference), bits(fields[i].bouguerReference));
       EXPECT_EQ(bits(read.bouguerField), bits(fields[i].bouguerField));
+      EXPECT_EQ(read.note, fields[i].note);
       EXPECT_EQ(table.records[i].result.d, 13);
     }
   }
@@ -396,6 +398,26 @@ TEST(ReadResultText, RejectsFieldColumnsThatDisagree) {
     } catch (const ResultFileReadError& error) {
       EXPECT_EQ(std::string(error.what()), "out.csv, line 3: not a line of a density result file");
     }
+  }
+  // With field_note, an empty value has the note that fits its count, and a value none.
+  const std::string noted = std::string(kResultCsvHeader) +
+                            ",rho_field,rho_field_se,rho_field_n,bouguer_reference,bouguer_field,"
+                            "field_note\r\n" +
+                            start + "2.5,0.1,12,3,4,\r\n" + start + ",,0,3,,no trusted estimate\r\n" +
+                            start + ",,12,3,,outside rock range\r\n";
+  const ResultTable table = ReadResultText(noted, "out.csv");
+  ASSERT_EQ(table.records.size(), 3u);
+  EXPECT_EQ(table.records[2].field->note, FieldNote::kOutsideRockRange);
+  const std::string notedRows[] = {
+      "2.5,0.1,12,3,4,outside rock range",  // a value with a note
+      ",,12,3,,no trusted estimate",        // estimates and that note
+      ",,0,3,,outside rock range",          // no estimate and that note
+      ",,12,3,,",                           // no value and no note
+      ",,12,3,,out of range",               // a note of no kind
+  };
+  for (const std::string& row : notedRows) {
+    SCOPED_TRACE(row);
+    EXPECT_THROW(ReadResultText(noted + start + row + "\r\n", "out.csv"), ResultFileReadError);
   }
 }
 

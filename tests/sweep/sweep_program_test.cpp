@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "sweep/sweep_table.h"
 #include "tests/sweep/sweep_test_support.h"
@@ -61,14 +63,35 @@ TEST(SweepProgram, WritesTheTableSuggestsAPairAndDrawsThePlot) {
   const std::string csv = ReadWholeFile(table);
   EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
             "inner,outer,points,passed,trusted,median_d,q1_d,q3_d,mad_d,weighted_median_d,"
-            "weighted_median_se,median_se_d,suggested");
+            "weighted_median_se,median_se_d,suggested,criterion,field_radius");
   EXPECT_EQ(csv.find("500,2500,2000,"), csv.find("\r\n") + 2);
+  // Row by row: the suggested row has a criterion and a field radius of the outer radius or
+  // twice it, and the companion's command line names both.
   std::size_t rows = 0, suggested = 0;
-  for (std::size_t at = 0; (at = csv.find("\r\n", at)) != std::string::npos; at += 2) {
+  std::size_t begin = csv.find("\r\n") + 2;
+  for (std::size_t at = begin; (at = csv.find("\r\n", at)) != std::string::npos; at += 2) {
+    std::vector<std::string> fields;
+    std::stringstream row(csv.substr(begin, at - begin));
+    for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+    if (csv[at - 1] == ',') fields.emplace_back();
+    begin = at + 2;
     ++rows;
-    if (at >= 2 && csv.compare(at - 2, 2, ",1") == 0) ++suggested;
+    ASSERT_EQ(fields.size(), 15u);
+    if (fields[12] != "1") continue;
+    ++suggested;
+    ASSERT_FALSE(fields[13].empty());
+    const double outer = std::stod(fields[1]);
+    const double field = std::stod(fields[14]);
+    EXPECT_TRUE(field == outer || field == 2 * outer) << fields[14];
+    EXPECT_NE(run.err.find("the companion at the suggested setting: tovrel-density-cli "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(" --inner " + fields[0] + " --outer " + fields[1] +
+                           " --min 5 --undefined skip --field-radius " + fields[14] + " --csv "),
+              std::string::npos)
+        << run.err;
   }
-  EXPECT_EQ(rows, 4u);
+  EXPECT_EQ(rows, 3u);
   EXPECT_EQ(suggested, 1u);
   EXPECT_EQ(ReadWholeFile(plot).substr(1, 3), "PNG");
 }
@@ -102,17 +125,24 @@ TEST(SweepProgram, AnswersHelpAndVersion) {
 // As the companion names the point that ends its run, with the pair it ended.
 TEST(SweepProgram, NamesTheUndefinedPointThatEndsTheSweep) {
   const std::string points = std::string(TOVREL_TEST_DATA) + "/run_equal_nte_after_five_points.txt";
-  const ProgramRun run =
-      RunProgram(TOVREL_SWEEP_PATH, "--inner 1,2 --min 1 " + Quoted(points), Scratch("undefined"));
+  const ProgramRun run = RunProgram(TOVREL_SWEEP_PATH, "--inner 1,2 --min 1 --undefined stop " +
+                                                         Quoted(points),
+                                    Scratch("undefined"));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("tovrel-density-sweep: radii 1/5 m: point 30 (line 7): Floating point "
                          "division by zero; --undefined skip counts such points as not passed"),
             std::string::npos)
       << run.err;
-  const ProgramRun skipped = RunProgram(
-      TOVREL_SWEEP_PATH, "--inner 1,2 --min 1 --undefined skip " + Quoted(points),
-      Scratch("skipped"));
-  EXPECT_EQ(skipped.status, 0) << skipped.err;
+  // By default a flat patch is skipped, and counted per pair.
+  for (const std::string skip : {"", "--undefined skip "}) {
+    const ProgramRun skipped = RunProgram(
+        TOVREL_SWEEP_PATH, "--inner 1,2 --min 1 " + skip + Quoted(points), Scratch("skipped"));
+    EXPECT_EQ(skipped.status, 0) << skipped.err;
+    EXPECT_NE(skipped.err.find("tovrel-density-sweep: radii 1/5 m: 2 points undefined (a flat "
+                               "patch: disk and ring of the same mean nte), counted as not passed"),
+              std::string::npos)
+        << skipped.err;
+  }
 }
 
 TEST(SweepProgram, ReportsAFileWithoutUsableLineWithStatus1) {

@@ -380,7 +380,37 @@ std::shared_ptr<const ResultTable> FieldStations() {
                                           std::optional<double>(4.0), std::optional<double>()}) {
     add(rho);
   }
+  table->records.back().field->note = FieldNote::kNoTrustedEstimate;
+  // A station whose field the companion left empty as outside the rock range.
+  add(std::nullopt);
+  table->records.back().field->n = 12;
+  table->records.back().field->note = FieldNote::kOutsideRockRange;
   return table;
+}
+
+// Coloured by the field or its anomaly, the side panel's histogram and figures are of that
+// quantity, and a station left empty as outside the rock range has the mark of a density beyond
+// it and its own count.
+TEST(ResultPictureField, ThePanelFollowsTheQuantityColoured) {
+  const auto table = FieldStations();
+  const ResultPicture field =
+      PrepareResultPicture(table, "field.csv", {ColourBy::Field, std::nullopt});
+  EXPECT_EQ(field.beyondDensityRange, (std::vector<std::uint32_t>{4, 2}));
+  EXPECT_EQ(field.outsideRockRange, 1u);
+  EXPECT_EQ(field.noFieldValue, 1u);
+  ASSERT_TRUE(field.histogramFigures);
+  EXPECT_EQ(field.histogramFigures->count, 3u);  // 2.0, 2.6 and 4.0
+  EXPECT_DOUBLE_EQ(field.histogramFigures->quartiles.median, 2.6);
+  const ResultPicture bouguer =
+      PrepareResultPicture(table, "field.csv", {ColourBy::Bouguer, std::nullopt});
+  EXPECT_EQ(bouguer.beyondDensityRange, (std::vector<std::uint32_t>{4}));
+  ASSERT_TRUE(bouguer.histogramFigures);
+  EXPECT_DOUBLE_EQ(bouguer.histogramFigures->quartiles.median, 3);  // of 9, 3 and -11
+  // Coloured by d, the panel stays that of d.
+  const ResultPicture d = PrepareResultPicture(table, "field.csv", {ColourBy::D, std::nullopt});
+  EXPECT_DOUBLE_EQ(d.histogramFigures->quartiles.median, 2.5);
+  const QImage image = Render(bouguer, QSize(900, 560));
+  EXPECT_EQ(PixelOf(image, bouguer, 4000, 0), kBeyondDensityRange);
 }
 
 TEST(ResultPictureField, ColoursTheFieldAndMarksStationsWithoutAValue) {
@@ -388,7 +418,7 @@ TEST(ResultPictureField, ColoursTheFieldAndMarksStationsWithoutAValue) {
   const ResultPicture field =
       PrepareResultPicture(table, "field.csv", {ColourBy::Field, std::nullopt});
   EXPECT_EQ(field.coloured, (std::vector<std::uint32_t>{0, 1}));
-  EXPECT_EQ(field.beyondDensityRange, (std::vector<std::uint32_t>{2}));
+  EXPECT_EQ(field.beyondDensityRange, (std::vector<std::uint32_t>{4, 2}));
   EXPECT_EQ(field.untrusted, (std::vector<std::uint32_t>{3}));
   EXPECT_TRUE(field.grey.empty());
   const QImage image = Render(field, QSize(900, 560));
@@ -401,7 +431,7 @@ TEST(ResultPictureField, ColoursTheFieldAndMarksStationsWithoutAValue) {
   const ResultPicture bouguer =
       PrepareResultPicture(table, "field.csv", {ColourBy::Bouguer, std::nullopt});
   EXPECT_EQ(bouguer.coloured, (std::vector<std::uint32_t>{0, 1, 2}));
-  EXPECT_TRUE(bouguer.beyondDensityRange.empty());
+  EXPECT_EQ(bouguer.beyondDensityRange, (std::vector<std::uint32_t>{4}));
   EXPECT_EQ(bouguer.untrusted, (std::vector<std::uint32_t>{3}));
   EXPECT_EQ(ColourValue(bouguer, table->records[0]), 9);
 }

@@ -1,0 +1,174 @@
+#include "sweep/sweep_criterion.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <utility>
+
+JudgedStations FindJudgedStations(const std::vector<PointRecord>& points, double radiusM) {
+  JudgedStations out;
+  out.start.push_back(0);
+  if (points.empty() || !(radiusM > 0)) return out;
+  // A grid of squares of the radius's side: a station's neighbours lie in its square and the
+  // eight around it.
+  std::vector<std::pair<std::pair<long long, long long>, std::uint32_t>> cells(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    cells[i] = {{static_cast<long long>(std::floor(points[i].x / radiusM)),
+                 static_cast<long long>(std::floor(points[i].y / radiusM))},
+                static_cast<std::uint32_t>(i)};
+  }
+  std::sort(cells.begin(), cells.end());
+  const auto find = [&](long long cx, long long cy) {
+    const auto key = std::make_pair(std::make_pair(cx, cy), std::uint32_t{0});
+    return std::lower_bound(cells.begin(), cells.end(), key);
+  };
+  const double limit = radiusM * radiusM;
+  const auto neighboursOf = [&](std::size_t i, std::vector<std::uint32_t>& found) {
+    found.clear();
+    const long long cx = static_cast<long long>(std::floor(points[i].x / radiusM));
+    const long long cy = static_cast<long long>(std::floor(points[i].y / radiusM));
+    for (long long gx = cx - 1; gx <= cx + 1; ++gx) {
+      for (long long gy = cy - 1; gy <= cy + 1; ++gy) {
+        for (auto it = find(gx, gy); it != cells.end() && it->first == std::make_pair(gx, gy);
+             ++it) {
+          const PointRecord& p = points[it->second];
+          const double dx = p.x - points[i].x;
+          const double dy = p.y - points[i].y;
+          const double squared = dx * dx + dy * dy;
+          if (squared > 0 && squared <= limit) found.push_back(it->second);
+        }
+      }
+    }
+  };
+  // Every station where they number kCriterionFieldStations or fewer; else a subset whose step
+  // follows from the neighbours of a station on average, from a sample.
+  std::vector<std::uint32_t> found;
+  std::size_t step = 1;
+  if (points.size() > kCriterionFieldStations) {
+    std::size_t sampled = 0;
+    std::size_t total = 0;
+    const std::size_t sampleStep = std::max<std::size_t>(1, points.size() / 1000);
+    for (std::size_t i = 0; i < points.size(); i += sampleStep) {
+      neighboursOf(i, found);
+      total += found.size();
+      ++sampled;
+    }
+    const double perStation = 1 + static_cast<double>(total) / static_cast<double>(sampled);
+    const double wanted = static_cast<double>(kCriterionFieldStations) / perStation;
+    step = std::max<std::size_t>(
+        1, static_cast<std::size_t>(std::ceil(static_cast<double>(points.size()) / wanted)));
+  }
+  std::vector<std::uint32_t> slotOf(points.size(), UINT32_MAX);
+  if (step == 1) {
+    // The field at every station, as the companion makes it (its shrinkage sees them all).
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      slotOf[i] = static_cast<std::uint32_t>(i);
+      out.fieldStations.push_back(static_cast<std::uint32_t>(i));
+    }
+  }
+  const auto slot = [&](std::uint32_t i) {
+    if (slotOf[i] == UINT32_MAX) {
+      slotOf[i] = static_cast<std::uint32_t>(out.fieldStations.size());
+      out.fieldStations.push_back(i);
+    }
+    return slotOf[i];
+  };
+  for (std::size_t i = 0; i < points.size(); i += step) {
+    neighboursOf(i, found);
+    if (found.empty()) continue;
+    out.station.push_back(static_cast<std::uint32_t>(i));
+    out.slot.push_back(slot(static_cast<std::uint32_t>(i)));
+    for (const std::uint32_t j : found) out.neighbours.push_back(slot(j));
+    out.start.push_back(static_cast<std::uint32_t>(out.neighbours.size()));
+  }
+  return out;
+}
+
+namespace {
+
+struct Square {
+  double rq = 0;
+  double qq = 0;
+  double rr = 0;
+  std::size_t n = 0;
+};
+
+// `rho` holds the field's density at each of judged.fieldStations.
+std::optional<double> Roughness(const std::vector<PointRecord>& points,
+                                const JudgedStations& judged, const std::vector<double>& rho,
+                                double squareM) {
+  std::map<std::pair<long long, long long>, Square> squares;
+  for (std::size_t k = 0; k < judged.station.size(); ++k) {
+    double b = 0;
+    double nte = 0;
+    for (std::uint32_t m = judged.start[k]; m < judged.start[k + 1]; ++m) {
+      const std::uint32_t place = judged.neighbours[m];
+      const PointRecord& n = points[judged.fieldStations[place]];
+      b += n.faa - n.pom - rho[place] * n.nte;
+      nte += n.nte;
+    }
+    const double count = static_cast<double>(judged.start[k + 1] - judged.start[k]);
+    const PointRecord& p = points[judged.station[k]];
+    const double r = p.faa - p.pom - rho[judged.slot[k]] * p.nte - b / count;
+    const double q = p.nte - nte / count;
+    Square& square = squares[{static_cast<long long>(std::floor(p.x / squareM)),
+                              static_cast<long long>(std::floor(p.y / squareM))}];
+    square.rq += r * q;
+    square.qq += q * q;
+    square.rr += r * r;
+    ++square.n;
+  }
+  double sum = 0;
+  bool any = false;
+  for (const auto& [key, s] : squares) {
+    if (s.n < 3 || !(s.qq > 0)) continue;
+    const double fitted = s.rq * s.rq / s.qq;
+    const double noise = std::max(0.0, s.rr - fitted) / static_cast<double>(s.n - 1);
+    sum += fitted - noise;
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return sum / static_cast<double>(judged.station.size());
+}
+
+}  // namespace
+
+PairCriterion EvaluatePairCriterion(const std::vector<PointRecord>& points,
+                                    const JudgedStations& judged,
+                                    const std::vector<FieldEstimate>& trusted, double reference,
+                                    double outerM, double rockLow, double rockHigh) {
+  PairCriterion best;
+  if (judged.station.empty()) return best;
+  std::vector<FieldStation> stations;
+  stations.reserve(points.size());
+  for (const PointRecord& p : points) stations.push_back({p.x, p.y});
+  // The windows' balance depends on the pair alone: worked out once for both field radii.
+  std::size_t leftOut = 0;
+  const std::vector<FieldEstimate> balanced =
+      BalancedEstimates(trusted, stations, outerM, kMaxWindowOffset, 0, leftOut);
+  std::vector<FieldStation> targets;
+  targets.reserve(judged.fieldStations.size());
+  for (const std::uint32_t i : judged.fieldStations) targets.push_back(stations[i]);
+  std::vector<double> rho(targets.size());
+  for (const double factor : kFieldRadiusFactors) {
+    FieldSettings settings;
+    settings.radiusM = factor * outerM;
+    settings.windowRadiusM = outerM;
+    settings.balanced = true;
+    settings.shrinkTo = reference;
+    const DensityField field = ComputeDensityField(balanced, targets, settings);
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+      const std::optional<double>& value = field.values[k].rho;
+      rho[k] = value && *value >= rockLow && *value <= rockHigh ? *value : reference;
+    }
+    const std::optional<double> value = Roughness(points, judged, rho, settings.radiusM);
+    if (value && (!best.value || *value < *best.value)) {
+      best.value = value;
+      best.fieldRadiusM = settings.radiusM;
+    }
+  }
+  return best;
+}

@@ -1,0 +1,65 @@
+#include "sweep/sweep_criterion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "sweep/sweep_suggestion.h"
+
+namespace {
+
+// A 50 x 50 grid of stations 100 m apart over rough relief, the anomaly 2.67 nte plus a little
+// noise, and every station's estimate of d the same. The criterion is about 0 for the true
+// density and grows with the error of a wrong one.
+TEST(SweepCriterion, TheTrueDensityLeavesTheLeastRoughness) {
+  std::vector<PointRecord> points;
+  std::uint64_t state = 7;
+  const auto noise = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+  };
+  for (int i = 0; i < 2500; ++i) {
+    PointRecord p;
+    p.x = 100.0 * (i % 50);
+    p.y = 100.0 * (i / 50);
+    p.point = i + 1;
+    const double height = 500 + 120 * std::sin(p.x / 170) * std::cos(p.y / 230) + 60 * noise();
+    p.nte = 0.04193 * height;
+    p.faa = 2.67 * p.nte + 0.02 * noise();
+    points.push_back(p);
+  }
+  const JudgedStations judged = FindJudgedStations(points, 200);
+  ASSERT_EQ(judged.station.size(), points.size());
+  std::vector<double> criteria;
+  for (const double density : {2.67, 2.5, 2.2}) {
+    std::vector<FieldEstimate> trusted;
+    for (const PointRecord& p : points) trusted.push_back({p.x, p.y, density, 0.01});
+    const PairCriterion c =
+        EvaluatePairCriterion(points, judged, trusted, density, 500, 1.5, 3.4);
+    ASSERT_TRUE(c.value);
+    EXPECT_TRUE(c.fieldRadiusM == 500 || c.fieldRadiusM == 1000);
+    criteria.push_back(*c.value);
+  }
+  EXPECT_LT(std::fabs(criteria[0]), 0.01 * criteria[1]);
+  EXPECT_LT(criteria[1], criteria[2]);
+
+  // The suggestion takes the pair of the least criterion among the usable ones.
+  std::vector<PairFigures> pairs(3);
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    pairs[i].pair = {100.0 * static_cast<double>(i + 1), 500.0 * static_cast<double>(i + 1)};
+    pairs[i].points = pairs[i].passed = 1000;
+    DFigures figures;
+    figures.count = 500;
+    figures.weightedMedian = 2.6;
+    pairs[i].figures = figures;
+    pairs[i].weightedMedianSe = 0.01;
+    pairs[i].criterion = criteria[2 - i];
+    pairs[i].fieldRadiusM = pairs[i].pair.outerM;
+  }
+  const auto suggestion = SuggestPair(pairs);
+  ASSERT_TRUE(suggestion);
+  EXPECT_EQ(suggestion->pair, 2u);
+}
+
+}  // namespace
