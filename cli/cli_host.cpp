@@ -11,7 +11,8 @@
 
 #include "cli/interrupt.h"
 #include "density/parallel_work.h"
-#include "density/same_file.h"
+#include "files/file_error.h"
+#include "files/replace_file.h"
 #include "density/usable_cpus.h"
 #include "points/decimal_separator.h"
 #include "points/station_spacing.h"
@@ -21,17 +22,6 @@
 #include "results/disk_ring_result.h"
 
 namespace {
-
-constexpr char kCsvSameFile[] =
-    "CSV file name must not be the same as the input or output file name";
-
-// The CSV would empty the point file before pass 2 reads it, or share the result file's bytes.
-bool CsvNamesAnotherFile(const CliOptions& options) {
-  for (const std::string* other : {&options.pointFile, &options.resultFile}) {
-    if (options.csvFile == *other || NameSameExistingFile(options.csvFile, *other)) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -68,12 +58,10 @@ void CliHost::ResultLinesBegin() {
     if (csvMemory_ == nullptr) return;
     csvOut_ = &csvMemory_->File();
   } else {
-    if (CsvNamesAnotherFile(options_)) throw std::runtime_error(kCsvSameFile);
-    csv_ = OpenResultFile(options_.csvFile);
-    if (!csv_) {
-      throw std::runtime_error("Error by opening file " + options_.csvFile + ": " +
-                               std::strerror(errno));
-    }
+    // Written into its temporary, which takes the CSV's name when the run has ended: a failure
+    // or a second Ctrl+C leaves the CSV as it was.
+    csvTemporary_ = std::make_unique<TemporaryOutput>(options_.csvFile);
+    csv_.emplace(csvTemporary_->OpenStream(), options_.csvFile);
     csvOut_ = &*csv_;
   }
   WriteCsvHeader(*csvOut_, stations_.has_value(), fieldSettings_.has_value());
@@ -195,11 +183,23 @@ void CliHost::FinishField() {
 }
 
 bool CliHost::CheckCsvFile() {
-  if (options_.csvFile.empty() || !CsvNamesAnotherFile(options_)) return true;
-  ShowMessage(kCsvSameFile);
-  return false;
+  if (options_.csvFile.empty()) return true;
+  try {
+    CheckReplaceable(options_.csvFile);
+  } catch (const FileError& error) {
+    ReportError(error.what());
+    return false;
+  }
+  return true;
 }
 
 void CliHost::CloseCsv() {
-  if (csv_) CloseResultFile(*csv_);
+  if (!csv_) return;
+  CloseResultFile(*csv_);
+  csvTemporary_->Commit();
+}
+
+void CliHost::DiscardCsv() noexcept {
+  csv_.reset();
+  if (csvTemporary_) csvTemporary_->Discard();
 }

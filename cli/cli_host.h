@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "cli/run_summary.h"
 #include "cli/station_map.h"
 #include "density/point_file_report.h"
+#include "files/replace_file.h"
 #include "density/result_field.h"
 #include "density/run_host.h"
 #include "gis/csv_memory.h"
@@ -45,10 +47,8 @@ class CliHost : public RunHost {
   void SetStopRequested(bool requested) override;
   void CloseWindow() override {}
 
-  // Creates the CSV and writes its header, once the result file exists (so the same-file test can
-  // be made again on an existing file). Throws a std::runtime_error when the CSV names the point
-  // or the result file or cannot be opened, ResultFileWriteError when the header cannot be
-  // written.
+  // Creates the CSV's temporary and writes its header, once the result file exists. Throws
+  // FileError when it cannot be created, ResultFileWriteError when the header cannot be written.
   void ResultLinesBegin() override;
   // Keeps what pass 1 found in the point file.
   void PointLinesRead(const PointFileReport& report) override;
@@ -71,13 +71,15 @@ class CliHost : public RunHost {
   // The field FinishField computed; absent before it or without --field-radius.
   const std::optional<ResultField>& DensityField() const noexcept { return field_; }
 
-  // Before the run: false, with the message shown, when --csv names the point file or the result
-  // file (the same text or one existing file). A result file that the run has yet to create can
-  // only be compared by its text here; ResultLinesBegin tests again once it exists.
+  // Before the run, once the run's files have been checked against each other: false, with the
+  // cause printed, when the CSV may not be replaced or cannot be created (files/replace_file.h),
+  // so that nothing is written then.
   bool CheckCsvFile();
-  // Writes out and closes the CSV after a run that ended without an error; nothing without one.
-  // Throws ResultFileWriteError.
+  // Writes out and closes the CSV after a run that ended without an error, and gives it its name;
+  // nothing without one. Throws ResultFileWriteError and FileError.
   void CloseCsv();
+  // Leaves the CSV as it was before the run (a stop before its rows could be written).
+  void DiscardCsv() noexcept;
 
   // Prints an error that ended the run, like a message of the run.
   void ReportError(const std::string& text);
@@ -126,7 +128,8 @@ class CliHost : public RunHost {
   std::vector<double> nteOfWritten_;
   std::vector<double> gOfWritten_;
   std::optional<PointFileReport> pointFileReport_;
-  std::optional<ResultFile> csv_;  // open from the start of pass 2 when --csv is given
+  std::unique_ptr<TemporaryOutput> csvTemporary_;  // the --csv file's, from the start of pass 2
+  std::optional<ResultFile> csv_;  // open on csvTemporary_ from the start of pass 2
   CsvMemory* csvMemory_ = nullptr;  // borrowed; the CSV's place without --csv
   ResultFile* csvOut_ = nullptr;    // where the rows go: csv_ or csvMemory_'s file; null for none
   std::optional<ResultFieldSettings> fieldSettings_;  // with --field-radius

@@ -6,6 +6,8 @@
 
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
+#include "cli/companion_files.h"
+#include "cli/interrupt.h"
 #include "cli/gis_export.h"
 #include "cli/field_settings.h"
 #include "cli/point_file_messages.h"
@@ -61,11 +63,18 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     settings.referenceDensity = field.referenceDensity;
     host.UseField(settings);
   }
-  if (!host.CheckCsvFile()) return kExitRunError;
-  // The CRS and the GIS outputs are checked before the run, which a bad one would waste.
+  // The CRS, the run's files and its outputs are checked before the run, which a bad one would
+  // waste, and before its first byte is written.
   GisExport gis(command.options.gis, command.options.pointFile, command.options.resultFile,
                 command.options.csvFile);
-  if (const std::optional<int> status = gis.Prepare(err)) return *status;
+  if (const std::optional<int> status = gis.ResolveCrs(err)) return *status;
+  if (const std::optional<std::string> clash =
+          CompanionRunFiles(command.options, gis.CsvSidecar()).FindClash()) {
+    host.ReportError(*clash);
+    return kExitBadUsage;
+  }
+  if (!host.CheckCsvFile()) return kExitRunError;
+  if (const std::optional<int> status = gis.CheckOutputs(err)) return *status;
   std::optional<CsvMemory> csvMemory;
   if (command.options.gis.WantsTable() && command.options.csvFile.empty()) {
     try {
@@ -129,7 +138,7 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
   std::future<SurveySummary> survey =
       std::async(std::launch::async, [&host] { return host.SurveyFigures(); });
   const int gisStatus =
-      gis.Finish(csvMemory ? &*csvMemory : nullptr, host.Interrupted(), err);
+      gis.Finish(csvMemory ? &*csvMemory : nullptr, host.Interrupted(), err, &InterruptPending);
   std::string summary =
       SummaryLine(command.options.resultFile, host.LinesWritten(), host.DOfPassed(),
                   host.Interrupted(), host.SeOfPassed(), host.UndefinedWritten());

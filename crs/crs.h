@@ -71,8 +71,9 @@ std::string CrsSidecarPath(std::string_view dataPath);
 // that exists but cannot be read.
 std::optional<Crs> ReadCrsSidecar(const std::string& dataPath);
 
-// Writes the sidecar of `dataPath` and returns its name. Throws CrsFileError
-// "Error by writing file <sidecar>: <cause>".
+// Writes the sidecar of `dataPath`, whole or not at all (files/replace_file.h), and returns its
+// name. Throws CrsFileError "Error by opening file <sidecar>: <cause>" for a sidecar that may not
+// be replaced, "Error by writing file <sidecar>: <cause>".
 std::string WriteCrsSidecar(const std::string& dataPath, const Crs& crs);
 
 // The CRS of a program's outputs: --crs when given (`option` not empty), otherwise the sidecar of

@@ -12,7 +12,7 @@
 #include "density/point_file_report.h"
 #include "density/run_guards.h"
 #include "density/run_settings.h"
-#include "density/same_file.h"
+#include "files/run_files.h"
 #include "density/usable_lines.h"
 #include "points/parse_integer.h"
 #include "points/parse_locale_number.h"

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "files/file_error.h"
 #include "gis/gdal_handles.h"
 #include "gis/gis_columns.h"
 #include "gis/gis_error.h"
@@ -27,10 +28,21 @@ std::optional<T> WholeNumber(const std::string& text) {
 
 void WriteGeoPackage(const CsvTable& table, const std::string& path,
                      const std::optional<Crs>& crs) {
+  try {
+    const std::unique_ptr<TemporaryOutput> output = GisTemporary(path);
+    WriteGeoPackagePart(table, path, crs, nullptr);
+    output->Commit();
+  } catch (const FileError& error) {
+    throw GisError(error.what());
+  }
+}
+
+void WriteGeoPackagePart(const CsvTable& table, const std::string& path,
+                         const std::optional<Crs>& crs, GisStop stop) {
   GDALAllRegister();
   const GdalProblems problems;
   const auto fail = [&](const std::string& cause) {
-    throw GisError("Error by writing file " + path + ": " + cause);
+    throw GisError("Error by writing file " + path + ": " + GdalWriteCause(path, cause));
   };
   const std::optional<std::size_t> xColumn = table.Column("x");
   const std::optional<std::size_t> yColumn = table.Column("y");
@@ -76,7 +88,11 @@ void WriteGeoPackage(const CsvTable& table, const std::string& path,
       fail(problems.LastProblem());
     }
     OGRFeatureDefnH const definition = OGR_L_GetLayerDefn(layer);
+    constexpr std::size_t kRowsBetweenStopTests = 256;
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
+      if (stop != nullptr && r % kRowsBetweenStopTests == 0 && stop()) {
+        throw GisStopped("stopped while writing " + path);
+      }
       const std::vector<std::string>& row = table.rows[r];
       const auto badField = [&](std::size_t c) {
         fail("row " + std::to_string(r + 1) + ": " + table.columns[c] + " '" + row[c] +
@@ -128,5 +144,4 @@ void WriteGeoPackage(const CsvTable& table, const std::string& path,
     DiscardGisOutput(path);
     throw;
   }
-  FinishGisOutput(path);
 }

@@ -23,10 +23,12 @@
 struct GisModule {
   std::optional<Crs> (*resolveCrs)(std::string_view option, const std::string& pointFile);
   void (*checkGisOutput)(const std::string& path);
-  void (*writeGeoPackage)(const CsvTable& table, const std::string& path,
-                          const std::optional<Crs>& crs);
-  void (*writeGrid)(const std::vector<GridBand>& bands, const GridPlan& plan,
-                    const std::string& path, const std::optional<Crs>& crs);
+  // Into the part file only (WriteGeoPackagePart, WriteGridPart): the program gives the outputs
+  // their names, so that its own registry of temporaries (files/temporary_registry.h) knows them.
+  void (*writeGeoPackagePart)(const CsvTable& table, const std::string& path,
+                              const std::optional<Crs>& crs, GisStop stop);
+  void (*writeGridPart)(const std::vector<GridBand>& bands, const GridPlan& plan,
+                        const std::string& path, const std::optional<Crs>& crs, GisStop stop);
 };
 
 inline constexpr char kGisModuleFile[] = "tovrel-density-gis.so";

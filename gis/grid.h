@@ -9,6 +9,7 @@
 
 #include "crs/crs.h"
 #include "gis/csv_table.h"
+#include "gis/gis_error.h"
 
 // The companion's CSV as a GeoTIFF of grids: one Float32 band for each quantity the CSV holds,
 // interpolated by GDAL's gridding (GDALGridContextProcess with "invdistnn": the inverse distance
@@ -88,3 +89,10 @@ std::vector<GridBand> GridBands(const CsvTable& table, std::vector<std::string>&
 // GisError "Error by writing file <path>: <cause>".
 void WriteGrid(const std::vector<GridBand>& bands, const GridPlan& plan, const std::string& path,
                const std::optional<Crs>& crs);
+
+// The grid into the part file of `path` (gis/gis_output.h) only, for a caller that gives it its
+// name (GisTemporary) together with other outputs. `stop` is polled by GDAL's gridding as it goes
+// and between the strips written. Throws as WriteGrid, and GisStopped; the part file is removed
+// then.
+void WriteGridPart(const std::vector<GridBand>& bands, const GridPlan& plan,
+                   const std::string& path, const std::optional<Crs>& crs, GisStop stop);

@@ -35,8 +35,6 @@ namespace fs = std::filesystem;
 
 const std::string kData = TOVREL_TEST_DATA;
 const std::string kSurvey = kData + "/../../examples/survey.txt";
-const std::string kCsvSameFile =
-    "tovrel-density-cli: CSV file name must not be the same as the input or output file name\n";
 
 class CompanionTest : public testing::Test {
  protected:
@@ -510,7 +508,7 @@ TEST_F(CompanionTest, CsvLeavesTheResultFileAsItIs) {
 }
 
 // The CSV may name neither the point file nor the result file, by the same text or as one
-// existing file. A result file that does not exist yet is caught when pass 2 opens the CSV.
+// existing file, nor a result file that does not exist yet: bad usage before anything is written.
 TEST_F(CompanionTest, CsvRefusesToNameThePointOrTheResultFile) {
   const fs::path points = dir_ / "points.txt";
   fs::copy_file(kData + "/run_worked_example.txt", points);
@@ -519,26 +517,24 @@ TEST_F(CompanionTest, CsvRefusesToNameThePointOrTheResultFile) {
   const std::string result = (dir_ / "out.dat").string();
   const struct {
     std::string csv;
-    bool resultFileMade;
+    std::string first;  // the file the message names first
   } cases[] = {
-      {points.string(), false},
-      {result, false},
-      {(dir_ / "link.txt").string(), false},
-      {(dir_ / "." / "out.dat").string(), true},
+      {points.string(), "the point file " + points.string()},
+      {result, "the result file " + result},
+      {(dir_ / "link.txt").string(), "the point file " + points.string()},
+      {(dir_ / "." / "out.dat").string(), "the result file " + result},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.csv);
     fs::remove(result);
     EXPECT_EQ(Run({points.string(), result, "--inner", "1", "--outer", "2", "--min", "1", "--csv",
                    c.csv}),
-              1);
-    EXPECT_EQ(Err(), kCsvSameFile);
+              2);
+    EXPECT_EQ(Err(), "tovrel-density-cli: " + c.first + " and the CSV of --csv " + c.csv +
+                         " are one file; each output needs a file of its own\n");
     EXPECT_EQ(Out(), "");
     EXPECT_EQ(ReadBytes(points), original);
-    EXPECT_EQ(fs::exists(result), c.resultFileMade);
-    if (c.resultFileMade) {
-      EXPECT_EQ(fs::file_size(result), 170u);
-    }
+    EXPECT_FALSE(fs::exists(result));
   }
 }
 
