@@ -23,3 +23,11 @@ std::string OpenErrorText(const std::string& path, int error) {
 std::string WriteErrorText(const std::string& path, int error) {
   return "Error by writing file " + path + ": " + FileCauseText(error);
 }
+
+FileError OpenFailure(const std::string& path, int error) {
+  return FileError(OpenErrorText(path, error), FileCauseText(error));
+}
+
+FileError WriteFailure(const std::string& path, int error) {
+  return FileError(WriteErrorText(path, error), FileCauseText(error));
+}

@@ -7,7 +7,7 @@
 
 std::string ReadWholeFile(const std::string& path, std::size_t maxBytes) {
   const FileHandle file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw FileError(OpenErrorText(path, errno));
+  if (!file) throw OpenFailure(path, errno);
   std::string bytes;
   char buffer[1 << 16];
   for (;;) {
@@ -18,6 +18,6 @@ std::string ReadWholeFile(const std::string& path, std::size_t maxBytes) {
     bytes.append(buffer, count);
     if (count < sizeof buffer) break;
   }
-  if (std::ferror(file.Get()) != 0) throw FileError(OpenErrorText(path, errno != 0 ? errno : EIO));
+  if (std::ferror(file.Get()) != 0) throw OpenFailure(path, errno != 0 ? errno : EIO);
   return bytes;
 }

@@ -66,19 +66,19 @@ std::string TemporaryPathFor(const std::string& path) {
 }
 
 void CheckReplaceable(const std::string& path) {
-  if (const int refusal = RefusalOf(path)) throw FileError(OpenErrorText(path, refusal));
+  if (const int refusal = RefusalOf(path)) throw OpenFailure(path, refusal);
   if (WrittenInPlace(path)) return;
   const std::string temporary = TemporaryPathFor(path);
   const RegisteredTemporary registered(temporary);
   const Descriptor fd(CreateTemporary(temporary, path));
-  if (!fd) throw FileError(OpenErrorText(path, errno));
+  if (!fd) throw OpenFailure(path, errno);
   ::unlink(temporary.c_str());
 }
 
 void CommitTemporary(const std::string& temporary, const std::string& path) {
   const auto fail = [&](int error) {
     ::unlink(temporary.c_str());
-    throw FileError(WriteErrorText(path, error));
+    throw WriteFailure(path, error);
   };
   {
     const Descriptor fd(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC));
@@ -87,12 +87,12 @@ void CommitTemporary(const std::string& temporary, const std::string& path) {
   }
   if (const int refusal = RefusalOf(path)) fail(refusal);
   if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno);
-  if (const int error = SyncFolder(path)) throw FileError(WriteErrorText(path, error));
+  if (const int error = SyncFolder(path)) throw WriteFailure(path, error);
 }
 
 TemporaryOutput::TemporaryOutput(std::string path)
     : path_(std::move(path)), temporary_(TemporaryPathFor(path_)), inPlace_(WrittenInPlace(path_)) {
-  if (const int refusal = RefusalOf(path_)) throw FileError(OpenErrorText(path_, refusal));
+  if (const int refusal = RefusalOf(path_)) throw OpenFailure(path_, refusal);
   if (inPlace_) {
     temporary_ = path_;
     return;
@@ -105,13 +105,13 @@ TemporaryOutput::~TemporaryOutput() { Discard(); }
 std::FILE* TemporaryOutput::OpenStream() {
   if (inPlace_) {
     std::FILE* const stream = std::fopen(path_.c_str(), "wb");
-    if (stream == nullptr) throw FileError(OpenErrorText(path_, errno));
+    if (stream == nullptr) throw OpenFailure(path_, errno);
     return stream;
   }
   Descriptor fd(CreateTemporary(temporary_, path_));
-  if (!fd) throw FileError(OpenErrorText(path_, errno));
+  if (!fd) throw OpenFailure(path_, errno);
   std::FILE* const stream = ::fdopen(fd.Get(), "wb");
-  if (stream == nullptr) throw FileError(OpenErrorText(path_, errno));
+  if (stream == nullptr) throw OpenFailure(path_, errno);
   fd.Release();
   return stream;
 }
@@ -123,7 +123,7 @@ void TemporaryOutput::AlsoRemove(const std::string& suffix) {
 }
 
 void TemporaryOutput::Commit() {
-  if (done_) throw FileError(WriteErrorText(path_, EBADF));
+  if (done_) throw WriteFailure(path_, EBADF);
   if (inPlace_) {
     done_ = true;
     return;
@@ -152,22 +152,22 @@ ReplacingFile::ReplacingFile(std::string path)
     : output_(std::move(path)), file_(output_.OpenStream()) {}
 
 void ReplacingFile::Write(std::string_view bytes) {
-  if (!file_) throw FileError(WriteErrorText(Path(), EBADF));
+  if (!file_) throw WriteFailure(Path(), EBADF);
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_.Get()) != bytes.size()) {
     const int error = errno;
     Discard();
-    throw FileError(WriteErrorText(Path(), error));
+    throw WriteFailure(Path(), error);
   }
 }
 
 void ReplacingFile::Commit() {
-  if (!file_) throw FileError(WriteErrorText(Path(), EBADF));
+  if (!file_) throw WriteFailure(Path(), EBADF);
   int error = std::ferror(file_.Get()) != 0 ? EIO : 0;
   if (std::fflush(file_.Get()) != 0 && error == 0) error = errno;
   if (file_.Close() != 0 && error == 0) error = errno;
   if (error != 0) {
     Discard();
-    throw FileError(WriteErrorText(Path(), error));
+    throw WriteFailure(Path(), error);
   }
   output_.Commit();
 }

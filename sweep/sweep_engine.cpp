@@ -27,12 +27,16 @@ int WorkerCount(int workers) {
 
 }  // namespace
 
-SweepSurvey ReadSweepSurvey(const RunSettings& settings) {
+SweepSurvey ReadSweepSurvey(const RunSettings& settings, bool (*stop)()) {
   SweepSurvey survey;
   PointFileBlocks blocks(settings, nullptr);
   std::vector<PointRecord> block;
   std::vector<std::int64_t> lines;
   while (blocks.Next(block, &lines)) {
+    if (stop != nullptr && stop()) {
+      survey.stopped = true;
+      return survey;
+    }
     survey.points.insert(survey.points.end(), block.begin(), block.end());
     survey.lines.insert(survey.lines.end(), lines.begin(), lines.end());
   }

@@ -27,12 +27,14 @@ struct SweepSurvey {
   std::vector<PointRecord> points;  // in file order, repeated (x, y) pairs included
   std::vector<std::int64_t> lines;  // the line number of each point, counted from 1 over every line
   PointFileReport report;           // report.usableLines == points.size()
+  bool stopped = false;             // `stop` said so before the end of the file
 };
 
 // Reads every usable line of `settings.pointFilePath` under `settings.columns` and
 // `settings.decimalSeparator`, as pass 1 of the run does. Throws what pass 1 throws
-// (PointFileOpenError, PointFileDecodingError, PointFileReadError).
-SweepSurvey ReadSweepSurvey(const RunSettings& settings);
+// (PointFileOpenError, PointFileDecodingError, PointFileReadError). `stop`, when given, is asked
+// after each block of lines; true ends the reading with `stopped` set.
+SweepSurvey ReadSweepSurvey(const RunSettings& settings, bool (*stop)() = nullptr);
 
 // Receives the estimates, pair by pair and in file order within each block of points.
 class SweepSink {

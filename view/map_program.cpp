@@ -6,8 +6,10 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <memory>
 
+#include "files/run_files.h"
 #include "results/result_file_reader.h"
 #include "view/map_transform.h"
 #include "view/picture_file.h"
@@ -201,6 +203,22 @@ std::string MapHelpText() {
 }
 
 int DrawMapFile(const MapCommand& command, std::FILE* err) {
+  // The picture may replace none of what it is drawn from.
+  RunFiles files;
+  files.Input(command.resultFile, "the result file");
+  std::error_code ignored;
+  if (const std::string sidecar = CrsSidecarPath(command.resultFile);
+      std::filesystem::exists(sidecar, ignored)) {
+    files.Input(sidecar, "its CRS sidecar");
+  }
+  if (!command.crs.empty() && std::filesystem::is_regular_file(command.crs, ignored)) {
+    files.Input(command.crs, "the CRS file of --crs");
+  }
+  files.ReplacedOutput(command.imageFile, "the picture");
+  if (const std::optional<std::string> clash = files.FindClash()) {
+    std::fprintf(err, "%s: %s\n", kMapProgramName, clash->c_str());
+    return 2;
+  }
   std::optional<Crs> crs;
   try {
     crs = ResolveCrs(command.crs, command.resultFile);
