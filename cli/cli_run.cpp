@@ -61,6 +61,7 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     ResultFieldSettings settings;
     settings.radiusM = *field.radiusM;
     settings.referenceDensity = field.referenceDensity;
+    settings.stop = &InterruptPending;
     host.UseField(settings);
   }
   // The CRS, the run's files and its outputs are checked before the run, which a bad one would
@@ -99,9 +100,23 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     options.engine = command.options.engine;
     if (command.options.phaseTimes) options.phases = &phases;
     options.skipUndefined = command.options.skipUndefined;
+    options.stopPass1 = &InterruptPending;
     RunDensity(host, db, options);
     if (!host.MessageShown()) host.FinishField();
     host.CloseCsv();
+  } catch (const RunStoppedInPass1&) {
+    host.ReportError("stopped while reading the point file: nothing written, " +
+                     command.options.resultFile + " and every other output left as they were");
+    return kExitInterrupted;
+  } catch (const FieldStopped&) {
+    host.DiscardCsv();
+    host.ReportError("stopped while computing the density field: " + command.options.resultFile +
+                     " holds every point's line; " +
+                     (command.options.csvFile.empty()
+                          ? std::string()
+                          : "the CSV " + command.options.csvFile + " not written (left as it was); ") +
+                     "no GeoPackage or grid written");
+    return kExitInterrupted;
   } catch (const PointEstimateError& error) {
     host.ReportError(UndefinedPointMessage(error));
     return kExitRunError;

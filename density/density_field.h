@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 // A density field: every station gets a local reduction density from the trusted estimates of d
@@ -72,6 +73,14 @@ struct FieldSettings {
   double windowRadiusM = 0;
   double maxWindowOffset = kMaxWindowOffset;
   int threads = 0;  // 0 for one per usable processor (UsableCpuCount)
+  // Asked by each thread between its chunks of stations; true ends the field with FieldStopped.
+  bool (*stop)() = nullptr;
+};
+
+// The field was ended by FieldSettings::stop before it was complete.
+class FieldStopped : public std::runtime_error {
+ public:
+  FieldStopped() : std::runtime_error("stopped while computing the density field") {}
 };
 
 struct DensityField {

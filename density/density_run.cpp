@@ -116,6 +116,7 @@ void LoadPointTable(SqliteDb& db, const RunSettings& settings, const RunOptions&
   std::vector<PointRecord> block;
   std::vector<PointRecord> records;
   while (blocks.Next(block)) {
+    if (options.stopPass1 != nullptr && options.stopPass1()) throw RunStoppedInPass1();
     loaded += static_cast<std::int64_t>(block.size());
     if (options.loadOrder == LoadOrder::kKey) {
       records.insert(records.end(), block.begin(), block.end());

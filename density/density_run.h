@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "density/estimate_queue.h"
 #include "density/run_host.h"
@@ -59,6 +60,17 @@ struct RunOptions {
   std::size_t spatialBlockLines = kSpatialBlockLines;
   // With the index engine and LoadOrder::kKey; the other engine and order always load the table.
   IndexRows indexRows = IndexRows::kRecords;
+  // Asked after each block of pass 1, which asks the host nothing: true ends the run with
+  // RunStoppedInPass1 before the result file is opened. Null for a pass 1 that always runs to its
+  // end, as the window's does.
+  bool (*stopPass1)() = nullptr;
+};
+
+// The run ended in pass 1 on RunOptions::stopPass1: nothing was written, the result file is as it
+// was.
+class RunStoppedInPass1 : public std::runtime_error {
+ public:
+  RunStoppedInPass1() : std::runtime_error("stopped while reading the point file") {}
 };
 
 // The whole density run of the Calc button, on the caller's thread: the three checks of the file

@@ -63,6 +63,7 @@ ResultField ComputeResultField(const std::vector<PointRecord>& points,
   fieldSettings.radiusM = settings.radiusM;
   fieldSettings.windowRadiusM = settings.outerRadiusM;
   fieldSettings.threads = settings.threads;
+  fieldSettings.stop = settings.stop;
   const DensityField field = ComputeDensityField(trusted, stations, fieldSettings);
   out.lopsidedLeftOut = field.lopsidedLeftOut;
   if (reference.valid()) out.referenceDensity = reference.get();

@@ -21,6 +21,7 @@ struct ResultFieldSettings {
   // (the summary's), or their median where no estimate has an se(d).
   std::optional<double> referenceDensity;
   int threads = 0;  // 0 for one per usable processor (UsableCpuCount)
+  bool (*stop)() = nullptr;  // FieldSettings::stop
 };
 
 struct ResultField {
