@@ -587,8 +587,8 @@ TEST_F(CompanionTest, CsvWriteFailureReleasesThePointTable) {
   std::fclose(messages);
 }
 
-// Ctrl+C arrives while pass 1 waits for the point file, fed through a named pipe: the run goes on,
-// writes the first point's line in full and stops there.
+// Ctrl+C arrives while pass 2 waits for the point file, fed through a named pipe: the run writes
+// the first point's line in full and stops there.
 TEST_F(CompanionTest, CtrlCStopsAfterTheLineBeingHandled) {
   const fs::path pipe = dir_ / "points.fifo";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
@@ -599,8 +599,6 @@ TEST_F(CompanionTest, CtrlCStopsAfterTheLineBeingHandled) {
 
   int fd = OpenPipeForWriting(pipe, pid);
   ASSERT_GE(fd, 0) << "pass 1 never opened the pipe";
-  // The companion sits in pass 1, so its handler is in place.
-  ASSERT_EQ(kill(pid, SIGINT), 0);
   ASSERT_EQ(write(fd, points.data(), points.size()), static_cast<ssize_t>(points.size()));
   close(fd);
   // Pass 1 closes its reader before the result file is created; only then may pass 2 be fed,
@@ -608,6 +606,7 @@ TEST_F(CompanionTest, CtrlCStopsAfterTheLineBeingHandled) {
   ASSERT_TRUE(AwaitFile(result)) << "pass 1 never ended";
   fd = OpenPipeForWriting(pipe, pid);
   ASSERT_GE(fd, 0) << "pass 2 never opened the pipe";
+  ASSERT_EQ(kill(pid, SIGINT), 0);
   ASSERT_EQ(write(fd, points.data(), points.size()), static_cast<ssize_t>(points.size()));
   close(fd);
 
@@ -622,6 +621,31 @@ TEST_F(CompanionTest, CtrlCStopsAfterTheLineBeingHandled) {
                        ", 1 passed their minimum; d: median 2.375, quartiles 2.375 and 2.375, "
                        "MAD 0.000, weighted median 2.375 (from 1 point with se(d) at most 0.198, "
                        "2 x its median); se(d): median 0.099\n");
+}
+
+// Ctrl+C in pass 1 ends the run before the result file is opened: nothing is written, an
+// existing result file and CSV stay as they were.
+TEST_F(CompanionTest, CtrlCInPass1WritesNothing) {
+  const fs::path pipe = dir_ / "points.fifo";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path result = dir_ / "out_tovrel.dat";
+  const fs::path csv = dir_ / "out.csv";
+  std::ofstream(result) << "old result";
+  std::ofstream(csv) << "old csv";
+  const pid_t pid = Start({pipe.string(), result.string(), "--csv", csv.string()});
+  const int fd = OpenPipeForWriting(pipe, pid);
+  ASSERT_GE(fd, 0) << "pass 1 never opened the pipe";
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  const std::string points = ReadBytes(kData + "/run_worked_example.txt");
+  ASSERT_EQ(write(fd, points.data(), points.size()), static_cast<ssize_t>(points.size()));
+  close(fd);
+  EXPECT_EQ(Wait(pid), 130) << Err();
+  EXPECT_EQ(Err(), "tovrel-density-cli: stopped while reading the point file: nothing written, " +
+                       result.string() + " and every other output left as they were\n");
+  EXPECT_EQ(ReadBytes(result), "old result");
+  EXPECT_EQ(ReadBytes(csv), "old csv");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 5)
+      << "the pipe, the two files, standard output and error; no temporary";
 }
 
 // The point whose estimate ends the run is named from pass 2's own reading: the point file, fed
