@@ -78,7 +78,14 @@ void CliHost::SetProgressPosition(int position) {
 }
 
 void CliHost::ShowMessage(const std::string& text) {
+  // The run shows its own message for a result file that cannot be opened, without the cause; the
+  // failed open has just set errno, and the companion names the cause after it.
+  const int cause = errno;
   messageShown_ = true;
+  if (text == "Error by opening file " + options_.resultFile && cause != 0) {
+    ReportError(text + ": " + FileCauseText(cause));
+    return;
+  }
   ReportError(text);
 }
 
@@ -102,6 +109,14 @@ bool CliHost::Interrupted() const noexcept { return interruptActedOn_ || Interru
 
 void CliHost::PointLinesRead(const PointFileReport& report) {
   pointFileReport_ = report;
+  // Before the result file is opened: a grid that needs the station spacing, of a survey that has
+  // none, is refused before anything is written.
+  if (options_.gis.gridFile.size() > 0 && !options_.gis.gridSpacingM && report.usableLines > 0 &&
+      !report.distinctPositions) {
+    throw GridWithoutSpacing(
+        "--grid: the survey has no station spacing (fewer than two stations apart); give "
+        "--grid-spacing; nothing written");
+  }
   // Pass 2 writes a line for each usable line, and each goes into the figures (and the field's
   // rows): room for all of them at once, not by doubling and copying.
   const auto lines = static_cast<std::size_t>(std::max<std::int64_t>(report.usableLines, 0));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,13 @@
 // (ResultLinesBegin, the run's first call after it has opened the result file and written its
 // header), and a failure of the CSV throws out of the host's call, which ends the run like any
 // error of pass 2.
+// A grid asked for without --grid-spacing, of a survey whose usable lines all stand at one
+// position: thrown by CliHost::PointLinesRead, before the result file is opened. Bad usage.
+class GridWithoutSpacing : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class CliHost : public RunHost {
  public:
   // `messages` receives the run's messages and, when `showProgress` is set, the progress bar.
@@ -50,7 +58,7 @@ class CliHost : public RunHost {
   // Creates the CSV's temporary and writes its header, once the result file exists. Throws
   // FileError when it cannot be created, ResultFileWriteError when the header cannot be written.
   void ResultLinesBegin() override;
-  // Keeps what pass 1 found in the point file.
+  // Keeps what pass 1 found in the point file. Throws GridWithoutSpacing.
   void PointLinesRead(const PointFileReport& report) override;
   // Throws ResultFileWriteError when the CSV row cannot be written.
   void ResultLineWritten(const PointRecord& point, const DiskRingResult& result) override;

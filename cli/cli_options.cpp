@@ -179,7 +179,8 @@ OptionTable CliOptionTable(CliOptions& o) {
                      {},
                      "R",
                      "a density field: every station's local density, the\n"
-                     "weighted median of the trusted d within R metres (those\n"
+                     "weighted median of the trusted d within R metres (R at\n"
+                     "most 20000000, half the Earth's circumference; those\n"
                      "of lopsided windows, near the survey's edges, left out),\n"
                      "and the Bouguer anomaly faa - pom - rho * nte with it and\n"
                      "with the reference density; with --csv the columns\n"
@@ -195,8 +196,8 @@ OptionTable CliOptionTable(CliOptions& o) {
                    {},
                    "RHO",
                    "with --field-radius: the reference density of\n"
-                   "bouguer_reference in g/cm3 (default: the trusted points'\n"
-                   "weighted median, printed in the summary)",
+                   "bouguer_reference in g/cm3, 1.5 to 3.4 (default: the\n"
+                   "trusted points' weighted median, printed in the summary)",
                    nullptr};
   reference.apply = [&o](std::string_view value) {
     o.referenceDensity = std::string(value);

@@ -108,6 +108,9 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     host.ReportError("stopped while reading the point file: nothing written, " +
                      command.options.resultFile + " and every other output left as they were");
     return kExitInterrupted;
+  } catch (const GridWithoutSpacing& error) {
+    host.ReportError(error.what());
+    return kExitBadUsage;
   } catch (const FieldStopped&) {
     host.DiscardCsv();
     host.ReportError("stopped while computing the density field: " + command.options.resultFile +

@@ -418,7 +418,7 @@ TEST_F(CompanionTest, ReportsTheRunsMessagesWithStatusOne) {
        "tovrel-density-cli: '2.5' is not a valid integer value\n"},
       {{kData + "/run_worked_example.txt", (dir_ / "no folder" / "out.dat").string()},
        "tovrel-density-cli: Error by opening file " + (dir_ / "no folder" / "out.dat").string() +
-           "\n"},
+           ": No such file or directory\n"},
       {{kData + "/run_worked_example.txt", (dir_ / "out.dat").string(), "--csv",
         (dir_ / "no folder" / "out.csv").string()},
        "tovrel-density-cli: Error by opening file " + (dir_ / "no folder" / "out.csv").string() +
