@@ -1,5 +1,8 @@
 #include "cli/cli_host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <cerrno>
@@ -55,8 +58,8 @@ int CliHost::ColumnIndex(Quantity quantity) const {
 void CliHost::ResultLinesBegin() {
   if (csvOut_ != nullptr) return;
   if (options_.csvFile.empty()) {
-    if (csvMemory_ == nullptr) return;
-    csvOut_ = &csvMemory_->File();
+    if (!rowsFile_) return;
+    csvOut_ = &*rowsFile_;
   } else {
     // Written into its temporary, which takes the CSV's name when the run has ended: a failure
     // or a second Ctrl+C leaves the CSV as it was.
@@ -209,9 +212,42 @@ bool CliHost::CheckCsvFile() {
 }
 
 void CliHost::CloseCsv() {
+  if (rowsFile_) CloseResultFile(*rowsFile_);
   if (!csv_) return;
   CloseResultFile(*csv_);
   csvTemporary_->Commit();
+}
+
+void CliHost::WriteCsvToRowsFile(const std::string& folder) {
+  // A file without a name where the GIS outputs go (they need the room there anyway), or the
+  // system's temporary file where the file system cannot make one.
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::FILE* const fallback = std::tmpfile();
+    if (fallback == nullptr) throw OpenFailure("for the CSV's rows in " + folder, errno);
+    fd = ::dup(::fileno(fallback));
+    std::fclose(fallback);
+    if (fd < 0) throw OpenFailure("for the CSV's rows in " + folder, errno);
+  }
+  Descriptor own(fd);
+  // Two streams on one open file: the rows are written through one and read back through the
+  // other, which rewinds the shared offset first.
+  const int second = ::dup(own.Get());
+  if (second < 0) throw OpenFailure("for the CSV's rows in " + folder, errno);
+  Descriptor other(second);
+  FileHandle reader(::fdopen(own.Get(), "rb"));
+  if (!reader) throw OpenFailure("for the CSV's rows in " + folder, errno);
+  own.Release();
+  std::FILE* const writer = ::fdopen(other.Get(), "wb");
+  if (writer == nullptr) throw OpenFailure("for the CSV's rows in " + folder, errno);
+  other.Release();
+  rowsFile_.emplace(writer, "the CSV's rows for the GIS outputs in " + folder);
+  rowsReader_ = std::move(reader);
+}
+
+CsvRowStream CliHost::CsvRows() {
+  if (rowsReader_) return CsvRowStream(std::move(rowsReader_), "the CSV");
+  return CsvRowStream::Open(options_.csvFile);
 }
 
 void CliHost::DiscardCsv() noexcept {

@@ -17,7 +17,8 @@
 #include "files/replace_file.h"
 #include "density/result_field.h"
 #include "density/run_host.h"
-#include "gis/csv_memory.h"
+#include "files/file_handle.h"
+#include "gis/csv_rows.h"
 #include "results/result_file.h"
 
 // The companion as the run's host: the fields and columns come from the command line, messages
@@ -63,9 +64,13 @@ class CliHost : public RunHost {
   // Throws ResultFileWriteError when the CSV row cannot be written.
   void ResultLineWritten(const PointRecord& point, const DiskRingResult& result) override;
 
-  // Before the run, when there is no --csv file: the CSV is written into `memory` instead, for
-  // the GIS outputs; `memory` must outlive the run.
-  void WriteCsvTo(CsvMemory& memory) { csvMemory_ = &memory; }
+  // Before the run, when there is no --csv file: the CSV is written into a file without a name in
+  // `folder` instead (removed by the system however the program ends), for the GIS outputs.
+  // Throws FileError.
+  void WriteCsvToRowsFile(const std::string& folder);
+  // After CloseCsv: the CSV's rows for the GIS outputs, from the file of WriteCsvToRowsFile or the
+  // --csv file read back. Throws GisError.
+  CsvRowStream CsvRows();
 
   // Before the run: the station map of --stations for the CSV's station column.
   void UseStations(StationMap stations) { stations_ = std::move(stations); }
@@ -138,8 +143,9 @@ class CliHost : public RunHost {
   std::optional<PointFileReport> pointFileReport_;
   std::unique_ptr<TemporaryOutput> csvTemporary_;  // the --csv file's, from the start of pass 2
   std::optional<ResultFile> csv_;  // open on csvTemporary_ from the start of pass 2
-  CsvMemory* csvMemory_ = nullptr;  // borrowed; the CSV's place without --csv
-  ResultFile* csvOut_ = nullptr;    // where the rows go: csv_ or csvMemory_'s file; null for none
+  std::optional<ResultFile> rowsFile_;  // the CSV's place without --csv, for the GIS outputs
+  FileHandle rowsReader_;               // rowsFile_'s file, to read it back
+  ResultFile* csvOut_ = nullptr;        // where the rows go: csv_ or rowsFile_; null for none
   std::optional<ResultFieldSettings> fieldSettings_;  // with --field-radius
   std::vector<PointRecord> fieldPoints_;              // every line written, with a field
   std::vector<DiskRingResult> fieldResults_;

@@ -76,10 +76,9 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
   }
   if (!host.CheckCsvFile()) return kExitRunError;
   if (const std::optional<int> status = gis.CheckOutputs(err)) return *status;
-  std::optional<CsvMemory> csvMemory;
   if (command.options.gis.WantsTable() && command.options.csvFile.empty()) {
     try {
-      host.WriteCsvTo(csvMemory.emplace());
+      host.WriteCsvToRowsFile(gis.RowsFolder());
     } catch (const std::exception& error) {
       host.ReportError(error.what());
       return kExitRunError;
@@ -156,7 +155,7 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
   std::future<SurveySummary> survey =
       std::async(std::launch::async, [&host] { return host.SurveyFigures(); });
   const int gisStatus =
-      gis.Finish(csvMemory ? &*csvMemory : nullptr, host.Interrupted(), err, &InterruptPending);
+      gis.Finish([&host] { return host.CsvRows(); }, host.Interrupted(), err, &InterruptPending);
   std::string summary =
       SummaryLine(command.options.resultFile, host.LinesWritten(), host.DOfPassed(),
                   host.Interrupted(), host.SeOfPassed(), host.UndefinedWritten());

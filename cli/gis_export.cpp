@@ -114,7 +114,7 @@ std::optional<int> GisExport::CheckOutputs(std::FILE* err) const {
   return std::nullopt;
 }
 
-int GisExport::Write(const CsvTable& table, std::FILE* err, GisStop stop) const {
+int GisExport::Write(CsvRowStream* rows, std::FILE* err, GisStop stop) const {
   if (!crs_ && (options_.WantsTable() || !csvFile_.empty())) Say(err, NoCrsWarning(pointFile_));
   try {
     if (crs_ && !csvFile_.empty()) {
@@ -130,20 +130,21 @@ int GisExport::Write(const CsvTable& table, std::FILE* err, GisStop stop) const 
     std::vector<std::string> reports;
     if (!options_.gpkgFile.empty()) {
       gpkg = GisTemporary(options_.gpkgFile);
-      module_->writeGeoPackagePart(table, options_.gpkgFile, crs_, stop);
-      reports.push_back("wrote " + std::to_string(table.rows.size()) +
+      rows->Rewind();
+      module_->writeGeoPackagePart(*rows, options_.gpkgFile, crs_, stop);
+      reports.push_back("wrote " + std::to_string(rows->RowsRead()) +
                         " stations to the GeoPackage " + options_.gpkgFile + " (layer " +
                         std::string(kGpkgLayerName) + ")");
     }
     if (!options_.gridFile.empty()) {
-      const GridPlan plan = PlanGrid(table, options_.gridSpacingM);
+      const GridPlan plan = PlanGrid(*rows, options_.gridSpacingM);
       if (!options_.gridSpacingM) {
         Say(err, "grid spacing " + Metres(plan.spacingM) + " m, from the station spacing " +
                      Metres(*plan.stationSpacingM) +
                      " m (the median distance to the nearest station); --grid-spacing sets it");
       }
       std::vector<std::string> notes;
-      const std::vector<GridBand> bands = GridBands(table, notes);
+      const std::vector<GridBand> bands = GridBands(*rows, notes);
       for (const std::string& note : notes) Say(err, note);
       if (bands.empty()) {
         Say(err, "nothing to grid; " + options_.gridFile + " not written" +
@@ -189,19 +190,26 @@ std::string GisExport::StoppedText() const {
   return "the grid " + options_.gridFile + " not written (left as it was)";
 }
 
-int GisExport::Finish(CsvMemory* memory, bool interrupted, std::FILE* err, GisStop stop) const {
+int GisExport::Finish(const std::function<CsvRowStream()>& rows, bool interrupted,
+                      std::FILE* err, GisStop stop) const {
   if (interrupted) {
     if (options_.WantsTable()) Say(err, "stopped: " + StoppedText());
     return kExitDone;
   }
-  CsvTable table;
-  if (options_.WantsTable()) {
-    try {
-      table = memory != nullptr ? ParseCsvTable(memory->Text(), "the CSV") : ReadCsvTable(csvFile_);
-    } catch (const std::exception& error) {
-      Say(err, error.what());
-      return kExitRunError;
-    }
+  // Without a GeoPackage or a grid only the CSV's sidecar and the warnings: no rows to read.
+  if (!options_.WantsTable()) return Write(nullptr, err, stop);
+  try {
+    CsvRowStream stream = rows();
+    return Write(&stream, err, stop);
+  } catch (const GisError& error) {
+    Say(err, error.what());
+    return kExitRunError;
   }
-  return Write(table, err, stop);
+}
+
+std::string GisExport::RowsFolder() const {
+  const std::string& output = !options_.gpkgFile.empty() ? options_.gpkgFile : options_.gridFile;
+  if (output.empty()) return {};
+  const std::filesystem::path folder = std::filesystem::path(output).parent_path();
+  return folder.empty() ? std::string(".") : folder.string();
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "crs/crs.h"
-#include "gis/csv_memory.h"
+#include "gis/csv_rows.h"
 #include "gis/csv_table.h"
 #include "gis/gis_error.h"
 
@@ -57,12 +58,17 @@ class GisExport {
   // polled as they are written) or a failure of either leaves both as they were.
   // Returns the exit status: 0, 1 when an output could not be written (its cause printed), 2 for
   // a grid that would be too large, 130 when stopped.
-  int Write(const CsvTable& table, std::FILE* err, GisStop stop = nullptr) const;
+  // `rows` may be null when there is neither a GeoPackage nor a grid.
+  int Write(CsvRowStream* rows, std::FILE* err, GisStop stop = nullptr) const;
 
-  // Write for the run's CSV: held in `memory` when the run wrote it there, otherwise read back
-  // from the --csv file (a table only when a GeoPackage or a grid needs one). For a run stopped by
-  // Ctrl+C it only says that no GIS output was made.
-  int Finish(CsvMemory* memory, bool interrupted, std::FILE* err, GisStop stop = nullptr) const;
+  // Write for the run's CSV, read row by row from what `rows` opens (only when a GeoPackage or a
+  // grid needs it). For a run stopped by Ctrl+C it only says that no GIS output was made.
+  int Finish(const std::function<CsvRowStream()>& rows, bool interrupted, std::FILE* err,
+             GisStop stop = nullptr) const;
+
+  // The folder where the GIS outputs are written, for the CSV's rows of a run without --csv; empty
+  // without a GIS output.
+  std::string RowsFolder() const;
 
   const std::optional<Crs>& CrsKnown() const noexcept { return crs_; }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,13 +40,40 @@ void WriteGeoPackage(const CsvTable& table, const std::string& path,
 
 void WriteGeoPackagePart(const CsvTable& table, const std::string& path,
                          const std::optional<Crs>& crs, GisStop stop) {
+  std::size_t next = 0;
+  WriteGeoPackageRows(
+      table.columns,
+      [&](std::vector<std::string>& row) {
+        if (next >= table.rows.size()) return false;
+        row = table.rows[next++];
+        return true;
+      },
+      path, crs, stop);
+}
+
+void WriteGeoPackageStream(CsvRowStream& rows, const std::string& path,
+                           const std::optional<Crs>& crs, GisStop stop) {
+  WriteGeoPackageRows(
+      rows.Columns(), [&](std::vector<std::string>& row) { return rows.Next(row); }, path, crs,
+      stop);
+}
+
+void WriteGeoPackageRows(const std::vector<std::string>& columns,
+                         const std::function<bool(std::vector<std::string>& row)>& nextRow,
+                         const std::string& path, const std::optional<Crs>& crs, GisStop stop) {
   GDALAllRegister();
   const GdalProblems problems;
   const auto fail = [&](const std::string& cause) {
     throw GisError("Error by writing file " + path + ": " + GdalWriteCause(path, cause));
   };
-  const std::optional<std::size_t> xColumn = table.Column("x");
-  const std::optional<std::size_t> yColumn = table.Column("y");
+  const auto column = [&](std::string_view name) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (columns[i] == name) return i;
+    }
+    return std::nullopt;
+  };
+  const std::optional<std::size_t> xColumn = column("x");
+  const std::optional<std::size_t> yColumn = column("y");
   if (!xColumn || !yColumn) fail("the table has no x and y columns");
 
   const std::string part = GisPartPath(path);
@@ -71,14 +99,14 @@ void WriteGeoPackagePart(const CsvTable& table, const std::string& path,
     if (layer == nullptr) fail(problems.LastProblem());
 
     std::vector<GisFieldKind> kinds;
-    for (const std::string& column : table.columns) {
-      const GisFieldKind kind = CsvColumnKind(column);
+    for (const std::string& name : columns) {
+      const GisFieldKind kind = CsvColumnKind(name);
       kinds.push_back(kind);
       const OGRFieldType type = kind == GisFieldKind::kInteger ? OFTInteger
                                 : kind == GisFieldKind::kReal  ? OFTReal
                                                                : OFTString;
-      const FieldPtr field(OGR_Fld_Create(GpkgFieldName(column).c_str(), type));
-      if (column == "passed") OGR_Fld_SetSubType(field.get(), OFSTBoolean);
+      const FieldPtr field(OGR_Fld_Create(GpkgFieldName(name).c_str(), type));
+      if (name == "passed") OGR_Fld_SetSubType(field.get(), OFSTBoolean);
       if (OGR_L_CreateField(layer, field.get(), FALSE) != OGRERR_NONE) {
         fail(problems.LastProblem());
       }
@@ -89,13 +117,13 @@ void WriteGeoPackagePart(const CsvTable& table, const std::string& path,
     }
     OGRFeatureDefnH const definition = OGR_L_GetLayerDefn(layer);
     constexpr std::size_t kRowsBetweenStopTests = 256;
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    std::vector<std::string> row;
+    for (std::size_t r = 0; nextRow(row); ++r) {
       if (stop != nullptr && r % kRowsBetweenStopTests == 0 && stop()) {
         throw GisStopped("stopped while writing " + path);
       }
-      const std::vector<std::string>& row = table.rows[r];
       const auto badField = [&](std::size_t c) {
-        fail("row " + std::to_string(r + 1) + ": " + table.columns[c] + " '" + row[c] +
+        fail("row " + std::to_string(r + 1) + ": " + columns[c] + " '" + row[c] +
              "' is not what the column holds");
       };
       const FeaturePtr feature(OGR_F_Create(definition));

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "crs/crs.h"
+#include "gis/csv_rows.h"
 #include "gis/csv_table.h"
 #include "gis/gis_error.h"
 
@@ -28,3 +31,11 @@ void WriteGeoPackage(const CsvTable& table, const std::string& path, const std::
 // Throws as WriteGeoPackage, and GisStopped; the part file is removed then.
 void WriteGeoPackagePart(const CsvTable& table, const std::string& path,
                          const std::optional<Crs>& crs, GisStop stop);
+// The same from the CSV read row by row, for a CSV of any length.
+void WriteGeoPackageStream(CsvRowStream& rows, const std::string& path,
+                           const std::optional<Crs>& crs, GisStop stop);
+// The same from the rows that `nextRow` gives one at a time (false after the last), under the
+// header `columns`.
+void WriteGeoPackageRows(const std::vector<std::string>& columns,
+                         const std::function<bool(std::vector<std::string>& row)>& nextRow,
+                         const std::string& path, const std::optional<Crs>& crs, GisStop stop);
