@@ -125,6 +125,10 @@ int GisExport::Write(CsvRowStream* rows, std::FILE* err, GisStop stop) const {
                      " is the point file's own; the CSV's CRS is not written there");
       }
     }
+    if (rows != nullptr) rows->SetStop(stop);
+    const auto poll = [stop] {
+      if (stop != nullptr && stop()) throw GisStopped("stopped");
+    };
     std::unique_ptr<TemporaryOutput> gpkg;
     std::unique_ptr<TemporaryOutput> grid;
     std::vector<std::string> reports;
@@ -138,6 +142,7 @@ int GisExport::Write(CsvRowStream* rows, std::FILE* err, GisStop stop) const {
     }
     if (!options_.gridFile.empty()) {
       const GridPlan plan = PlanGrid(*rows, options_.gridSpacingM);
+      poll();
       if (!options_.gridSpacingM) {
         Say(err, "grid spacing " + Metres(plan.spacingM) + " m, from the station spacing " +
                      Metres(*plan.stationSpacingM) +
@@ -145,6 +150,7 @@ int GisExport::Write(CsvRowStream* rows, std::FILE* err, GisStop stop) const {
       }
       std::vector<std::string> notes;
       const std::vector<GridBand> bands = GridBands(*rows, notes);
+      poll();
       for (const std::string& note : notes) Say(err, note);
       if (bands.empty()) {
         Say(err, "nothing to grid; " + options_.gridFile + " not written" +

@@ -39,6 +39,7 @@ bool CsvRowStream::ReadBlock() {
   nextRow_ = 0;
   while (rows_.empty()) {
     if (atEnd_) return false;
+    if (stop_ != nullptr && stop_()) throw GisStopped("stopped while reading " + name_);
     std::string text = std::move(carry_);
     carry_.clear();
     const std::size_t start = text.size();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/file_handle.h"
+#include "gis/gis_error.h"
 
 // The companion's CSV read row by row from a file, a block of lines at a time, so that a GIS
 // output is made from a CSV of any length without holding it: the same fields as ParseCsvTable
@@ -29,6 +30,8 @@ class CsvRowStream {
   bool Next(std::vector<std::string>& row);
   // Back to the first row.
   void Rewind();
+  // Asked before each block of lines is read: true ends the reading with GisStopped.
+  void SetStop(GisStop stop) noexcept { stop_ = stop; }
   // The rows taken by Next since the start or the last Rewind.
   std::size_t RowsRead() const noexcept { return rowsRead_; }
 
@@ -48,4 +51,5 @@ class CsvRowStream {
   std::size_t nextRow_ = 0;
   bool atEnd_ = false;
   std::size_t rowsRead_ = 0;
+  GisStop stop_ = nullptr;
 };

@@ -59,6 +59,10 @@ void WriteGridPart(const std::vector<GridBand>& bands, const GridPlan& plan,
   DiscardGisOutput(path);
   GDALDriverH const driver = GDALGetDriverByName("GTiff");
   if (driver == nullptr) fail("GDAL has no GeoTIFF driver");
+  // A block cache of a few strips, so that the tiles are compressed and written as the strips
+  // go rather than all at the close, which no stop can cut short.
+  constexpr GIntBig kCacheBytes = GIntBig{64} << 20;
+  if (GDALGetCacheMax64() > kCacheBytes) GDALSetCacheMax64(kCacheBytes);
   try {
     char** options = nullptr;
     options = CSLSetNameValue(options, "COMPRESS", "DEFLATE");
