@@ -274,6 +274,6 @@ std::string ImportHelpText() {
          paragraph(
              "Exit status: 0 done, 1 an error (unreadable table, no usable row, a file that "
              "cannot be written), 2 bad usage (an unknown option or column, an ambiguous column, "
-             "a CRS that PROJ does not know or that does not fit, the table's own file as "
-             "POINT_FILE).");
+             "a CRS that PROJ does not know or that does not fit, an output that names the "
+             "table or another output), 130 stopped by Ctrl+C (nothing written).");
 }

@@ -199,7 +199,7 @@ std::string MapHelpText() {
          OptionHelpText(MapOptionTable(command), kMapHelpNameWidth) +
          "\n"
          "Exit status: 0 done, 1 the file or its .prj could not be read or the picture not\n"
-         "written, 2 bad usage or an unknown --crs.\n";
+         "written, 2 bad usage, an unknown --crs or an IMAGE_FILE that names the input.\n";
 }
 
 int DrawMapFile(const MapCommand& command, std::FILE* err) {
