@@ -2,9 +2,11 @@
 // run, a write-protected output, a full disk and Ctrl+C, each checked on what is left on disk.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -70,6 +72,32 @@ class OutputsTest : public testing::Test {
     return StartChild({program, arguments, io_.Path() / "stdout", io_.Path() / "stderr", {}});
   }
   std::string Err() const { return ReadBytes(io_.Path() / "stderr"); }
+  // Opens the named pipe for writing once the child has opened it for reading; -1 when the child
+  // ends or a minute passes first.
+  int OpenPipeForWriting(const fs::path& pipe, pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int fd = -1;
+    while ((fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+      if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return -1;
+      if (::waitpid(pid, nullptr, WNOHANG) == pid) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::fcntl(fd, F_SETFL, 0);
+    return fd;
+  }
+  // Feeds `bytes` to the child through the named pipe, Ctrl+C in the middle; the child's status.
+  int InterruptWhileFeeding(pid_t pid, const fs::path& pipe, const std::string& bytes) {
+    const int fd = OpenPipeForWriting(pipe, pid);
+    if (fd < 0) return -1;
+    const std::size_t half = bytes.size() / 2;
+    bool written = ::write(fd, bytes.data(), half) == static_cast<ssize_t>(half);
+    written = written && ::kill(pid, SIGINT) == 0;
+    written = written && ::write(fd, bytes.data() + half, bytes.size() - half) ==
+                             static_cast<ssize_t>(bytes.size() - half);
+    ::close(fd);
+    const int status = WaitChild(pid);
+    return written ? status : -1;
+  }
   std::string P(const std::string& name) const { return (dir_ / name).string(); }
   std::vector<std::string> Import(const std::string& table, const std::string& points) const {
     return {table,    points,     "--lon",     "longitude",    "--lat",    "latitude",
@@ -242,6 +270,52 @@ TEST_F(OutputsTest, CtrlCWhileTheGisFilesAreWrittenLeavesThem) {
     EXPECT_EQ(ReadBytes(dir_ / "g.gpkg"), "old GeoPackage");
     EXPECT_EQ(ReadBytes(dir_ / "g.tif"), "old grid");
     EXPECT_EQ(Leftovers(dir_), std::vector<std::string>());
+  }
+}
+
+// Ctrl+C while the sweep reads its survey and while the importer reads its table, both fed through
+// a named pipe: status 130, nothing written, the old outputs as they were.
+TEST_F(OutputsTest, CtrlCWhileReadingWritesNothing) {
+  const fs::path pipe = dir_ / "in.fifo";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::ofstream(dir_ / "old.csv") << "old table";
+  std::ofstream(dir_ / "old.txt") << "old points";
+  const std::map<std::string, std::string> before = Snapshot(dir_);
+
+  pid_t pid = Start(TOVREL_SWEEP_PATH, {pipe.string(), "--quiet", "--inner", "1000", "--table",
+                                        P("old.csv")});
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(InterruptWhileFeeding(pid, pipe, ReadBytes(kSurvey)), 130) << Err();
+  EXPECT_NE(Err().find("Stopped: no table or picture written"), std::string::npos) << Err();
+  EXPECT_EQ(Snapshot(dir_), before);
+
+  pid = Start(TOVREL_IMPORT_PATH, Import(pipe.string(), P("old.txt")));
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(InterruptWhileFeeding(pid, pipe, ReadBytes(kData + "/import_quoted_names.csv")), 130)
+      << Err();
+  EXPECT_NE(Err().find("tovrel-density-import: stopped: nothing written"), std::string::npos)
+      << Err();
+  EXPECT_EQ(Snapshot(dir_), before);
+  EXPECT_EQ(Leftovers(dir_), std::vector<std::string>());
+}
+
+// A grid without --grid-spacing of a survey with one position has no station spacing: refused
+// before the result file is made.
+TEST_F(OutputsTest, AGridOfOnePositionIsRefusedBeforeAnythingIsWritten) {
+  for (const std::string points :
+       {"1 2 1 10 5 1\n", "1 2 1 10 5 1\n1 2 2 11 6 1\n1 2 3 9 4 1\n"}) {
+    SCOPED_TRACE(points);
+    std::ofstream(dir_ / "one.txt") << points;
+    EXPECT_EQ(Run(TOVREL_CLI_PATH, {P("one.txt"), P("one.dat"), "--min", "0", "--grid",
+                                    P("one.tif"), "--gpkg", P("one.gpkg")}),
+              2);
+    EXPECT_NE(Err().find("--grid: the survey has no station spacing (fewer than two stations "
+                         "apart); give --grid-spacing; nothing written"),
+              std::string::npos)
+        << Err();
+    EXPECT_FALSE(fs::exists(dir_ / "one.dat"));
+    EXPECT_FALSE(fs::exists(dir_ / "one.gpkg"));
+    EXPECT_FALSE(fs::exists(dir_ / "one.tif"));
   }
 }
 
