@@ -112,12 +112,12 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     return kExitBadUsage;
   } catch (const FieldStopped&) {
     host.DiscardCsv();
+    const std::string csv = command.options.csvFile.empty()
+                                ? std::string()
+                                : "the CSV " + command.options.csvFile +
+                                      " not written (left as it was); ";
     host.ReportError("stopped while computing the density field: " + command.options.resultFile +
-                     " holds every point's line; " +
-                     (command.options.csvFile.empty()
-                          ? std::string()
-                          : "the CSV " + command.options.csvFile + " not written (left as it was); ") +
-                     "no GeoPackage or grid written");
+                     " holds every point's line; " + csv + "no GeoPackage or grid written");
     return kExitInterrupted;
   } catch (const PointEstimateError& error) {
     host.ReportError(UndefinedPointMessage(error));

@@ -35,7 +35,9 @@ void CheckGisOutput(const std::string& path) {
 std::unique_ptr<TemporaryOutput> GisTemporary(const std::string& path) {
   auto temporary = std::make_unique<TemporaryOutput>(path);
   // GDAL reads back and seeks in what it writes: a device or a pipe cannot hold a GeoPackage.
-  if (temporary->InPlace()) throw FileError("Error by opening file " + path + ": not a regular file");
+  if (temporary->InPlace()) {
+    throw FileError("Error by opening file " + path + ": not a regular file");
+  }
   for (const char* suffix : kGdalCompanions) temporary->AlsoRemove(suffix);
   return temporary;
 }
