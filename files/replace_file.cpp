@@ -33,10 +33,17 @@ std::string FolderOf(const std::string& path) {
 // existing output. -1 with errno set when it cannot be made.
 int CreateTemporary(const std::string& temporary, const std::string& path) {
   struct stat status {};
-  const mode_t mode = ::stat(path.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0666;
+  const bool exists = ::stat(path.c_str(), &status) == 0;
   const int fd =
       ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd >= 0 && mode != 0666) ::fchmod(fd, mode);
+  if (fd < 0 || !exists) return fd;
+  // A file replaced by root for its owner stays its owner's; where that is not allowed, it
+  // becomes the writer's, as a new file would.
+  if (::geteuid() == 0) {
+    const int owned = ::fchown(fd, status.st_uid, status.st_gid);
+    static_cast<void>(owned);
+  }
+  ::fchmod(fd, status.st_mode & 07777);
   return fd;
 }
 
@@ -65,10 +72,18 @@ std::string TemporaryPathFor(const std::string& path) {
   return part.string();
 }
 
+std::string ReplacedPath(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::canonical(path, error);
+  return error ? path : target.string();
+}
+
 void CheckReplaceable(const std::string& path) {
   if (const int refusal = RefusalOf(path)) throw OpenFailure(path, refusal);
   if (WrittenInPlace(path)) return;
-  const std::string temporary = TemporaryPathFor(path);
+  const std::string temporary = TemporaryPathFor(ReplacedPath(path));
   const RegisteredTemporary registered(temporary);
   const Descriptor fd(CreateTemporary(temporary, path));
   if (!fd) throw OpenFailure(path, errno);
@@ -91,7 +106,10 @@ void CommitTemporary(const std::string& temporary, const std::string& path) {
 }
 
 TemporaryOutput::TemporaryOutput(std::string path)
-    : path_(std::move(path)), temporary_(TemporaryPathFor(path_)), inPlace_(WrittenInPlace(path_)) {
+    : path_(std::move(path)),
+      target_(ReplacedPath(path_)),
+      temporary_(TemporaryPathFor(target_)),
+      inPlace_(WrittenInPlace(path_)) {
   if (const int refusal = RefusalOf(path_)) throw OpenFailure(path_, refusal);
   if (inPlace_) {
     temporary_ = path_;
@@ -108,7 +126,7 @@ std::FILE* TemporaryOutput::OpenStream() {
     if (stream == nullptr) throw OpenFailure(path_, errno);
     return stream;
   }
-  Descriptor fd(CreateTemporary(temporary_, path_));
+  Descriptor fd(CreateTemporary(temporary_, target_));
   if (!fd) throw OpenFailure(path_, errno);
   std::FILE* const stream = ::fdopen(fd.Get(), "wb");
   if (stream == nullptr) throw OpenFailure(path_, errno);
@@ -129,7 +147,7 @@ void TemporaryOutput::Commit() {
     return;
   }
   try {
-    CommitTemporary(temporary_, path_);
+    CommitTemporary(temporary_, target_);
   } catch (...) {
     Discard();
     throw;

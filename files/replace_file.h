@@ -23,8 +23,13 @@
 // regular file (/dev/null, a terminal, a named pipe) is written in place: there is nothing to
 // replace, and a rename would replace the device itself.
 
-// The hidden temporary written for `path`.
+// The hidden temporary written for `path` (lexically: beside the name given).
 std::string TemporaryPathFor(const std::string& path);
+
+// The file that writing `path` replaces: the file a symbolic link leads to (so that the link
+// stays a link and its file gets the new bytes), otherwise `path` itself. Its temporary is
+// TemporaryPathFor(ReplacedPath(path)), beside the file replaced.
+std::string ReplacedPath(const std::string& path);
 
 // Before anything is written, so that an output that cannot be made costs no work: throws
 // FileError "Error by opening file <path>: <cause>" when `path` is refused as above or no
@@ -65,6 +70,7 @@ class TemporaryOutput {
 
  private:
   std::string path_;
+  std::string target_;  // ReplacedPath(path_)
   std::string temporary_;
   std::vector<std::string> companions_;
   std::vector<std::unique_ptr<RegisteredTemporary>> registered_;

@@ -44,7 +44,8 @@ void RunFiles::Output(const std::string& path, const std::string& role) {
 void RunFiles::ReplacedOutput(const std::string& path, const std::string& role) {
   if (path.empty()) return;
   entries_.push_back({path, role, true});
-  entries_.push_back({TemporaryPathFor(path), "the temporary file of " + role, true});
+  entries_.push_back(
+      {TemporaryPathFor(ReplacedPath(path)), "the temporary file of " + role, true});
 }
 
 void RunFiles::AllowPair(const std::string& roleA, const std::string& roleB) {

@@ -21,7 +21,9 @@ constexpr unsigned long long kFullDiskBytes = 1 << 20;
 
 }  // namespace
 
-std::string GisPartPath(const std::string& path) { return TemporaryPathFor(path); }
+std::string GisPartPath(const std::string& path) {
+  return TemporaryPathFor(ReplacedPath(path));
+}
 
 void CheckGisOutput(const std::string& path) {
   try {

@@ -142,6 +142,19 @@ TEST(ReplacingFile, RefusesWhatCannotBeReplaced) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 2);
 }
 
+// A symbolic link stays a link: the file it leads to gets the new bytes, its temporary beside it.
+TEST(ReplacingFile, WritesThroughASymbolicLink) {
+  const TestFolder folder("tovrel_replace");
+  fs::create_directory(folder.Path() / "real");
+  WriteText(folder.Path() / "real" / "a.csv", "old");
+  fs::create_symlink(folder.Path() / "real" / "a.csv", folder.Path() / "link.csv");
+  WriteFileReplacing((folder.Path() / "link.csv").string(), "new");
+  EXPECT_TRUE(fs::is_symlink(folder.Path() / "link.csv"));
+  EXPECT_EQ(ReadBytes(folder.Path() / "real" / "a.csv"), "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path() / "real"), fs::directory_iterator()),
+            1);
+}
+
 // A device is written in place, never replaced.
 TEST(ReplacingFile, WritesADeviceInPlace) {
   WriteFileReplacing("/dev/null", "bytes");
