@@ -432,6 +432,9 @@ TEST_F(CompanionTest, ReportsTheRunsMessagesWithStatusOne) {
     unsetenv("LC_ALL");
     EXPECT_EQ(Err(), c.message);
     EXPECT_EQ(Out(), "");
+    // Nothing is written where the run could not start: no result file of a header alone for a
+    // CSV that cannot be made.
+    EXPECT_FALSE(fs::exists(dir_ / "out.dat"));
   }
 }
 
