@@ -9,3 +9,17 @@ void InstallInterruptHandler();
 
 bool InterruptPending() noexcept;
 void ClearInterrupt() noexcept;
+
+#include <stdexcept>
+
+// Thrown by a phase that heard Ctrl+C (ThrowIfInterrupted) where its program catches it and says
+// what was and was not written.
+class Interrupted : public std::runtime_error {
+ public:
+  Interrupted() : std::runtime_error("stopped by Ctrl+C") {}
+};
+
+// Throws Interrupted when Ctrl+C is pending; for the loops of a phase, every few thousand items.
+inline void ThrowIfInterrupted() {
+  if (InterruptPending()) throw Interrupted();
+}

@@ -232,6 +232,8 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
     table = ReadTable(bytes);
   } catch (const TableError& error) {
     return RunError(err, options.table + ": " + error.what());
+  } catch (const Interrupted&) {
+    return Stopped(err, kNothingWritten);
   }
   bytes = std::string();
 
@@ -239,6 +241,8 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
   ImportOutcome outcome;
   try {
     outcome = ImportStations(table, options);
+  } catch (const Interrupted&) {
+    return Stopped(err, kNothingWritten);
   } catch (const ImportUsageError& error) {
     return BadUsage(err, error.what());
   } catch (const CrsError& error) {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "files/interrupt.h"
 #include "tables/csv.h"
 
 namespace {
@@ -77,6 +78,7 @@ Table ReadTable(std::string_view text) {
     }
     table.header = std::move(record.fields);
     while (reader.Next(record)) {
+      if ((table.rows.size() & 0xFFF) == 0) ThrowIfInterrupted();
       table.rows.push_back({record.line, std::move(record.fields), std::move(record.malformed)});
     }
   } catch (const CsvError& error) {
