@@ -14,19 +14,15 @@
 
 #include "cli/interrupt.h"
 #include "density/parallel_work.h"
+#include "density/usable_cpus.h"
 #include "files/file_error.h"
 #include "files/replace_file.h"
-#include "density/usable_cpus.h"
 #include "points/decimal_separator.h"
 #include "points/station_spacing.h"
 #include "results/parasnis.h"
 #include "points/parse_locale_number.h"
 #include "results/csv_export.h"
 #include "results/disk_ring_result.h"
-
-namespace {
-
-}  // namespace
 
 CliHost::CliHost(CliOptions options, std::FILE* messages, bool showProgress)
     : options_(std::move(options)),

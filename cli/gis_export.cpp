@@ -116,6 +116,14 @@ std::optional<int> GisExport::CheckOutputs(std::FILE* err) const {
 
 int GisExport::Write(CsvRowStream* rows, std::FILE* err, GisStop stop) const {
   if (!crs_ && (options_.WantsTable() || !csvFile_.empty())) Say(err, NoCrsWarning(pointFile_));
+  // The GeoPackage waits for the grid: a grid that fails leaves it unwritten too, as it was.
+  bool gpkgWaits = false;
+  const auto notEither = [&] {
+    if (gpkgWaits) {
+      Say(err, "the GeoPackage " + options_.gpkgFile +
+                   " is not written either (it takes its name together with the grid)");
+    }
+  };
   try {
     if (crs_ && !csvFile_.empty()) {
       if (const std::string sidecar = CsvSidecar(); !sidecar.empty()) {
@@ -136,6 +144,7 @@ int GisExport::Write(CsvRowStream* rows, std::FILE* err, GisStop stop) const {
       gpkg = GisTemporary(options_.gpkgFile);
       rows->Rewind();
       module_->writeGeoPackagePart(*rows, options_.gpkgFile, crs_, stop);
+      gpkgWaits = !options_.gridFile.empty();
       reports.push_back("wrote " + std::to_string(rows->RowsRead()) +
                         " stations to the GeoPackage " + options_.gpkgFile + " (layer " +
                         std::string(kGpkgLayerName) + ")");
@@ -153,8 +162,8 @@ int GisExport::Write(CsvRowStream* rows, std::FILE* err, GisStop stop) const {
       poll();
       for (const std::string& note : notes) Say(err, note);
       if (bands.empty()) {
-        Say(err, "nothing to grid; " + options_.gridFile + " not written" +
-                     (gpkg ? ", nor the GeoPackage " + options_.gpkgFile : std::string()));
+        Say(err, "nothing to grid; " + options_.gridFile + " not written");
+        notEither();
         return kExitRunError;
       }
       grid = GisTemporary(options_.gridFile);
@@ -170,6 +179,7 @@ int GisExport::Write(CsvRowStream* rows, std::FILE* err, GisStop stop) const {
     // A stop heard after the last row or strip still leaves both outputs as they were.
     if (stop != nullptr && stop()) throw GisStopped("stopped");
     if (gpkg) gpkg->Commit();
+    gpkgWaits = false;
     if (grid) grid->Commit();
     for (const std::string& report : reports) Say(err, report);
   } catch (const GisStopped&) {
@@ -177,9 +187,11 @@ int GisExport::Write(CsvRowStream* rows, std::FILE* err, GisStop stop) const {
     return kExitInterrupted;
   } catch (const GisUsageError& error) {
     Say(err, error.what());
+    notEither();
     return kExitBadUsage;
   } catch (const std::exception& error) {
     Say(err, error.what());
+    notEither();
     return kExitRunError;
   }
   return kExitDone;
