@@ -116,12 +116,17 @@ std::optional<int> GisExport::CheckOutputs(std::FILE* err) const {
 
 int GisExport::Write(CsvRowStream* rows, std::FILE* err, GisStop stop) const {
   if (!crs_ && (options_.WantsTable() || !csvFile_.empty())) Say(err, NoCrsWarning(pointFile_));
-  // The GeoPackage waits for the grid: a grid that fails leaves it unwritten too, as it was.
-  bool gpkgWaits = false;
-  const auto notEither = [&] {
-    if (gpkgWaits) {
-      Say(err, "the GeoPackage " + options_.gpkgFile +
-                   " is not written either (it takes its name together with the grid)");
+  // The GeoPackage waits for the grid, so that a stop leaves both as they were; a grid that
+  // cannot be made does not cost the complete GeoPackage, which then takes its name alone.
+  std::unique_ptr<TemporaryOutput> gpkg;
+  std::string gpkgReport;
+  const auto keepGeoPackage = [&] {
+    if (gpkg == nullptr || gpkgReport.empty()) return;
+    try {
+      gpkg->Commit();
+      Say(err, gpkgReport);
+    } catch (const std::exception& error) {
+      Say(err, error.what());
     }
   };
   try {
@@ -137,17 +142,14 @@ int GisExport::Write(CsvRowStream* rows, std::FILE* err, GisStop stop) const {
     const auto poll = [stop] {
       if (stop != nullptr && stop()) throw GisStopped("stopped");
     };
-    std::unique_ptr<TemporaryOutput> gpkg;
     std::unique_ptr<TemporaryOutput> grid;
-    std::vector<std::string> reports;
+    std::string gridReport;
     if (!options_.gpkgFile.empty()) {
       gpkg = GisTemporary(options_.gpkgFile);
       rows->Rewind();
       module_->writeGeoPackagePart(*rows, options_.gpkgFile, crs_, stop);
-      gpkgWaits = !options_.gridFile.empty();
-      reports.push_back("wrote " + std::to_string(rows->RowsRead()) +
-                        " stations to the GeoPackage " + options_.gpkgFile + " (layer " +
-                        std::string(kGpkgLayerName) + ")");
+      gpkgReport = "wrote " + std::to_string(rows->RowsRead()) + " stations to the GeoPackage " +
+                   options_.gpkgFile + " (layer " + std::string(kGpkgLayerName) + ")";
     }
     if (!options_.gridFile.empty()) {
       const GridPlan plan = PlanGrid(*rows, options_.gridSpacingM);
@@ -162,36 +164,41 @@ int GisExport::Write(CsvRowStream* rows, std::FILE* err, GisStop stop) const {
       poll();
       for (const std::string& note : notes) Say(err, note);
       if (bands.empty()) {
+        keepGeoPackage();
         Say(err, "nothing to grid; " + options_.gridFile + " not written");
-        notEither();
         return kExitRunError;
       }
       grid = GisTemporary(options_.gridFile);
       module_->writeGridPart(bands, plan, options_.gridFile, crs_, stop);
       std::string names;
       for (const GridBand& band : bands) names += (names.empty() ? "" : ", ") + band.name;
-      reports.push_back("wrote the grid " + options_.gridFile + ": " +
-                        std::to_string(plan.columns) + " x " + std::to_string(plan.rows) +
-                        " cells of " + Metres(plan.spacingM) + " m, bands " + names +
-                        "; nodata farther than " + Metres(plan.nodataLimitM) +
-                        " m from a station with a value");
+      gridReport = "wrote the grid " + options_.gridFile + ": " + std::to_string(plan.columns) +
+                   " x " + std::to_string(plan.rows) + " cells of " + Metres(plan.spacingM) +
+                   " m, bands " + names + "; nodata farther than " + Metres(plan.nodataLimitM) +
+                   " m from a station with a value";
     }
     // A stop heard after the last row or strip still leaves both outputs as they were.
     if (stop != nullptr && stop()) throw GisStopped("stopped");
-    if (gpkg) gpkg->Commit();
-    gpkgWaits = false;
-    if (grid) grid->Commit();
-    for (const std::string& report : reports) Say(err, report);
+    if (gpkg) {
+      const std::string report = std::exchange(gpkgReport, std::string());
+      gpkg->Commit();
+      Say(err, report);
+      gpkg.reset();
+    }
+    if (grid) {
+      grid->Commit();
+      Say(err, gridReport);
+    }
   } catch (const GisStopped&) {
     Say(err, "stopped: " + StoppedText());
     return kExitInterrupted;
   } catch (const GisUsageError& error) {
+    keepGeoPackage();
     Say(err, error.what());
-    notEither();
     return kExitBadUsage;
   } catch (const std::exception& error) {
+    keepGeoPackage();
     Say(err, error.what());
-    notEither();
     return kExitRunError;
   }
   return kExitDone;
