@@ -1,5 +1,8 @@
 #include "cli/cli_host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <cerrno>
@@ -11,8 +14,9 @@
 
 #include "console/interrupt.h"
 #include "base/parallel_work.h"
-#include "density/same_file.h"
 #include "base/usable_cpus.h"
+#include "files/file_error.h"
+#include "files/replace_file.h"
 #include "points/decimal_separator.h"
 #include "points/station_spacing.h"
 #include "results/parasnis.h"
@@ -20,38 +24,6 @@
 #include "results/csv_export.h"
 #include "results/csv_types.h"
 #include "results/disk_ring_result.h"
-
-namespace {
-
-constexpr char kCsvSameFile[] =
-    "CSV file name must not be the same as the input or output file name";
-
-// The CSV would empty the point file before pass 2 reads it, or share the result file's bytes.
-bool CsvNamesAnotherFile(const CliOptions& options) {
-  for (const std::string* other : {&options.pointFile, &options.resultFile}) {
-    if (options.csvFile == *other || NameSameExistingFile(options.csvFile, *other)) return true;
-  }
-  return false;
-}
-
-// Why the CSV's sidecar of column types (results/csv_types.h) cannot be written where it goes: it
-// would replace the point file, the result file or the station map; empty when it can.
-std::string CsvTypesClash(const CliOptions& options) {
-  const std::string sidecar = CsvTypesPath(options.csvFile);
-  const std::pair<const std::string*, const char*> others[] = {
-      {&options.pointFile, "the point file"},
-      {&options.resultFile, "the result file"},
-      {&options.stationsFile, "the station map"}};
-  for (const auto& [other, what] : others) {
-    if (!other->empty() && (sidecar == *other || NameSameExistingFile(sidecar, *other))) {
-      return "the CSV's column types go to " + sidecar + ", which is " + what +
-             "; name the CSV otherwise";
-    }
-  }
-  return {};
-}
-
-}  // namespace
 
 CliHost::CliHost(CliOptions options, std::FILE* messages, bool showProgress)
     : options_(std::move(options)),
@@ -83,15 +55,13 @@ int CliHost::ColumnIndex(Quantity quantity) const {
 void CliHost::ResultLinesBegin() {
   if (csvOut_ != nullptr) return;
   if (options_.csvFile.empty()) {
-    if (csvMemory_ == nullptr) return;
-    csvOut_ = &csvMemory_->File();
+    if (!rowsFile_) return;
+    csvOut_ = &*rowsFile_;
   } else {
-    if (CsvNamesAnotherFile(options_)) throw std::runtime_error(kCsvSameFile);
-    csv_ = OpenResultFile(options_.csvFile);
-    if (!csv_) {
-      throw std::runtime_error("Error by opening file " + options_.csvFile + ": " +
-                               std::strerror(errno));
-    }
+    // Written into its temporary, which takes the CSV's name when the run has ended: a failure
+    // or a second Ctrl+C leaves the CSV as it was.
+    csvTemporary_ = std::make_unique<TemporaryOutput>(options_.csvFile);
+    csv_.emplace(csvTemporary_->OpenStream(), options_.csvFile);
     csvOut_ = &*csv_;
   }
   WriteCsvHeader(*csvOut_, stations_.has_value(), fieldSettings_.has_value());
@@ -108,7 +78,14 @@ void CliHost::SetProgressPosition(int position) {
 }
 
 void CliHost::ShowMessage(const std::string& text) {
+  // The run shows its own message for a result file that cannot be opened, without the cause; the
+  // failed open has just set errno, and the companion names the cause after it.
+  const int cause = errno;
   messageShown_ = true;
+  if (text == "Error by opening file " + options_.resultFile && cause != 0) {
+    ReportError(text + ": " + FileCauseText(cause));
+    return;
+  }
   ReportError(text);
 }
 
@@ -132,6 +109,14 @@ bool CliHost::Interrupted() const noexcept { return interruptActedOn_ || Interru
 
 void CliHost::PointLinesRead(const PointFileReport& report) {
   pointFileReport_ = report;
+  // Before the result file is opened: a grid that needs the station spacing, of a survey that has
+  // none, is refused before anything is written.
+  if (options_.gis.gridFile.size() > 0 && !options_.gis.gridSpacingM && report.usableLines > 0 &&
+      !report.distinctPositions) {
+    throw GridWithoutSpacing(
+        "--grid: the survey has no station spacing (fewer than two stations apart); give "
+        "--grid-spacing; nothing written");
+  }
   // Pass 2 writes a line for each usable line, and each goes into the figures (and the field's
   // rows): room for all of them at once, not by doubling and copying.
   const auto lines = static_cast<std::size_t>(std::max<std::int64_t>(report.usableLines, 0));
@@ -221,22 +206,59 @@ void CliHost::FinishField() {
 
 bool CliHost::CheckCsvFile() {
   if (options_.csvFile.empty()) return true;
-  if (CsvNamesAnotherFile(options_)) {
-    ShowMessage(kCsvSameFile);
-    return false;
-  }
-  if (const std::string clash = CsvTypesClash(options_); !clash.empty()) {
-    ShowMessage(clash);
+  try {
+    CheckReplaceable(options_.csvFile);
+  } catch (const FileError& error) {
+    ReportError(error.what());
     return false;
   }
   return true;
 }
 
 void CliHost::CloseCsv() {
+  if (rowsFile_) CloseResultFile(*rowsFile_);
   if (!csv_) return;
   CloseResultFile(*csv_);
+  csvTemporary_->Commit();
   // A CSV named "....csvt" is its own sidecar's name: it keeps its rows and gets no types.
   if (CsvTypesPath(options_.csvFile) == options_.csvFile) return;
   WriteCsvTypes(options_.csvFile,
                 CsvHeaderColumns(stations_.has_value(), fieldSettings_.has_value()), wholePoints_);
+}
+
+void CliHost::WriteCsvToRowsFile(const std::string& folder) {
+  // A file without a name where the GIS outputs go (they need the room there anyway), or the
+  // system's temporary file where the file system cannot make one.
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::FILE* const fallback = std::tmpfile();
+    if (fallback == nullptr) throw OpenFailure("for the CSV's rows in " + folder, errno);
+    fd = ::dup(::fileno(fallback));
+    std::fclose(fallback);
+    if (fd < 0) throw OpenFailure("for the CSV's rows in " + folder, errno);
+  }
+  Descriptor own(fd);
+  // Two streams on one open file: the rows are written through one and read back through the
+  // other, which rewinds the shared offset first.
+  const int second = ::dup(own.Get());
+  if (second < 0) throw OpenFailure("for the CSV's rows in " + folder, errno);
+  Descriptor other(second);
+  FileHandle reader(::fdopen(own.Get(), "rb"));
+  if (!reader) throw OpenFailure("for the CSV's rows in " + folder, errno);
+  own.Release();
+  std::FILE* const writer = ::fdopen(other.Get(), "wb");
+  if (writer == nullptr) throw OpenFailure("for the CSV's rows in " + folder, errno);
+  other.Release();
+  rowsFile_.emplace(writer, "the CSV's rows for the GIS outputs in " + folder);
+  rowsReader_ = std::move(reader);
+}
+
+CsvRowStream CliHost::CsvRows() {
+  if (rowsReader_) return CsvRowStream(std::move(rowsReader_), "the CSV");
+  return CsvRowStream::Open(options_.csvFile);
+}
+
+void CliHost::DiscardCsv() noexcept {
+  csv_.reset();
+  if (csvTemporary_) csvTemporary_->Discard();
 }

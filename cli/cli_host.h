@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,9 +15,11 @@
 #include "cli/station_map.h"
 #include "points/point_file_report.h"
 #include "cli/row_spill.h"
+#include "files/replace_file.h"
 #include "density/result_field.h"
 #include "density/run_host.h"
-#include "gis/csv_memory.h"
+#include "files/file_handle.h"
+#include "gis/csv_rows.h"
 #include "results/result_file.h"
 
 // The companion as the run's host: the fields and columns come from the command line, messages
@@ -25,6 +29,13 @@
 // (ResultLinesBegin, the run's first call after it has opened the result file and written its
 // header), and a failure of the CSV throws out of the host's call, which ends the run like any
 // error of pass 2.
+// A grid asked for without --grid-spacing, of a survey whose usable lines all stand at one
+// position: thrown by CliHost::PointLinesRead, before the result file is opened. Bad usage.
+class GridWithoutSpacing : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class CliHost : public RunHost {
  public:
   // `messages` receives the run's messages and, when `showProgress` is set, the progress bar.
@@ -46,19 +57,21 @@ class CliHost : public RunHost {
   void SetStopRequested(bool requested) override;
   void CloseWindow() override {}
 
-  // Creates the CSV and writes its header, once the result file exists (so the same-file test can
-  // be made again on an existing file). Throws a std::runtime_error when the CSV names the point
-  // or the result file or cannot be opened, ResultFileWriteError when the header cannot be
-  // written.
+  // Creates the CSV's temporary and writes its header, once the result file exists. Throws
+  // FileError when it cannot be created, ResultFileWriteError when the header cannot be written.
   void ResultLinesBegin() override;
-  // Keeps what pass 1 found in the point file.
+  // Keeps what pass 1 found in the point file. Throws GridWithoutSpacing.
   void PointLinesRead(const PointFileReport& report) override;
   // Throws ResultFileWriteError when the CSV row cannot be written.
   void ResultLineWritten(const PointRecord& point, const DiskRingResult& result) override;
 
-  // Before the run, when there is no --csv file: the CSV is written into `memory` instead, for
-  // the GIS outputs; `memory` must outlive the run.
-  void WriteCsvTo(CsvMemory& memory) { csvMemory_ = &memory; }
+  // Before the run, when there is no --csv file: the CSV is written into a file without a name in
+  // `folder` instead (removed by the system however the program ends), for the GIS outputs.
+  // Throws FileError.
+  void WriteCsvToRowsFile(const std::string& folder);
+  // After CloseCsv: the CSV's rows for the GIS outputs, from the file of WriteCsvToRowsFile or the
+  // --csv file read back. Throws GisError.
+  CsvRowStream CsvRows();
 
   // Before the run: the station map of --stations for the CSV's station column.
   void UseStations(StationMap stations) { stations_ = std::move(stations); }
@@ -74,13 +87,16 @@ class CliHost : public RunHost {
   // The field FinishField computed; absent before it or without --field-radius.
   const std::optional<ResultField>& DensityField() const noexcept { return field_; }
 
-  // Before the run: false, with the message shown, when --csv names the point file or the result
-  // file (the same text or one existing file). A result file that the run has yet to create can
-  // only be compared by its text here; ResultLinesBegin tests again once it exists.
+  // Before the run, once the run's files have been checked against each other: false, with the
+  // cause printed, when the CSV may not be replaced or cannot be created (files/replace_file.h),
+  // so that nothing is written then.
   bool CheckCsvFile();
-  // Writes out and closes the CSV after a run that ended without an error, and beside it its
-  // column types (results/csv_types.h); nothing without one. Throws ResultFileWriteError.
+  // Writes out and closes the CSV after a run that ended without an error, beside it its column
+  // types (results/csv_types.h), and gives them their names; nothing without one. Throws
+  // ResultFileWriteError and FileError.
   void CloseCsv();
+  // Leaves the CSV as it was before the run (a stop before its rows could be written).
+  void DiscardCsv() noexcept;
 
   // Prints an error that ended the run, like a message of the run.
   void ReportError(const std::string& text);
@@ -129,9 +145,11 @@ class CliHost : public RunHost {
   std::vector<double> nteOfWritten_;
   std::vector<double> gOfWritten_;
   std::optional<PointFileReport> pointFileReport_;
-  std::optional<ResultFile> csv_;  // open from the start of pass 2 when --csv is given
-  CsvMemory* csvMemory_ = nullptr;  // borrowed; the CSV's place without --csv
-  ResultFile* csvOut_ = nullptr;    // where the rows go: csv_ or csvMemory_'s file; null for none
+  std::unique_ptr<TemporaryOutput> csvTemporary_;  // the --csv file's, from the start of pass 2
+  std::optional<ResultFile> csv_;  // open on csvTemporary_ from the start of pass 2
+  std::optional<ResultFile> rowsFile_;  // the CSV's place without --csv, for the GIS outputs
+  FileHandle rowsReader_;               // rowsFile_'s file, to read it back
+  ResultFile* csvOut_ = nullptr;        // where the rows go: csv_ or rowsFile_; null for none
   std::optional<ResultFieldSettings> fieldSettings_;  // with --field-radius
   bool wholePoints_ = true;  // whether every point number written so far is a whole one
   std::vector<bool> passedWritten_;                   // with a field: which lines passed

@@ -167,7 +167,8 @@ OptionTable CliOptionTable(CliOptions& o) {
                      {},
                      "R",
                      "a density field: every station's local density, the\n"
-                     "weighted median of the trusted d within R metres (those\n"
+                     "weighted median of the trusted d within R metres (R at\n"
+                     "most 20000000, half the Earth's circumference; those\n"
                      "of lopsided windows, near the survey's edges, left out)\n"
                      "shrunk toward the reference density by how much the local\n"
                      "densities vary beyond their noise, and the Bouguer anomaly\n"
@@ -185,8 +186,8 @@ OptionTable CliOptionTable(CliOptions& o) {
                    {},
                    "RHO",
                    "with --field-radius: the reference density of\n"
-                   "bouguer_reference in g/cm3 (default: the trusted points'\n"
-                   "weighted median, printed in the summary)",
+                   "bouguer_reference in g/cm3, 1.5 to 3.4 (default: the\n"
+                   "trusted points' weighted median, printed in the summary)",
                    nullptr};
   reference.apply = [&o](std::string_view value) {
     o.referenceDensity = std::string(value);

@@ -6,6 +6,8 @@
 
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
+#include "cli/companion_files.h"
+#include "console/interrupt.h"
 #include "cli/gis_export.h"
 #include "cli/field_settings.h"
 #include "console/point_file_messages.h"
@@ -61,17 +63,24 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     settings.referenceDensity = field.referenceDensity;
     settings.rockLow = command.options.rockLow;
     settings.rockHigh = command.options.rockHigh;
+    settings.stop = &InterruptPending;
     host.UseField(settings);
   }
-  if (!host.CheckCsvFile()) return kExitRunError;
-  // The CRS and the GIS outputs are checked before the run, which a bad one would waste.
+  // The CRS, the run's files and its outputs are checked before the run, which a bad one would
+  // waste, and before its first byte is written.
   GisExport gis(command.options.gis, command.options.pointFile, command.options.resultFile,
                 command.options.csvFile);
-  if (const std::optional<int> status = gis.Prepare(err)) return *status;
-  std::optional<CsvMemory> csvMemory;
+  if (const std::optional<int> status = gis.ResolveCrs(err)) return *status;
+  if (const std::optional<std::string> clash =
+          CompanionRunFiles(command.options, gis.CsvSidecar()).FindClash()) {
+    host.ReportError(*clash);
+    return kExitBadUsage;
+  }
+  if (!host.CheckCsvFile()) return kExitRunError;
+  if (const std::optional<int> status = gis.CheckOutputs(err)) return *status;
   if (command.options.gis.WantsTable() && command.options.csvFile.empty()) {
     try {
-      host.WriteCsvTo(csvMemory.emplace());
+      host.WriteCsvToRowsFile(gis.RowsFolder());
     } catch (const std::exception& error) {
       host.ReportError(error.what());
       return kExitRunError;
@@ -92,9 +101,26 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     options.engine = command.options.engine;
     if (command.options.phaseTimes) options.phases = &phases;
     options.skipUndefined = command.options.skipUndefined;
+    options.stopPass1 = &InterruptPending;
     RunDensity(host, db, options);
     if (!host.MessageShown()) host.FinishField();
     host.CloseCsv();
+  } catch (const RunStoppedInPass1&) {
+    host.ReportError("stopped while reading the point file: nothing written, " +
+                     command.options.resultFile + " and every other output left as they were");
+    return kExitInterrupted;
+  } catch (const GridWithoutSpacing& error) {
+    host.ReportError(error.what());
+    return kExitBadUsage;
+  } catch (const FieldStopped&) {
+    host.DiscardCsv();
+    const std::string csv = command.options.csvFile.empty()
+                                ? std::string()
+                                : "the CSV " + command.options.csvFile +
+                                      " not written (left as it was); ";
+    host.ReportError("stopped while computing the density field: " + command.options.resultFile +
+                     " holds every point's line; " + csv + "no GeoPackage or grid written");
+    return kExitInterrupted;
   } catch (const PointEstimateError& error) {
     host.ReportError(UndefinedPointMessage(error));
     return kExitRunError;
@@ -131,7 +157,7 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
   std::future<SurveySummary> survey =
       std::async(std::launch::async, [&host] { return host.SurveyFigures(); });
   const int gisStatus =
-      gis.Finish(csvMemory ? &*csvMemory : nullptr, host.Interrupted(), err);
+      gis.Finish([&host] { return host.CsvRows(); }, host.Interrupted(), err, &InterruptPending);
   std::string summary =
       SummaryLine(command.options.resultFile, host.LinesWritten(), host.DOfPassed(),
                   host.Interrupted(), host.SeOfPassed(), host.UndefinedWritten(), nullptr,

@@ -9,9 +9,12 @@
 
 #include "console/exit_codes.h"
 #include "console/program_names.h"
-#include "density/same_file.h"
+#include "files/file_error.h"
+#include "files/replace_file.h"
+#include "files/run_files.h"
 #include "gis/geopackage.h"
 #include "gis/gis_error.h"
+#include "gis/gis_output.h"
 #include "gis/gis_module.h"
 #include "gis/grid.h"
 
@@ -19,10 +22,6 @@ namespace {
 
 void Say(std::FILE* err, const std::string& text) {
   std::fprintf(err, "%s: %s\n", kCliProgramName, text.c_str());
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-  return !a.empty() && !b.empty() && (a == b || NameSameExistingFile(a, b));
 }
 
 std::string Metres(double value) {
@@ -62,7 +61,7 @@ std::optional<std::string> GisExport::ModuleNeed() const {
   return std::nullopt;
 }
 
-std::optional<int> GisExport::Prepare(std::FILE* err) {
+std::optional<int> GisExport::ResolveCrs(std::FILE* err) {
   // Without a CRS to read and a GIS output to make, the run has nothing for PROJ or GDAL; the
   // warning of a CSV without a CRS is all that Write says then.
   const std::optional<std::string> need = ModuleNeed();
@@ -82,18 +81,21 @@ std::optional<int> GisExport::Prepare(std::FILE* err) {
     Say(err, error.what());
     return kExitRunError;
   }
-  const std::pair<const char*, const std::string*> outputs[] = {{"--gpkg", &options_.gpkgFile},
-                                                                {"--grid", &options_.gridFile}};
-  for (const auto& [option, path] : outputs) {
+  return std::nullopt;
+}
+
+std::string GisExport::CsvSidecar() const {
+  if (!crs_ || csvFile_.empty()) return {};
+  const std::string sidecar = CrsSidecarPath(csvFile_);
+  // A CSV beside its point file under the same name shares the point file's sidecar: that one
+  // stays as the import wrote it.
+  if (NameOneFile(sidecar, CrsSidecarPath(pointFile_))) return {};
+  return sidecar;
+}
+
+std::optional<int> GisExport::CheckOutputs(std::FILE* err) const {
+  for (const std::string* path : {&options_.gpkgFile, &options_.gridFile}) {
     if (path->empty()) continue;
-    for (const std::string* other : {&pointFile_, &resultFile_, &csvFile_}) {
-      if (SameName(*path, *other)) {
-        Say(err, std::string(option) + " '" + *path +
-                     "' must name a file of its own, not the point file, the result file or "
-                     "the CSV");
-        return kExitBadUsage;
-      }
-    }
     try {
       module_->checkGisOutput(*path);
     } catch (const GisError& error) {
@@ -101,78 +103,138 @@ std::optional<int> GisExport::Prepare(std::FILE* err) {
       return kExitRunError;
     }
   }
-  if (SameName(options_.gpkgFile, options_.gridFile)) {
-    Say(err, "--gpkg and --grid must name two files");
-    return kExitBadUsage;
+  if (const std::string sidecar = CsvSidecar(); !sidecar.empty()) {
+    try {
+      CheckReplaceable(sidecar);
+    } catch (const FileError& error) {
+      Say(err, error.what());
+      return kExitRunError;
+    }
   }
   return std::nullopt;
 }
 
-int GisExport::Write(const CsvTable& table, std::FILE* err) const {
+int GisExport::Write(CsvRowStream* rows, std::FILE* err, GisStop stop) const {
   if (!crs_ && (options_.WantsTable() || !csvFile_.empty())) Say(err, NoCrsWarning(pointFile_));
+  // The GeoPackage waits for the grid, so that a stop leaves both as they were; a grid that
+  // cannot be made does not cost the complete GeoPackage, which then takes its name alone.
+  std::unique_ptr<TemporaryOutput> gpkg;
+  std::string gpkgReport;
+  const auto keepGeoPackage = [&] {
+    if (gpkg == nullptr || gpkgReport.empty()) return;
+    try {
+      gpkg->Commit();
+      Say(err, gpkgReport);
+    } catch (const std::exception& error) {
+      Say(err, error.what());
+    }
+  };
   try {
     if (crs_ && !csvFile_.empty()) {
-      // A CSV beside its point file under the same name shares the point file's sidecar: that
-      // one stays as the import wrote it.
-      if (CrsSidecarPath(csvFile_) == CrsSidecarPath(pointFile_)) {
-        if (!options_.crs.empty()) {
-          Say(err, "warning: " + CrsSidecarPath(csvFile_) +
-                       " is the point file's own; the CSV's CRS is not written there");
-        }
-      } else {
+      if (const std::string sidecar = CsvSidecar(); !sidecar.empty()) {
         Say(err, "wrote the CRS " + crs_->Label() + " to " + WriteCrsSidecar(csvFile_, *crs_));
+      } else if (!options_.crs.empty()) {
+        Say(err, "warning: " + CrsSidecarPath(csvFile_) +
+                     " is the point file's own; the CSV's CRS is not written there");
       }
     }
+    if (rows != nullptr) rows->SetStop(stop);
+    const auto poll = [stop] {
+      if (stop != nullptr && stop()) throw GisStopped("stopped");
+    };
+    std::unique_ptr<TemporaryOutput> grid;
+    std::string gridReport;
     if (!options_.gpkgFile.empty()) {
-      module_->writeGeoPackage(table, options_.gpkgFile, crs_);
-      Say(err, "wrote " + std::to_string(table.rows.size()) + " stations to the GeoPackage " +
-                   options_.gpkgFile + " (layer " + std::string(kGpkgLayerName) + ")");
+      gpkg = GisTemporary(options_.gpkgFile);
+      rows->Rewind();
+      module_->writeGeoPackagePart(*rows, options_.gpkgFile, crs_, stop);
+      gpkgReport = "wrote " + std::to_string(rows->RowsRead()) + " stations to the GeoPackage " +
+                   options_.gpkgFile + " (layer " + std::string(kGpkgLayerName) + ")";
     }
     if (!options_.gridFile.empty()) {
-      const GridPlan plan = PlanGrid(table, options_.gridSpacingM);
+      const GridPlan plan = PlanGrid(*rows, options_.gridSpacingM);
+      poll();
       if (!options_.gridSpacingM) {
         Say(err, "grid spacing " + Metres(plan.spacingM) + " m, from the station spacing " +
                      Metres(*plan.stationSpacingM) +
                      " m (the median distance to the nearest station); --grid-spacing sets it");
       }
       std::vector<std::string> notes;
-      const std::vector<GridBand> bands = GridBands(table, notes);
+      const std::vector<GridBand> bands = GridBands(*rows, notes);
+      poll();
       for (const std::string& note : notes) Say(err, note);
       if (bands.empty()) {
+        keepGeoPackage();
         Say(err, "nothing to grid; " + options_.gridFile + " not written");
         return kExitRunError;
       }
-      module_->writeGrid(bands, plan, options_.gridFile, crs_);
+      grid = GisTemporary(options_.gridFile);
+      module_->writeGridPart(bands, plan, options_.gridFile, crs_, stop);
       std::string names;
       for (const GridBand& band : bands) names += (names.empty() ? "" : ", ") + band.name;
-      Say(err, "wrote the grid " + options_.gridFile + ": " + std::to_string(plan.columns) + " x " +
-                   std::to_string(plan.rows) + " cells of " + Metres(plan.spacingM) + " m, bands " +
-                   names + "; nodata farther than " + Metres(plan.nodataLimitM) +
-                   " m from a station with a value");
+      gridReport = "wrote the grid " + options_.gridFile + ": " + std::to_string(plan.columns) +
+                   " x " + std::to_string(plan.rows) + " cells of " + Metres(plan.spacingM) +
+                   " m, bands " + names + "; nodata farther than " + Metres(plan.nodataLimitM) +
+                   " m from a station with a value";
     }
+    // A stop heard after the last row or strip still leaves both outputs as they were.
+    if (stop != nullptr && stop()) throw GisStopped("stopped");
+    if (gpkg) {
+      const std::string report = std::exchange(gpkgReport, std::string());
+      gpkg->Commit();
+      Say(err, report);
+      gpkg.reset();
+    }
+    if (grid) {
+      CommitGisOutput(*grid);
+      Say(err, gridReport);
+    }
+  } catch (const GisStopped&) {
+    Say(err, "stopped: " + StoppedText());
+    return kExitInterrupted;
   } catch (const GisUsageError& error) {
+    keepGeoPackage();
     Say(err, error.what());
     return kExitBadUsage;
   } catch (const std::exception& error) {
+    keepGeoPackage();
     Say(err, error.what());
     return kExitRunError;
   }
   return kExitDone;
 }
 
-int GisExport::Finish(CsvMemory* memory, bool interrupted, std::FILE* err) const {
+std::string GisExport::StoppedText() const {
+  if (!options_.gpkgFile.empty() && !options_.gridFile.empty()) {
+    return "neither the GeoPackage " + options_.gpkgFile + " nor the grid " + options_.gridFile +
+           " written (each left as it was)";
+  }
+  if (!options_.gpkgFile.empty()) {
+    return "the GeoPackage " + options_.gpkgFile + " not written (left as it was)";
+  }
+  return "the grid " + options_.gridFile + " not written (left as it was)";
+}
+
+int GisExport::Finish(const std::function<CsvRowStream()>& rows, bool interrupted,
+                      std::FILE* err, GisStop stop) const {
   if (interrupted) {
-    if (options_.WantsTable()) Say(err, "stopped: no GeoPackage or grid written");
+    if (options_.WantsTable()) Say(err, "stopped: " + StoppedText());
     return kExitDone;
   }
-  CsvTable table;
-  if (options_.WantsTable()) {
-    try {
-      table = memory != nullptr ? ParseCsvTable(memory->Text(), "the CSV") : ReadCsvTable(csvFile_);
-    } catch (const std::exception& error) {
-      Say(err, error.what());
-      return kExitRunError;
-    }
+  // Without a GeoPackage or a grid only the CSV's sidecar and the warnings: no rows to read.
+  if (!options_.WantsTable()) return Write(nullptr, err, stop);
+  try {
+    CsvRowStream stream = rows();
+    return Write(&stream, err, stop);
+  } catch (const GisError& error) {
+    Say(err, error.what());
+    return kExitRunError;
   }
-  return Write(table, err);
+}
+
+std::string GisExport::RowsFolder() const {
+  const std::string& output = !options_.gpkgFile.empty() ? options_.gpkgFile : options_.gridFile;
+  if (output.empty()) return {};
+  const std::filesystem::path folder = std::filesystem::path(output).parent_path();
+  return folder.empty() ? std::string(".") : folder.string();
 }

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "files/file_error.h"
+#include "files/replace_file.h"
+
 std::string CrsDefinition(std::string_view name) {
   const bool allDigits = !name.empty() && std::all_of(name.begin(), name.end(),
                                                       [](char c) { return c >= '0' && c <= '9'; });
@@ -68,17 +71,10 @@ std::string CrsSidecarPath(std::string_view dataPath) {
 
 std::string WriteCrsSidecar(const std::string& dataPath, const Crs& crs) {
   const std::string sidecar = CrsSidecarPath(dataPath);
-  std::FILE* const file = std::fopen(sidecar.c_str(), "wb");
-  if (file == nullptr) {
-    throw CrsFileError("Error by writing file " + sidecar + ": " + std::strerror(errno));
-  }
-  const std::string line = crs.Wkt() + "\n";
-  const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
-  const int writeError = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    throw CrsFileError("Error by writing file " + sidecar + ": " +
-                       std::strerror(!written ? writeError : errno));
+  try {
+    WriteFileReplacing(sidecar, crs.Wkt() + "\n");
+  } catch (const FileError& error) {
+    throw CrsFileError(error.what());
   }
   return sidecar;
 }

@@ -91,8 +91,9 @@ std::string CrsDefinition(std::string_view name);
 // ".prj".
 std::string CrsSidecarPath(std::string_view dataPath);
 
-// Writes the sidecar of `dataPath` and returns its name. Throws CrsFileError
-// "Error by writing file <sidecar>: <cause>".
+// Writes the sidecar of `dataPath`, whole or not at all (files/replace_file.h), and returns its
+// name. Throws CrsFileError "Error by opening file <sidecar>: <cause>" for a sidecar that may not
+// be replaced, "Error by writing file <sidecar>: <cause>".
 std::string WriteCrsSidecar(const std::string& dataPath, const Crs& crs);
 
 // The warning of a program whose outputs carry no CRS.

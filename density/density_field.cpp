@@ -143,7 +143,8 @@ std::vector<std::size_t> SweepOrder(const std::vector<Point>& points, double str
 // thrown once all end.
 template <typename MakeWorker, typename Work>
 void ForEachInParallel(const std::vector<std::size_t>& order, int threads,
-                       const MakeWorker& makeWorker, const Work& work) {
+                       const MakeWorker& makeWorker, const Work& work,
+                       bool (*stop)() = nullptr) {
   const std::size_t count = order.size();
   unsigned threadCount =
       static_cast<unsigned>(threads > 0 ? threads : UsableCpuCount());
@@ -154,13 +155,19 @@ void ForEachInParallel(const std::vector<std::size_t>& order, int threads,
   threadCount = static_cast<unsigned>(std::min<std::size_t>(threadCount, chunks));
   std::atomic<std::size_t> nextChunk{0};
   if (threadCount == 0) return;  // nothing to do
+  std::atomic<bool> stopped{false};
   RunOnThreads(static_cast<int>(threadCount), [&](int) {
     auto worker = makeWorker();
     for (std::size_t c = nextChunk++; c < chunks; c = nextChunk++) {
+      if (stop != nullptr && (stopped || stop())) {
+        stopped = true;
+        break;
+      }
       const std::size_t end = std::min(count, (c + 1) * kChunk);
       for (std::size_t i = c * kChunk; i < end; ++i) work(worker, order[i]);
     }
   });
+  if (stopped) throw FieldStopped();
 }
 
 // The stations in key order, one per (x, y), as rows of an index.
@@ -188,7 +195,7 @@ std::vector<NeighbourRow> DistinctStationRows(const std::vector<FieldStation>& s
 // `windowRadiusM` of it lies farther than `maxOffset` times that radius from it.
 std::vector<bool> LopsidedWindows(const std::vector<FieldEstimate>& trusted,
                                   const std::vector<FieldStation>& stations, double windowRadiusM,
-                                  double maxOffset, int threads) {
+                                  double maxOffset, int threads, bool (*stop)()) {
   std::vector<char> lopsided(trusted.size(), 0);
   PointIndexBuild build = PointIndex::FromRows(DistinctStationRows(stations), windowRadiusM);
   if (!build.index) throw std::invalid_argument("density field: a station with non-finite (x, y)");
@@ -218,7 +225,8 @@ std::vector<bool> LopsidedWindows(const std::vector<FieldEstimate>& trusted,
         // window is judged against twice that.
         const double chance = windowRadiusM * std::sqrt(2 / n);
         lopsided[i] = std::hypot(sumX / n, sumY / n) > std::max(allowed, chance);
-      });
+      },
+      stop);
   return std::vector<bool>(lopsided.begin(), lopsided.end());
 }
 
@@ -227,12 +235,12 @@ std::vector<bool> LopsidedWindows(const std::vector<FieldEstimate>& trusted,
 std::vector<FieldEstimate> BalancedEstimates(const std::vector<FieldEstimate>& trusted,
                                              const std::vector<FieldStation>& stations,
                                              double windowRadiusM, double maxOffset, int threads,
-                                             std::size_t& leftOut) {
+                                             std::size_t& leftOut, bool (*stop)()) {
   leftOut = 0;
   std::vector<FieldEstimate> kept;
   if (trusted.empty() || stations.empty()) return kept;
   const std::vector<bool> lopsided =
-      LopsidedWindows(trusted, stations, windowRadiusM, maxOffset, threads);
+      LopsidedWindows(trusted, stations, windowRadiusM, maxOffset, threads, stop);
   for (std::size_t i = 0; i < trusted.size(); ++i) {
     if (lopsided[i]) {
       ++leftOut;
@@ -252,7 +260,7 @@ DensityField ComputeDensityField(const std::vector<FieldEstimate>& trusted,
   std::vector<FieldEstimate> kept;
   if (settings.windowRadiusM > 0 && !settings.balanced) {
     kept = BalancedEstimates(trusted, stations, settings.windowRadiusM, settings.maxWindowOffset,
-                             settings.threads, field.lopsidedLeftOut);
+                             settings.threads, field.lopsidedLeftOut, settings.stop);
   } else {
     kept = trusted;
   }
@@ -265,7 +273,8 @@ DensityField ComputeDensityField(const std::vector<FieldEstimate>& trusted,
   ForEachInParallel(
       SweepOrder(stations, settings.radiusM), settings.threads,
       [&] { return FieldWorker(index, settings.radiusM, settings.method); },
-      [&](FieldWorker& worker, std::size_t i) { field.values[i] = worker.At(stations[i]); });
+      [&](FieldWorker& worker, std::size_t i) { field.values[i] = worker.At(stations[i]); },
+      settings.stop);
   if (settings.shrinkTo) {
     std::vector<LocalValue> local;
     std::vector<std::size_t> of;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "density/field_shrinkage.h"
@@ -84,6 +85,14 @@ struct FieldSettings {
   // again, and windowRadiusM only sets L.
   bool balanced = false;
   int threads = 0;  // 0 for one per usable processor (UsableCpuCount)
+  // Asked by each thread between its chunks of stations; true ends the field with FieldStopped.
+  bool (*stop)() = nullptr;
+};
+
+// The field was ended by FieldSettings::stop before it was complete.
+class FieldStopped : public std::runtime_error {
+ public:
+  FieldStopped() : std::runtime_error("stopped while computing the density field") {}
 };
 
 struct DensityField {
@@ -108,7 +117,8 @@ DensityField ComputeDensityField(const std::vector<FieldEstimate>& trusted,
 // the distinct stations within windowRadiusM of an estimate at most maxOffset times that radius
 // from it, or chance's sqrt(2/n)), in their order; `leftOut` counts the others. What
 // ComputeDensityField keeps, for a caller that makes several fields of one set of estimates.
+// `stop` as FieldSettings::stop: throws FieldStopped.
 std::vector<FieldEstimate> BalancedEstimates(const std::vector<FieldEstimate>& trusted,
                                              const std::vector<FieldStation>& stations,
                                              double windowRadiusM, double maxOffset, int threads,
-                                             std::size_t& leftOut);
+                                             std::size_t& leftOut, bool (*stop)() = nullptr);

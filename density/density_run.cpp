@@ -1,8 +1,10 @@
 #include "density/density_run.h"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "density/estimate_sources.h"
@@ -12,7 +14,7 @@
 #include "points/point_file_report.h"
 #include "density/run_guards.h"
 #include "density/run_settings.h"
-#include "density/same_file.h"
+#include "files/run_files.h"
 #include "density/usable_lines.h"
 #include "points/parse_integer.h"
 #include "points/parse_locale_number.h"
@@ -115,8 +117,17 @@ void LoadPointTable(SqliteDb& db, const RunSettings& settings, const RunOptions&
   std::int64_t loaded = 0;
   std::vector<PointRecord> block;
   std::vector<PointRecord> records;
+  std::optional<std::pair<double, double>> firstPosition;
+  bool distinct = false;
   while (blocks.Next(block)) {
+    if (options.stopPass1 != nullptr && options.stopPass1()) throw RunStoppedInPass1();
     loaded += static_cast<std::int64_t>(block.size());
+    for (std::size_t i = 0; !distinct && i < block.size(); ++i) {
+      const PointRecord& point = block[i];
+      if (!std::isfinite(point.x) || !std::isfinite(point.y)) continue;
+      if (!firstPosition) firstPosition.emplace(point.x, point.y);
+      distinct = point.x != firstPosition->first || point.y != firstPosition->second;
+    }
     if (options.loadOrder == LoadOrder::kKey) {
       records.insert(records.end(), block.begin(), block.end());
       continue;
@@ -140,6 +151,7 @@ void LoadPointTable(SqliteDb& db, const RunSettings& settings, const RunOptions&
   FinishLoad(db, insert);
   report = blocks.Report();
   report.usableLines = loaded;
+  report.distinctPositions = distinct;
 }
 
 // Pass 2: one result line per usable line, progress on every tenth, messages and the stop test

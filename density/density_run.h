@@ -1,8 +1,17 @@
 #pragma once
 
+#include <stdexcept>
+
 #include "density/run_host.h"
 #include "density/run_options.h"
 #include "store/sqlite_db.h"
+
+// The run ended in pass 1 on RunOptions::stopPass1: nothing was written, the result file is as it
+// was.
+class RunStoppedInPass1 : public std::runtime_error {
+ public:
+  RunStoppedInPass1() : std::runtime_error("stopped while reading the point file") {}
+};
 
 // The whole density run of the Calc button, on the caller's thread: the three checks of the file
 // fields, the settings, pass 1 into the point table on `db` (or into the index engine's rows, see

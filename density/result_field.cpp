@@ -87,6 +87,7 @@ ResultField ComputeLeanResultField(const std::vector<double>& x, const std::vect
     fieldSettings.radiusM = settings.radiusM;
     fieldSettings.windowRadiusM = settings.outerRadiusM;
     fieldSettings.threads = settings.threads;
+    fieldSettings.stop = settings.stop;
     if (settings.shrink) fieldSettings.shrinkTo = out.referenceDensity;
     field = ComputeDensityField(trusted, stations, fieldSettings);
   }

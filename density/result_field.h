@@ -26,6 +26,7 @@ struct ResultFieldSettings {
   double rockHigh = kRockDensityHigh;
   bool shrink = true;  // the field shrunk toward the reference (density/field_shrinkage.h)
   int threads = 0;     // 0 for one per usable processor (UsableCpuCount)
+  bool (*stop)() = nullptr;  // FieldSettings::stop
 };
 
 struct ResultField {

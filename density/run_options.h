@@ -55,4 +55,8 @@ struct RunOptions {
   // neighbouring windows find their rows in the cache; the lines are still written in file order.
   // 0 or 1 for file order, line by line.
   std::size_t spatialBlockLines = kSpatialBlockLines;
+  // Asked after each block of pass 1, which asks the host nothing: true ends the run with
+  // RunStoppedInPass1 before the result file is opened. Null for a pass 1 that always runs to its
+  // end, as the window's does.
+  bool (*stopPass1)() = nullptr;
 };

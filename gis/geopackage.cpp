@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "files/file_error.h"
 #include "gis/gdal_handles.h"
 #include "gis/gis_columns.h"
 #include "gis/gis_error.h"
@@ -28,13 +30,82 @@ std::optional<T> WholeNumber(const std::string& text) {
 
 void WriteGeoPackage(const CsvTable& table, const std::string& path,
                      const std::optional<Crs>& crs) {
+  try {
+    const std::unique_ptr<TemporaryOutput> output = GisTemporary(path);
+    WriteGeoPackagePart(table, path, crs, nullptr);
+    output->Commit();
+  } catch (const FileError& error) {
+    throw GisError(error.what());
+  }
+}
+
+namespace {
+
+// Whether every point number of the rows is a whole number: the point field is then an integer.
+bool WholePointsOf(const std::vector<std::string>& columns,
+                   const std::function<bool(std::vector<std::string>& row)>& nextRow) {
+  std::size_t pointColumn = columns.size();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i] == "point") pointColumn = i;
+  }
+  if (pointColumn == columns.size()) return true;
+  std::vector<std::string> row;
+  while (nextRow(row)) {
+    if (pointColumn >= row.size()) continue;
+    const auto value = WholeNumber<double>(row[pointColumn]);
+    if (!value || !IsWholePointNumber(*value)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void WriteGeoPackagePart(const CsvTable& table, const std::string& path,
+                         const std::optional<Crs>& crs, GisStop stop) {
+  std::size_t next = 0;
+  const auto nextRow = [&](std::vector<std::string>& row) {
+    if (next >= table.rows.size()) return false;
+    row = table.rows[next++];
+    return true;
+  };
+  const bool wholePoints = WholePointsOf(table.columns, nextRow);
+  next = 0;
+  WriteGeoPackageRows(
+      table.columns,
+      [&](std::vector<std::string>& row) {
+        if (next >= table.rows.size()) return false;
+        row = table.rows[next++];
+        return true;
+      },
+      path, crs, stop, wholePoints);
+}
+
+void WriteGeoPackageStream(CsvRowStream& rows, const std::string& path,
+                           const std::optional<Crs>& crs, GisStop stop) {
+  // One read of the rows ahead of the writing, for the point field's type.
+  const auto nextRow = [&](std::vector<std::string>& row) { return rows.Next(row); };
+  const bool wholePoints = WholePointsOf(rows.Columns(), nextRow);
+  rows.Rewind();
+  WriteGeoPackageRows(rows.Columns(), nextRow, path, crs, stop, wholePoints);
+}
+
+void WriteGeoPackageRows(const std::vector<std::string>& columns,
+                         const std::function<bool(std::vector<std::string>& row)>& nextRow,
+                         const std::string& path, const std::optional<Crs>& crs, GisStop stop,
+                         bool wholePoints) {
   GDALAllRegister();
   const GdalProblems problems;
   const auto fail = [&](const std::string& cause) {
-    throw GisError("Error by writing file " + path + ": " + cause);
+    throw GisError("Error by writing file " + path + ": " + GdalWriteCause(path, cause));
   };
-  const std::optional<std::size_t> xColumn = table.Column("x");
-  const std::optional<std::size_t> yColumn = table.Column("y");
+  const auto column = [&](std::string_view name) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (columns[i] == name) return i;
+    }
+    return std::nullopt;
+  };
+  const std::optional<std::size_t> xColumn = column("x");
+  const std::optional<std::size_t> yColumn = column("y");
   if (!xColumn || !yColumn) fail("the table has no x and y columns");
 
   const std::string part = GisPartPath(path);
@@ -59,24 +130,16 @@ void WriteGeoPackage(const CsvTable& table, const std::string& path,
     CSLDestroy(layerOptions);
     if (layer == nullptr) fail(problems.LastProblem());
 
-    // The point numbers are an integer field when every one is a whole number.
-    bool wholePoints = true;
-    if (const std::optional<std::size_t> pointColumn = table.Column("point")) {
-      for (const std::vector<std::string>& row : table.rows) {
-        const auto value = WholeNumber<double>(row[*pointColumn]);
-        wholePoints = wholePoints && value && IsWholePointNumber(*value);
-      }
-    }
     std::vector<GisFieldKind> kinds;
-    for (const std::string& column : table.columns) {
-      const GisFieldKind kind = CsvColumnKind(column, wholePoints);
+    for (const std::string& name : columns) {
+      const GisFieldKind kind = CsvColumnKind(name, wholePoints);
       kinds.push_back(kind);
       const OGRFieldType type = kind == GisFieldKind::kInteger     ? OFTInteger
                                 : kind == GisFieldKind::kInteger64 ? OFTInteger64
                                 : kind == GisFieldKind::kReal      ? OFTReal
                                                                    : OFTString;
-      const FieldPtr field(OGR_Fld_Create(GpkgFieldName(column).c_str(), type));
-      if (column == "passed") OGR_Fld_SetSubType(field.get(), OFSTBoolean);
+      const FieldPtr field(OGR_Fld_Create(GpkgFieldName(name).c_str(), type));
+      if (name == "passed") OGR_Fld_SetSubType(field.get(), OFSTBoolean);
       if (OGR_L_CreateField(layer, field.get(), FALSE) != OGRERR_NONE) {
         fail(problems.LastProblem());
       }
@@ -86,10 +149,14 @@ void WriteGeoPackage(const CsvTable& table, const std::string& path,
       fail(problems.LastProblem());
     }
     OGRFeatureDefnH const definition = OGR_L_GetLayerDefn(layer);
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
-      const std::vector<std::string>& row = table.rows[r];
+    constexpr std::size_t kRowsBetweenStopTests = 256;
+    std::vector<std::string> row;
+    for (std::size_t r = 0; nextRow(row); ++r) {
+      if (stop != nullptr && r % kRowsBetweenStopTests == 0 && stop()) {
+        throw GisStopped("stopped while writing " + path);
+      }
       const auto badField = [&](std::size_t c) {
-        fail("row " + std::to_string(r + 1) + ": " + table.columns[c] + " '" + row[c] +
+        fail("row " + std::to_string(r + 1) + ": " + columns[c] + " '" + row[c] +
              "' is not what the column holds");
       };
       const FeaturePtr feature(OGR_F_Create(definition));
@@ -146,5 +213,4 @@ void WriteGeoPackage(const CsvTable& table, const std::string& path,
     DiscardGisOutput(path);
     throw;
   }
-  FinishGisOutput(path);
 }

@@ -15,3 +15,14 @@ class GisUsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A GIS output whose writing was ended by a stop request (Ctrl+C) before it was complete; nothing
+// of it is left.
+class GisStopped : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Polled while an output is written; true ends the writing with GisStopped. Null for none. A plain
+// function, so that it crosses into the GIS module (gis/gis_module.h).
+using GisStop = bool (*)();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crs/crs.h"
+#include "gis/csv_rows.h"
 #include "gis/csv_table.h"
 #include "gis/grid.h"
 
@@ -23,10 +24,12 @@
 struct GisModule {
   std::optional<Crs> (*resolveCrs)(std::string_view option, const std::string& pointFile);
   void (*checkGisOutput)(const std::string& path);
-  void (*writeGeoPackage)(const CsvTable& table, const std::string& path,
-                          const std::optional<Crs>& crs);
-  void (*writeGrid)(const std::vector<GridBand>& bands, const GridPlan& plan,
-                    const std::string& path, const std::optional<Crs>& crs);
+  // Into the part file only (WriteGeoPackagePart, WriteGridPart): the program gives the outputs
+  // their names, so that its own registry of temporaries (files/temporary_registry.h) knows them.
+  void (*writeGeoPackagePart)(CsvRowStream& rows, const std::string& path,
+                              const std::optional<Crs>& crs, GisStop stop);
+  void (*writeGridPart)(const std::vector<GridBand>& bands, const GridPlan& plan,
+                        const std::string& path, const std::optional<Crs>& crs, GisStop stop);
 };
 
 inline constexpr char kGisModuleFile[] = "tovrel-density-gis.so";

@@ -10,6 +10,7 @@
 // neither it nor the program takes the other's copy of a function.
 extern "C" __attribute__((visibility("default"))) const GisModule* tovrel_gis_module(
     const char* version) {
-  static const GisModule module{&ResolveCrs, &CheckGisOutput, &WriteGeoPackage, &WriteGrid};
+  static const GisModule module{&ResolveCrs, &CheckGisOutput, &WriteGeoPackageStream,
+                                &WriteGridPart};
   return std::strcmp(version, TOVREL_VERSION) == 0 ? &module : nullptr;
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "files/file_error.h"
 #include "gis/gdal_handles.h"
 #include "gis/gis_error.h"
 #include "gis/gis_output.h"
@@ -24,6 +25,13 @@ struct GridOptionsFree {
 struct GridContextFree {
   void operator()(GDALGridContext* context) const noexcept { GDALGridContextFree(context); }
 };
+
+// GDAL's progress callback over the gridding of a strip, which it calls as the rows are done:
+// FALSE, which ends the gridding, once a stop is requested.
+int CPL_STDCALL StopProgress(double /*done*/, const char* /*message*/, void* stop) {
+  const auto poll = reinterpret_cast<GisStop>(stop);
+  return poll != nullptr && poll() ? FALSE : TRUE;
+}
 
 }  // namespace
 
@@ -66,16 +74,32 @@ void KeepCrsText(const std::string& part, const Crs& crs, const Fail& fail) {
 
 void WriteGrid(const std::vector<GridBand>& bands, const GridPlan& plan, const std::string& path,
                const std::optional<Crs>& crs) {
+  try {
+    const std::unique_ptr<TemporaryOutput> output = GisTemporary(path);
+    WriteGridPart(bands, plan, path, crs, nullptr);
+    CommitGisOutput(*output);
+  } catch (const FileError& error) {
+    throw GisError(error.what());
+  }
+}
+
+void WriteGridPart(const std::vector<GridBand>& bands, const GridPlan& plan,
+                   const std::string& path, const std::optional<Crs>& crs, GisStop stop) {
   GDALAllRegister();
   const GdalProblems problems;
   const auto fail = [&](const std::string& cause) {
-    throw GisError("Error by writing file " + path + ": " + cause);
+    throw GisError("Error by writing file " + path + ": " + GdalWriteCause(path, cause));
   };
   if (bands.empty()) fail("no quantity to grid");
+  const auto stopped = [stop] { return stop != nullptr && stop(); };
   const std::string part = GisPartPath(path);
   DiscardGisOutput(path);
   GDALDriverH const driver = GDALGetDriverByName("GTiff");
   if (driver == nullptr) fail("GDAL has no GeoTIFF driver");
+  // A block cache of a few strips, so that the tiles are compressed and written as the strips
+  // go rather than all at the close, which no stop can cut short.
+  constexpr GIntBig kCacheBytes = GIntBig{64} << 20;
+  if (GDALGetCacheMax64() > kCacheBytes) GDALSetCacheMax64(kCacheBytes);
   try {
     char** options = nullptr;
     options = CSLSetNameValue(options, "COMPRESS", "DEFLATE");
@@ -122,6 +146,7 @@ void WriteGrid(const std::vector<GridBand>& bands, const GridPlan& plan, const s
                                 band.x.data(), band.y.data(), band.value.data(), TRUE));
       if (!context) fail(problems.LastProblem());
       for (std::int64_t top = 0; top < plan.rows; top += stripRows) {
+        if (stopped()) throw GisStopped("stopped while writing " + path);
         const std::int64_t count = std::min(stripRows, plan.rows - top);
         const double stripNorth = plan.north - static_cast<double>(top) * plan.spacingM;
         const double stripSouth = stripNorth - static_cast<double>(count) * plan.spacingM;
@@ -129,7 +154,9 @@ void WriteGrid(const std::vector<GridBand>& bands, const GridPlan& plan, const s
         // GDAL's rows run from the strip's south edge up; the raster's from its north edge down.
         if (GDALGridContextProcess(context.get(), plan.west, east, stripSouth, stripNorth,
                                    static_cast<GUInt32>(columns), static_cast<GUInt32>(count),
-                                   GDT_Float32, strip.data(), nullptr, nullptr) != CE_None) {
+                                   GDT_Float32, strip.data(), StopProgress,
+                                   reinterpret_cast<void*>(stop)) != CE_None) {
+          if (stopped()) throw GisStopped("stopped while writing " + path);
           fail(problems.LastProblem());
         }
         for (std::int64_t r = 0; r < count; ++r) {
@@ -151,5 +178,4 @@ void WriteGrid(const std::vector<GridBand>& bands, const GridPlan& plan, const s
     DiscardGisOutput(path);
     throw;
   }
-  FinishGisOutput(path);
 }

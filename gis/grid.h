@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "crs/crs.h"
+#include "gis/csv_rows.h"
 #include "gis/csv_table.h"
+#include "gis/gis_error.h"
 
 // The companion's CSV as a GeoTIFF of grids: one Float32 band for each quantity the CSV holds,
 // interpolated by GDAL's gridding (GDALGridContextProcess with "invdistnn": the inverse distance
@@ -72,6 +74,8 @@ double DefaultGridSpacing(double stationSpacingM);
 // raster of C x R = N cells, more than 268435456"), and when no spacing is given and the
 // survey has none (fewer than two stations apart); GisError for a table without x and y.
 GridPlan PlanGrid(const CsvTable& table, std::optional<double> spacingM);
+// The same for the CSV read row by row (from its first row, whatever was read before).
+GridPlan PlanGrid(CsvRowStream& rows, std::optional<double> spacingM);
 
 // One band's stations: those with a value of the quantity.
 struct GridBand {
@@ -83,8 +87,17 @@ struct GridBand {
 // The bands the table can fill, in kGridQuantities' order. A quantity without any station is left
 // out, with a note for the user in `notes` ("no trusted point: the grid has no d band").
 std::vector<GridBand> GridBands(const CsvTable& table, std::vector<std::string>& notes);
+// The same for the CSV read row by row.
+std::vector<GridBand> GridBands(CsvRowStream& rows, std::vector<std::string>& notes);
 
 // Writes the GeoTIFF (deflate-compressed, tiled), whole or not at all (gis/gis_output.h). Throws
 // GisError "Error by writing file <path>: <cause>".
 void WriteGrid(const std::vector<GridBand>& bands, const GridPlan& plan, const std::string& path,
                const std::optional<Crs>& crs);
+
+// The grid into the part file of `path` (gis/gis_output.h) only, for a caller that gives it its
+// name (GisTemporary) together with other outputs. `stop` is polled by GDAL's gridding as it goes
+// and between the strips written. Throws as WriteGrid, and GisStopped; the part file is removed
+// then.
+void WriteGridPart(const std::vector<GridBand>& bands, const GridPlan& plan,
+                   const std::string& path, const std::optional<Crs>& crs, GisStop stop);

@@ -29,17 +29,37 @@ struct Coordinates {
   std::vector<MapPoint> points;  // every row's, in the table's order
 };
 
-Coordinates TableCoordinates(const CsvTable& table) {
+// The rows of a table held whole, or of a CSV read row by row, each visited in order.
+struct HeldRows {
+  const CsvTable& table;
+  std::optional<std::size_t> Column(std::string_view name) const { return table.Column(name); }
+  template <typename Visit>
+  void ForEach(const Visit& visit) const {
+    for (const std::vector<std::string>& row : table.rows) visit(row);
+  }
+};
+struct StreamedRows {
+  CsvRowStream& rows;
+  std::optional<std::size_t> Column(std::string_view name) const { return rows.Column(name); }
+  template <typename Visit>
+  void ForEach(const Visit& visit) const {
+    rows.Rewind();
+    std::vector<std::string> row;
+    while (rows.Next(row)) visit(row);
+  }
+};
+
+template <typename Rows>
+Coordinates TableCoordinates(const Rows& table) {
   const std::optional<std::size_t> x = table.Column("x");
   const std::optional<std::size_t> y = table.Column("y");
   if (!x || !y) throw GisError("the table has no x and y columns");
   Coordinates coordinates;
-  coordinates.points.reserve(table.rows.size());
-  for (const std::vector<std::string>& row : table.rows) {
+  table.ForEach([&](const std::vector<std::string>& row) {
     const std::optional<double> px = FieldNumber(row[*x]);
     const std::optional<double> py = FieldNumber(row[*y]);
     if (px && py) coordinates.points.push_back({*px, *py});
-  }
+  });
   return coordinates;
 }
 
@@ -53,7 +73,10 @@ double DefaultGridSpacing(double stationSpacingM) {
   return power;
 }
 
-GridPlan PlanGrid(const CsvTable& table, std::optional<double> spacingM) {
+namespace {
+
+template <typename Rows>
+GridPlan PlanGridOf(const Rows& table, std::optional<double> spacingM) {
   const Coordinates coordinates = TableCoordinates(table);
   GridPlan plan;
   std::vector<double> xs, ys;
@@ -109,7 +132,8 @@ GridPlan PlanGrid(const CsvTable& table, std::optional<double> spacingM) {
   return plan;
 }
 
-std::vector<GridBand> GridBands(const CsvTable& table, std::vector<std::string>& notes) {
+template <typename Rows>
+std::vector<GridBand> GridBandsOf(const Rows& table, std::vector<std::string>& notes) {
   const std::optional<std::size_t> x = table.Column("x");
   const std::optional<std::size_t> y = table.Column("y");
   if (!x || !y) throw GisError("the table has no x and y columns");
@@ -122,33 +146,45 @@ std::vector<GridBand> GridBands(const CsvTable& table, std::vector<std::string>&
     return passed ? row[*passed] == "1" : !row[dColumn].empty();
   };
   if (const std::optional<std::size_t> d = table.Column("d")) {
-    for (const std::vector<std::string>& row : table.rows) {
+    table.ForEach([&](const std::vector<std::string>& row) {
       if (isPassed(row, *d)) seOfPassed.push_back(se ? FieldNumber(row[*se]) : std::nullopt);
-    }
+    });
   }
   const TrustRule rule = MakeTrustRule(seOfPassed);
+  seOfPassed = std::vector<std::optional<double>>();
 
-  std::vector<GridBand> bands;
+  // Every band in one visit of the rows.
+  std::vector<GridBand> found;
+  std::vector<std::size_t> columns;
   for (const GridQuantity& quantity : kGridQuantities) {
     const std::optional<std::size_t> column = table.Column(quantity.column);
     if (!column) continue;
-    const bool trustedOnly = quantity.column == "d";
-    GridBand band;
+    GridBand& band = found.emplace_back();
     band.name = quantity.column;
     band.unit = quantity.unit;
-    for (const std::vector<std::string>& row : table.rows) {
-      const std::optional<double> value = FieldNumber(row[*column]);
-      const std::optional<double> px = FieldNumber(row[*x]);
-      const std::optional<double> py = FieldNumber(row[*y]);
-      if (!value || !px || !py) continue;
-      if (trustedOnly &&
-          !(isPassed(row, *column) && rule.Trusts(se ? FieldNumber(row[*se]) : std::nullopt))) {
+    columns.push_back(*column);
+  }
+  table.ForEach([&](const std::vector<std::string>& row) {
+    const std::optional<double> px = FieldNumber(row[*x]);
+    const std::optional<double> py = FieldNumber(row[*y]);
+    if (!px || !py) return;
+    for (std::size_t b = 0; b < found.size(); ++b) {
+      const std::size_t column = columns[b];
+      const std::optional<double> value = FieldNumber(row[column]);
+      if (!value) continue;
+      if (found[b].name == "d" &&
+          !(isPassed(row, column) && rule.Trusts(se ? FieldNumber(row[*se]) : std::nullopt))) {
         continue;
       }
-      band.x.push_back(*px);
-      band.y.push_back(*py);
-      band.value.push_back(*value);
+      found[b].x.push_back(*px);
+      found[b].y.push_back(*py);
+      found[b].value.push_back(*value);
     }
+  });
+
+  std::vector<GridBand> bands;
+  for (GridBand& band : found) {
+    const bool trustedOnly = band.name == "d";
     if (band.value.empty()) {
       notes.push_back(trustedOnly ? "no trusted point: the grid has no d band"
                                   : "no value of " + band.name + ": the grid has no " + band.name +
@@ -158,4 +194,22 @@ std::vector<GridBand> GridBands(const CsvTable& table, std::vector<std::string>&
     bands.push_back(std::move(band));
   }
   return bands;
+}
+
+}  // namespace
+
+GridPlan PlanGrid(const CsvTable& table, std::optional<double> spacingM) {
+  return PlanGridOf(HeldRows{table}, spacingM);
+}
+
+GridPlan PlanGrid(CsvRowStream& rows, std::optional<double> spacingM) {
+  return PlanGridOf(StreamedRows{rows}, spacingM);
+}
+
+std::vector<GridBand> GridBands(const CsvTable& table, std::vector<std::string>& notes) {
+  return GridBandsOf(HeldRows{table}, notes);
+}
+
+std::vector<GridBand> GridBands(CsvRowStream& rows, std::vector<std::string>& notes) {
+  return GridBandsOf(StreamedRows{rows}, notes);
 }

@@ -336,6 +336,6 @@ std::string ImportHelpText() {
              "Exit status: 0 done, 1 an error (unreadable table, no usable row, a file that "
              "cannot be written, a DEM that cannot be used), 2 bad usage (an unknown option or "
              "column, an ambiguous column, a CRS that PROJ does not know or that does not fit, a "
-             "survey too wide for 'utm' or 'tmerc', the table's own file as POINT_FILE), 130 "
-             "stopped by Ctrl+C while the terrain effect is computed (nothing written).");
+             "survey too wide for 'utm' or 'tmerc', an output that names the table or another "
+             "output), 130 stopped by Ctrl+C (nothing written).");
 }

@@ -1,18 +1,22 @@
 #include "import/import_run.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "crs/crs.h"
+#include "files/file_error.h"
+#include "files/interrupt.h"
+#include "files/read_file.h"
+#include "files/replace_file.h"
+#include "files/run_files.h"
 #include "import/coordinate_transform.h"
 #include "import/import_hints.h"
 #include "import/import_options.h"
@@ -33,132 +37,16 @@ constexpr std::size_t kShownLinesOfAGroup = 10;
 // More implausible rows than one in this many is reported as a fault of the whole table.
 constexpr std::size_t kImplausibleShareOfTable = 100;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-// The whole file, or the reason it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& problem) {
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    problem = std::strerror(errno);
-    return false;
-  }
-  char buffer[1 << 16];
-  for (;;) {
-    const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get());
-    bytes.append(buffer, count);
-    if (count < sizeof buffer) break;
-  }
-  if (std::ferror(file.get()) != 0) {
-    problem = std::strerror(errno != 0 ? errno : EIO);
-    return false;
-  }
-  return true;
-}
-
-// A file written under a temporary name beside its final one and given that name only by
-// Commit(): until then the final name keeps what it had. Removed unless committed.
-class PendingFile {
- public:
-  explicit PendingFile(std::string path) : path_(std::move(path)) {}
-  PendingFile(const PendingFile&) = delete;
-  PendingFile& operator=(const PendingFile&) = delete;
-  ~PendingFile() {
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
-  }
-
-  // Writes `bytes` to the temporary file; false with the cause in `problem`.
-  bool Write(const std::string& bytes, std::string& problem) {
-    std::string pattern = path_ + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-      problem = std::strerror(errno);
-      return false;
-    }
-    temporary_ = pattern;
-    // mkstemp makes the file readable by its owner only; a point file is as readable as any
-    // file the user makes.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::FILE* const file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
-      problem = std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int writeError = errno;
-    const bool flushed = std::fflush(file) == 0;
-    const int flushError = errno;
-    const bool closed = std::fclose(file) == 0;
-    const int closeError = errno;
-    if (written && flushed && closed) return true;
-    problem = std::strerror(!written ? writeError : !flushed ? flushError : closeError);
-    return false;
-  }
-
-  // Gives the written file its final name; false with the cause in `problem`.
-  bool Commit(std::string& problem) {
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-      problem = std::strerror(errno);
-      return false;
-    }
-    temporary_.clear();
-    return true;
-  }
-
- private:
-  std::string path_;
-  std::string temporary_;
-};
-
-enum class Sameness { kSame, kDifferent, kUnknown };
-
-// Whether the names `a` and `b` lead to one file. A name that leads to no file yet is a different
-// file from one that exists; two such names are the same when they resolve to the same path.
-// `cause` says why it cannot be told.
-Sameness SameFile(const std::string& a, const std::string& b, std::string& cause) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const bool aExists = fs::exists(a, error);
-  if (error) {
-    cause = error.message();
-    return Sameness::kUnknown;
-  }
-  const bool bExists = fs::exists(b, error);
-  if (error) {
-    cause = error.message();
-    return Sameness::kUnknown;
-  }
-  if (aExists != bExists) return Sameness::kDifferent;
-  if (aExists) {
-    const bool same = fs::equivalent(a, b, error);
-    if (error) {
-      cause = error.message();
-      return Sameness::kUnknown;
-    }
-    return same ? Sameness::kSame : Sameness::kDifferent;
-  }
-  const fs::path canonicalA = fs::weakly_canonical(a, error);
-  if (error) {
-    cause = error.message();
-    return Sameness::kUnknown;
-  }
-  const fs::path canonicalB = fs::weakly_canonical(b, error);
-  if (error) {
-    cause = error.message();
-    return Sameness::kUnknown;
-  }
-  return canonicalA == canonicalB ? Sameness::kSame : Sameness::kDifferent;
-}
-
 int BadUsage(std::FILE* err, const std::string& problem) {
   std::fprintf(err, "%s: %s\nTry '%s --help' for more information.\n", kImportProgramName,
                problem.c_str(), kImportProgramName);
   return kImportExitBadUsage;
+}
+
+// Ctrl+C was heard: says what was and was not written, and ends with 130.
+int Stopped(std::FILE* err, const std::string& what) {
+  std::fprintf(err, "%s: stopped: %s\n", kImportProgramName, what.c_str());
+  return kImportExitInterrupted;
 }
 
 int RunError(std::FILE* err, const std::string& problem) {
@@ -298,26 +186,6 @@ void ReportRepeats(std::FILE* err, const ImportOutcome& outcome, bool averaged,
   }
 }
 
-// Refuses `output` when it is `input` itself; says so and goes on when that cannot be told (the
-// output is written under a name of its own and renamed at the end, so the input is never
-// written into).
-bool CheckNotTheSameFile(std::FILE* err, const std::string& input, const std::string& output,
-                         const std::string& refusal, int& status) {
-  std::string cause;
-  switch (SameFile(input, output, cause)) {
-    case Sameness::kSame:
-      status = BadUsage(err, refusal);
-      return false;
-    case Sameness::kUnknown:
-      Report(err, "cannot tell whether " + output + " is " + input + " (" + cause +
-                      "); going on, " + output + " is replaced only at the end");
-      return true;
-    case Sameness::kDifferent:
-      break;
-  }
-  return true;
-}
-
 }  // namespace
 
 int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err) {
@@ -357,34 +225,26 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
                                          : options.stationsOut);
 
   std::string bytes;
-  std::string problem;
-  if (!ReadWholeFile(options.table, bytes, problem)) {
-    return RunError(err, "cannot read " + options.table + ": " + problem);
+  try {
+    bytes = ReadWholeFile(options.table, std::numeric_limits<std::size_t>::max());
+  } catch (const FileError& error) {
+    return RunError(err, "cannot read " + options.table + ": " + error.Cause());
   }
   if (stopped(10)) return stop();
-  int status = kImportExitDone;
-  if (!CheckNotTheSameFile(err, options.table, options.pointFile,
-                           "POINT_FILE must not be the table itself", status)) {
-    return status;
+  // Every output against the table and each other before anything is written; the point file's
+  // CRS sidecar is written when a CRS is named.
+  RunFiles files;
+  files.Input(options.table, "the table");
+  files.ReplacedOutput(options.pointFile, "the point file");
+  if (!options.crsFrom.empty() || !options.crsTo.empty()) {
+    files.ReplacedOutput(CrsSidecarPath(options.pointFile), "the point file's CRS sidecar");
   }
-  if (!stationMap.empty()) {
-    const std::string refusal =
-        "the station map " + stationMap + " must be neither the table nor the point file";
-    if (!CheckNotTheSameFile(err, options.table, stationMap, refusal, status) ||
-        !CheckNotTheSameFile(err, options.pointFile, stationMap, refusal, status)) {
-      return status;
-    }
-  }
+  if (!options.dem.empty()) files.Input(options.dem, "the DEM");
+  files.ReplacedOutput(stationMap, "the station map");
+  if (const std::optional<std::string> clash = files.FindClash()) return BadUsage(err, *clash);
 
-  if (!options.dem.empty()) {
-    const std::string refusal = "the outputs must not be the DEM " + options.dem;
-    if (!CheckNotTheSameFile(err, options.dem, options.pointFile, refusal, status) ||
-        (!stationMap.empty() &&
-         !CheckNotTheSameFile(err, options.dem, stationMap, refusal, status))) {
-      return status;
-    }
-  }
-
+  constexpr char kNothingWritten[] = "nothing written";
+  if (InterruptPending()) return Stopped(err, kNothingWritten);
   Table table;
   std::string encodingNote;
   try {
@@ -395,19 +255,25 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
                                         : DelimiterNamed(options.separator));
   } catch (const TableError& error) {
     return RunError(err, options.table + ": " + error.what());
+  } catch (const Interrupted&) {
+    return Stopped(err, kNothingWritten);
   }
   bytes = std::string();
   if (stopped(20)) return stop();
 
+  if (InterruptPending()) return Stopped(err, kNothingWritten);
   ImportOutcome outcome;
   try {
     outcome = ImportStations(table, options);
+  } catch (const Interrupted&) {
+    return Stopped(err, kNothingWritten);
   } catch (const ImportUsageError& error) {
     return BadUsage(err, error.what());
   } catch (const CrsError& error) {
     return BadUsage(err, error.what());
   }
 
+  if (InterruptPending()) return Stopped(err, kNothingWritten);
   Report(err, "read " + Plural(outcome.rowsRead, "row", "rows") + " of " + options.table + " (" +
                   DelimiterName(table.delimiter) + ")");
   if (!encodingNote.empty()) Report(err, options.table + " is " + encodingNote);
@@ -446,27 +312,39 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
 
   // Both files are written in full under names of their own before either takes its name, so
   // that a failure leaves neither behind.
-  PendingFile pointFile(options.pointFile);
-  if (!pointFile.Write(PointFileText(outcome), problem)) {
-    return RunError(err, "cannot write " + options.pointFile + ": " + problem);
+  std::optional<ReplacingFile> pointFile;
+  try {
+    pointFile.emplace(options.pointFile);
+    pointFile->Write(PointFileText(outcome));
+  } catch (const FileError& error) {
+    return RunError(err, "cannot write " + options.pointFile + ": " +
+                             error.Cause());
   }
-  std::optional<PendingFile> mapFile;
+  std::optional<ReplacingFile> mapFile;
   if (!stationMap.empty()) {
-    mapFile.emplace(stationMap);
-    if (!mapFile->Write(StationMapText(outcome), problem)) {
-      return RunError(err, "cannot write " + stationMap + ": " + problem +
+    try {
+      mapFile.emplace(stationMap);
+      mapFile->Write(StationMapText(outcome));
+    } catch (const FileError& error) {
+      return RunError(err, "cannot write " + stationMap + ": " + error.Cause() +
                                "; the point file is not written either");
     }
   }
   if (stopped(95)) return stop();
-  if (!pointFile.Commit(problem)) {
-    return RunError(err, "cannot write " + options.pointFile + ": " + problem);
+  if (InterruptPending()) return Stopped(err, kNothingWritten);
+  try {
+    pointFile->Commit();
+  } catch (const FileError& error) {
+    return RunError(err, "cannot write " + options.pointFile + ": " +
+                             error.Cause());
   }
   Report(err,
          "wrote " + Plural(outcome.points.size(), "point", "points") + " to " + options.pointFile);
   if (mapFile) {
-    if (!mapFile->Commit(problem)) {
-      return RunError(err, "cannot write " + stationMap + ": " + problem);
+    try {
+      mapFile->Commit();
+    } catch (const FileError& error) {
+      return RunError(err, "cannot write " + stationMap + ": " + error.Cause());
     }
     Report(err, "wrote the station map " + stationMap);
   }

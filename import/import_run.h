@@ -11,6 +11,7 @@
 inline constexpr int kImportExitDone = kExitDone;
 inline constexpr int kImportExitError = kExitRunError;
 inline constexpr int kImportExitBadUsage = kExitBadUsage;
+inline constexpr int kImportExitInterrupted = kExitInterrupted;
 
 // tovrel-density-import with `arguments` (without the program name): reads the table, writes the
 // point file and the station map, reports on `err`; help and version go to `out`. Returns the

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/interrupt.h"
 #include "import/import_run.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   // numeric locale, so that every number written as text uses '.'.
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
+  InstallInterruptHandler();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   return RunImport(arguments, stdout, stderr);
 }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "files/interrupt.h"
 #include "import/coordinate_transform.h"
 #include "import/gravity.h"
 #include "import/import_hints.h"
@@ -356,6 +357,7 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
   pending.reserve(table.rows.size());
   const MissingValues missing(options.missing, options.decimalSeparator);
   for (const TableRow& row : table.rows) {
+    if ((pending.size() & 0xFFF) == 0) ThrowIfInterrupted();
     RowReader reader(row, options, missing);
     RowValues values;
     values.a = reader.Number(a);
@@ -410,7 +412,9 @@ ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
   char bound[32];
   std::snprintf(bound, sizeof bound, "%g", kPlausibleFaaMgal);
   outcome.points.reserve(pending.size());
+  std::size_t transformed = 0;
   for (const Pending& p : pending) {
+    if ((transformed++ & 0xFFF) == 0) ThrowIfInterrupted();
     const TableRow& row = *p.row;
     const RowValues& v = p.values;
     ImportedPoint out;

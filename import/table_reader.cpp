@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "files/interrupt.h"
 #include "tables/csv.h"
 
 namespace {
@@ -77,6 +78,7 @@ Table ReadTable(std::string_view text, std::optional<TableDelimiter> delimiter) 
     }
     table.header = std::move(record.fields);
     while (reader.Next(record)) {
+      if ((table.rows.size() & 0xFFF) == 0) ThrowIfInterrupted();
       // A field too many or too few moves every later value under another column's name: a
       // decimal comma written unquoted in a comma-separated table, say.
       if (record.malformed.empty() && record.fields.size() != table.header.size()) {

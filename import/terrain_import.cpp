@@ -1,6 +1,5 @@
 #include "import/terrain_import.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +7,6 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -20,6 +18,7 @@
 #include "base/usable_cpus.h"
 #include "import/coordinate_transform.h"
 #include "import/gravity.h"
+#include "console/interrupt.h"
 #include "import/import_run.h"
 #include "terrain/dem_file.h"
 #include "terrain/terrain_model.h"
@@ -33,29 +32,8 @@ constexpr std::size_t kShownLines = 5;
 // them. Heights in feet, wrong heights or a DEM on another vertical datum show here first.
 constexpr double kHeightMismatchM = 30;
 
-// Lock-free, so that the handler may set it and the workers read it.
+// A stop heard by one worker, so that the others end at their next stations too.
 std::atomic<bool> interruptFlag{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-extern "C" void OnTerrainInterrupt(int) { interruptFlag.store(true, std::memory_order_relaxed); }
-
-// Ctrl+C while the terrain is computed: a flag that the workers read between stations; the
-// handler before it is back when this ends.
-class InterruptScope {
- public:
-  InterruptScope() {
-    interruptFlag.store(false);
-    struct sigaction action {};
-    action.sa_handler = OnTerrainInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previous_);
-  }
-  ~InterruptScope() { sigaction(SIGINT, &previous_, nullptr); }
-  InterruptScope(const InterruptScope&) = delete;
-  InterruptScope& operator=(const InterruptScope&) = delete;
-
- private:
-  struct sigaction previous_ {};
-};
 
 void Report(std::FILE* err, const std::string& line) {
   std::fprintf(err, "%s: %s\n", kImportProgramName, line.c_str());
@@ -266,7 +244,7 @@ int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE
   const bool terminal = ::isatty(::fileno(err)) != 0;
   std::atomic<std::size_t> done{0};
   auto lastShown = std::chrono::steady_clock::now();
-  const InterruptScope interruptScope;
+  interruptFlag.store(false);
   // The window of cells within `cu` and `cv` of the box of stations, its corner on a multiple of
   // `factor`, so that the near part's blocks and the far part's cells are the same.
   struct Box {
@@ -335,7 +313,9 @@ int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE
     std::atomic<std::size_t> next{0};
     RunOnThreads(threads, [&](int thread) {
       for (std::size_t k; (k = next.fetch_add(16)) < members.size();) {
-        if (stop && stop()) interruptFlag.store(true, std::memory_order_relaxed);
+        if ((stop && stop()) || InterruptPending()) {
+          interruptFlag.store(true, std::memory_order_relaxed);
+        }
         if (interruptFlag.load(std::memory_order_relaxed)) return;
         for (std::size_t m = k; m < std::min(k + 16, members.size()); ++m) {
           const std::size_t i = members[m];

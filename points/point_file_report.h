@@ -16,6 +16,8 @@ struct PointFileReport {
   };
 
   std::int64_t usableLines = 0;
+  // Two usable lines at different finite (x, y): the survey has a station spacing.
+  bool distinctPositions = false;
   // Headings, not counted among the unusable lines: line 1 when IsHeadingLine takes it, and when a
   // usable line follows, the lines before it that hold no number in a chosen column
   // (HoldsNoChosenNumber) and would be no point under the other separator either.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "files/replace_file.h"
 #include "results/result_file.h"
 #include "results/result_format.h"
 
@@ -37,12 +38,6 @@ std::vector<std::string> CsvHeaderColumns(bool withStation, bool withField) {
 std::string WriteCsvTypes(const std::string& csvPath, std::span<const std::string> columns,
                           bool wholePoints) {
   const std::string sidecar = CsvTypesPath(csvPath);
-  std::optional<ResultFile> file = OpenResultFile(sidecar);
-  if (!file) {
-    throw ResultFileWriteError("Error by writing file " + sidecar + ": " + std::strerror(errno));
-  }
-  const std::string line = CsvTypesLine(columns, wholePoints);
-  file->Write(line.data(), line.size());
-  CloseResultFile(*file);
+  WriteFileReplacing(sidecar, CsvTypesLine(columns, wholePoints));
   return sidecar;
 }

@@ -42,7 +42,8 @@ std::string CsvTypesLine(std::span<const std::string> columns, bool wholePoints)
 // The CSV's header columns in order (results/csv_export.h's WriteCsvHeader writes them).
 std::vector<std::string> CsvHeaderColumns(bool withStation, bool withField);
 
-// Writes the sidecar of `csvPath` for a CSV with these columns and returns its name. Throws
-// ResultFileWriteError "Error by writing file <sidecar>: <cause>".
+// Writes the sidecar of `csvPath` for a CSV with these columns, whole or not at all
+// (files/replace_file.h), and returns its name. Throws FileError "Error by opening file <sidecar>:
+// <cause>" or "Error by writing file <sidecar>: <cause>".
 std::string WriteCsvTypes(const std::string& csvPath, std::span<const std::string> columns,
                           bool wholePoints);

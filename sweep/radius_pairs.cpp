@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "options/option_ranges.h"
+
 namespace {
 
 // A whole value as std::from_chars reads it in the general format; nothing for any other text.
@@ -37,9 +39,9 @@ std::string ParseRadiusList(std::string_view option, std::string_view text,
     const std::size_t comma = rest.find(',');
     const std::string_view item = rest.substr(0, comma);
     const std::optional<double> value = PlainNumber(item);
-    if (!value || !std::isfinite(*value) || !(*value > 0)) {
-      return name + " takes radii in metres above zero, and '" + std::string(item) +
-             "' in '" + std::string(text) + "' is not one";
+    if (!value || !std::isfinite(*value) || !(*value > 0) || *value > kMaxRadiusM) {
+      return name + " takes radii in metres above zero and at most " + kMaxRadiusText +
+             ", and '" + std::string(item) + "' in '" + std::string(text) + "' is not one";
     }
     if (!parsed.empty() && !(*value > parsed.back())) {
       return name + " takes ascending radii, and '" + std::string(item) + "' follows '" +
@@ -72,6 +74,10 @@ std::string MakeRadiusPairs(const std::vector<double>& inner,
   }
   for (std::size_t i = 0; i < inner.size(); ++i) {
     const double outerM = outer ? (*outer)[i] : inner[i] * ratio;
+    if (outerM > kMaxRadiusM && outerM > inner[i] && std::isfinite(outerM)) {
+      return "--outer radius '" + RadiusText(outerM) + "' is above the largest radius, " +
+             kMaxRadiusText + " m";
+    }
     if (!(outerM > inner[i]) || !std::isfinite(outerM)) {
       return "--outer radius '" + RadiusText(outerM) + "' is not above its inner radius '" +
              RadiusText(inner[i]) + "'";

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <memory>
 #include <span>
+#include <system_error>
 
 #include "density/estimate_sources.h"
 #include "density/floating_point_error.h"
@@ -27,12 +29,16 @@ int WorkerCount(int workers) {
 
 }  // namespace
 
-SweepSurvey ReadSweepSurvey(const RunSettings& settings) {
+SweepSurvey ReadSweepSurvey(const RunSettings& settings, bool (*stop)()) {
   SweepSurvey survey;
   PointFileBlocks blocks(settings, nullptr);
   std::vector<PointRecord> block;
   std::vector<std::int64_t> lines;
   while (blocks.Next(block, &lines)) {
+    if (stop != nullptr && stop()) {
+      survey.stopped = true;
+      return survey;
+    }
     survey.points.insert(survey.points.end(), block.begin(), block.end());
     survey.lines.insert(survey.lines.end(), lines.begin(), lines.end());
   }
@@ -77,33 +83,7 @@ SweepEngine::SweepEngine(const std::vector<PointRecord>& points, const Settings&
     LoadTable();
     build = PointIndex::Make(db_, settings.decimalSeparator, largestOuterM);
   }
-  if (build.index) {
-    index_.emplace(std::move(*build.index));
-    // Each pair reads an index whose bands suit its window (a quarter of its outer radius high),
-    // as the companion's own would: a small window in the bands of the largest would scan many
-    // rows outside it. They are the same rows rebanded, so every index answers with the same rows.
-    // The rebanded indices are made side by side, each from the largest, which they only read.
-    std::vector<double> radii;
-    for (const RadiusPair& pair : settings.pairs) {
-      if (pair.outerM != largestOuterM) radii.push_back(pair.outerM);
-    }
-    std::vector<std::unique_ptr<PointIndex>> made(radii.size());
-    std::atomic<std::size_t> nextIndex{0};
-    RunOnThreads(static_cast<int>(std::min<std::size_t>(radii.size(), workers_)), [&](int) {
-      for (std::size_t i = nextIndex++; i < radii.size(); i = nextIndex++) {
-        made[i] = std::make_unique<PointIndex>(index_->WithBandsFor(radii[i]));
-      }
-    });
-    std::size_t own = 0;
-    for (const RadiusPair& pair : settings.pairs) {
-      if (pair.outerM == largestOuterM) {
-        pairIndex_.push_back(&*index_);
-        continue;
-      }
-      ownIndices_.push_back(std::move(made[own++]));
-      pairIndex_.push_back(ownIndices_.back().get());
-    }
-  }
+  if (build.index) index_.emplace(std::move(*build.index));
 }
 
 void SweepEngine::LoadTable() {
@@ -121,28 +101,13 @@ SweepEngine::~SweepEngine() {
   }
 }
 
-void SweepEngine::EstimateBlock(std::size_t first, std::size_t count, std::vector<Slot>& slots) {
-  const std::size_t pairs = pairSettings_.size();
+void SweepEngine::EstimateBlock(std::size_t pair, std::size_t first, std::size_t count,
+                                std::vector<Slot>& slots) {
   std::atomic<std::size_t> next{0};
-  if (estimators_.empty()) {
-    // One estimator per worker and pair, each with its own bound resolver, kept from block to
-    // block with the resolver's memo. One that cannot be made (its resolver's margin check fails)
-    // leaves its windows to the table.
-    for (int w = 0; w < workers_; ++w) {
-      std::vector<std::unique_ptr<IndexEstimator>>& own = estimators_.emplace_back();
-      for (std::size_t p = 0; p < pairSettings_.size(); ++p) {
-        try {
-          own.push_back(std::make_unique<IndexEstimator>(*pairIndex_[p], pairSettings_[p]));
-        } catch (const std::exception&) {
-          own.push_back(nullptr);
-        }
-      }
-    }
-  }
   SpatialOrder(std::span<const PointRecord>(points_).subspan(first, count), largestOuterM_,
                blockOrder_);
   const auto work = [&](int worker) {
-    std::vector<std::unique_ptr<IndexEstimator>>& estimators = estimators_[worker];
+    const std::unique_ptr<IndexEstimator>& estimator = estimators_[worker];
     for (;;) {
       // Whole chunks while many points are left, single points towards the block's end, so
       // that no worker waits long for the last chunk of another before the block is handed on.
@@ -154,35 +119,74 @@ void SweepEngine::EstimateBlock(std::size_t first, std::size_t count, std::vecto
       const std::size_t end = std::min(count, begin + chunk);
       for (std::size_t k = begin; k < end; ++k) {
         const std::size_t i = blockOrder_[k];
-        for (std::size_t p = 0; p < pairs; ++p) {
-          Slot& slot = slots[p * count + i];
-          if (!estimators[p]) {
-            slot.askTable = true;
-            continue;
-          }
-          try {
-            slot.result = estimators[p]->Estimate(points_[first + i]);
-          } catch (const BoundMarginError&) {
-            slot.askTable = true;
-          } catch (...) {
-            slot.error = std::current_exception();
-          }
+        Slot& slot = slots[i];
+        if (!estimator) {
+          slot.askTable = true;
+          continue;
+        }
+        try {
+          slot.result = estimator->Estimate(points_[first + i]);
+        } catch (const BoundMarginError&) {
+          slot.askTable = true;
+        } catch (...) {
+          slot.error = std::current_exception();
         }
       }
     }
   };
   RunOnThreads(workers_, work);
   // The windows the index could not answer, from the table on this thread, as the run does.
-  for (std::size_t p = 0; p < pairs; ++p) {
-    for (std::size_t i = 0; i < count; ++i) {
-      Slot& slot = slots[p * count + i];
-      if (!slot.askTable) continue;
-      try {
-        LoadTable();
-        slot.result = EstimateWithQuery(db_, pairSettings_[p], points_[first + i]);
-      } catch (...) {
-        slot.error = std::current_exception();
-      }
+  for (std::size_t i = 0; i < count; ++i) {
+    Slot& slot = slots[i];
+    if (!slot.askTable) continue;
+    try {
+      LoadTable();
+      slot.result = EstimateWithQuery(db_, pairSettings_[pair], points_[first + i]);
+    } catch (...) {
+      slot.error = std::current_exception();
+    }
+  }
+}
+
+std::future<std::unique_ptr<PointIndex>> SweepEngine::RebandFor(std::size_t pair) const {
+  // The pair reads an index whose bands suit its window (a quarter of its outer radius high), as
+  // the companion's own would: a small window in the bands of the largest would scan many rows
+  // outside it. It is the same rows rebanded, so every index answers with the same rows. Only the
+  // pair in hand and the next have one, so that the sweep's memory does not grow with its pairs;
+  // the next is made on a thread of its own while the pair in hand is estimated.
+  if (!index_ || pair >= pairSettings_.size() ||
+      pairSettings_[pair].outerRadiusM == largestOuterM_) {
+    std::promise<std::unique_ptr<PointIndex>> none;
+    none.set_value(nullptr);
+    return none.get_future();
+  }
+  const double outerM = pairSettings_[pair].outerRadiusM;
+  const auto make = [this, outerM] {
+    return std::make_unique<PointIndex>(index_->WithBandsFor(outerM));
+  };
+  try {
+    return std::async(std::launch::async, make);
+  } catch (const std::system_error&) {
+    // No thread to spare: made when the pair needs it.
+    return std::async(std::launch::deferred, make);
+  }
+}
+
+void SweepEngine::PreparePair(std::size_t pair,
+                              std::future<std::unique_ptr<PointIndex>>& rebanded) {
+  estimators_.clear();
+  pairIndex_ = rebanded.get();
+  rebanded = RebandFor(pair + 1);
+  if (!index_) return;
+  const PointIndex& index = pairIndex_ ? *pairIndex_ : *index_;
+  // One estimator per worker, each with its own bound resolver, kept from block to block with the
+  // resolver's memo. One that cannot be made (its resolver's margin check fails) leaves its
+  // windows to the table.
+  for (int w = 0; w < workers_; ++w) {
+    try {
+      estimators_.push_back(std::make_unique<IndexEstimator>(index, pairSettings_[pair]));
+    } catch (const std::exception&) {
+      estimators_.push_back(nullptr);
     }
   }
 }
@@ -190,42 +194,58 @@ void SweepEngine::EstimateBlock(std::size_t first, std::size_t count, std::vecto
 std::optional<SweepFailure> SweepEngine::Run(
     SweepSink& sink, const std::function<bool(std::size_t pointsDone)>& goOn) {
   const std::size_t pairs = pairSettings_.size();
+  const std::size_t total = points_.size();
   std::vector<Slot> slots;
-  // The first blocks are short and each is twice the one before, up to blockPoints_, so that the
-  // progress bar moves and Ctrl+C is heard soon after the start.
-  std::size_t size = std::min<std::size_t>(blockPoints_, 1024);
-  for (std::size_t first = 0; first < points_.size(); first += size) {
-    if (first > 0) size = std::min(blockPoints_, 2 * size);
-    const std::size_t count = std::min(size, points_.size() - first);
-    slots.assign(pairs * count, Slot{});
-    if (index_) {
-      EstimateBlock(first, count, slots);
-    } else {
-      LoadTable();
-      for (std::size_t p = 0; p < pairs; ++p) {
+  std::optional<SweepFailure> earliest;
+  std::future<std::unique_ptr<PointIndex>> rebanded = RebandFor(0);
+  for (std::size_t p = 0; p < pairs; ++p) {
+    PreparePair(p, rebanded);
+    // The first blocks are short and each is twice the one before, up to blockPoints_, so that
+    // the progress bar moves and Ctrl+C is heard soon after the start.
+    std::size_t size = std::min<std::size_t>(blockPoints_, 1024);
+    for (std::size_t first = 0; first < total; first += size) {
+      if (first > 0) size = std::min(blockPoints_, 2 * size);
+      const std::size_t count = std::min(size, total - first);
+      // A failure of an earlier pair before this block is the sweep's answer already.
+      if (earliest && static_cast<std::size_t>(earliest->pointIndex) < first) break;
+      slots.assign(count, Slot{});
+      if (index_) {
+        EstimateBlock(p, first, count, slots);
+      } else {
+        LoadTable();
         for (std::size_t i = 0; i < count; ++i) {
-          Slot& slot = slots[p * count + i];
           try {
-            slot.result = EstimateWithQuery(db_, pairSettings_[p], points_[first + i]);
+            slots[i].result = EstimateWithQuery(db_, pairSettings_[p], points_[first + i]);
           } catch (...) {
-            slot.error = std::current_exception();
+            slots[i].error = std::current_exception();
           }
         }
       }
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-      for (std::size_t p = 0; p < pairs; ++p) {
-        if (slots[p * count + i].error) {
-          return SweepFailure{p, static_cast<std::int64_t>(first + i), slots[p * count + i].error};
+      const auto failed = std::find_if(slots.begin(), slots.end(),
+                                       [](const Slot& slot) { return slot.error != nullptr; });
+      if (failed != slots.end()) {
+        const auto point = static_cast<std::int64_t>(first + (failed - slots.begin()));
+        // The first in point order, then in pair order: an earlier pair wins a tie.
+        if (!earliest || point < earliest->pointIndex) {
+          earliest = SweepFailure{p, point, failed->error};
         }
+        break;
+      }
+      for (std::size_t i = 0; i < count; ++i) sink.Take(p, points_[first + i], slots[i].result);
+      // The points done over every pair, as a count of points of one pass.
+      const double done = (static_cast<double>(p) * static_cast<double>(total) +
+                           static_cast<double>(first + count)) /
+                          static_cast<double>(pairs);
+      if (!goOn(static_cast<std::size_t>(done))) {
+        estimators_.clear();
+        pairIndex_.reset();
+        if (rebanded.valid()) rebanded.wait();
+        return earliest;
       }
     }
-    for (std::size_t p = 0; p < pairs; ++p) {
-      for (std::size_t i = 0; i < count; ++i) {
-        sink.Take(p, points_[first + i], slots[p * count + i].result);
-      }
-    }
-    if (!goOn(first + count)) break;
   }
-  return std::nullopt;
+  estimators_.clear();
+  pairIndex_.reset();
+  if (rebanded.valid()) rebanded.wait();
+  return earliest;
 }

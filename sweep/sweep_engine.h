@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,12 +28,14 @@ struct SweepSurvey {
   std::vector<PointRecord> points;  // in file order, repeated (x, y) pairs included
   std::vector<std::int64_t> lines;  // the line number of each point, counted from 1 over every line
   PointFileReport report;           // report.usableLines == points.size()
+  bool stopped = false;             // `stop` said so before the end of the file
 };
 
 // Reads every usable line of `settings.pointFilePath` under `settings.columns` and
 // `settings.decimalSeparator`, as pass 1 of the run does. Throws what pass 1 throws
-// (PointFileOpenError, PointFileDecodingError, PointFileReadError).
-SweepSurvey ReadSweepSurvey(const RunSettings& settings);
+// (PointFileOpenError, PointFileDecodingError, PointFileReadError). `stop`, when given, is asked
+// after each block of lines; true ends the reading with `stopped` set.
+SweepSurvey ReadSweepSurvey(const RunSettings& settings, bool (*stop)() = nullptr);
 
 // Receives the estimates, pair by pair and in file order within each block of points.
 class SweepSink {
@@ -79,11 +82,13 @@ class SweepEngine {
   SweepEngine& operator=(const SweepEngine&) = delete;
   ~SweepEngine();
 
-  // Estimates every point for every pair, a block of points at a time: after each block the sink
-  // receives the block's estimates (pair 0 in file order, then pair 1, ...) and `goOn` is called
-  // with the count of points done; its false stops the sweep there. Returns the estimate that
-  // ended the sweep (the first in point order, then pair order, of its block; nothing reaches the
-  // sink from that block), or nothing when every point was estimated or `goOn` stopped it.
+  // Estimates every point for every pair, one pair after the other (each with only its own index
+  // beside the largest, so that memory does not grow with the pairs) and a block of points at a
+  // time: after each block the sink receives the block's estimates in file order and `goOn` is
+  // called with the points done over every pair, as a count of one pass (total points times the
+  // share done); its false stops the sweep there. Returns the estimate that ended the sweep (the
+  // first in point order, then in pair order; nothing reaches the sink from its block), or nothing
+  // when every point was estimated or `goOn` stopped it.
   std::optional<SweepFailure> Run(SweepSink& sink,
                                   const std::function<bool(std::size_t pointsDone)>& goOn);
 
@@ -92,7 +97,14 @@ class SweepEngine {
 
  private:
   struct Slot;
-  void EstimateBlock(std::size_t first, std::size_t count, std::vector<Slot>& slots);
+  // The rebanded index of `pair`, made on a thread of its own; null when the pair reads index_
+  // (or there is no such pair).
+  std::future<std::unique_ptr<PointIndex>> RebandFor(std::size_t pair) const;
+  // The index and the estimators of `pair`, replacing those of the pair before: its index from
+  // `rebanded`, which then makes the next pair's.
+  void PreparePair(std::size_t pair, std::future<std::unique_ptr<PointIndex>>& rebanded);
+  void EstimateBlock(std::size_t pair, std::size_t first, std::size_t count,
+                     std::vector<Slot>& slots);
   // Loads the points into the point table, as pass 1 of the run does, unless it holds them.
   void LoadTable();
 
@@ -105,9 +117,9 @@ class SweepEngine {
   SqliteDb db_;
   bool tableLoaded_ = false;
   std::optional<PointIndex> index_;
-  std::vector<std::unique_ptr<PointIndex>> ownIndices_;  // of the pairs with a smaller outer radius
-  std::vector<const PointIndex*> pairIndex_;             // the index each pair reads
-  // Per worker, one estimator per pair (null where the table answers); after index_, which they
-  // read.
-  std::vector<std::vector<std::unique_ptr<IndexEstimator>>> estimators_;
+  // The rebanded index of the pair in hand when its outer radius is not the largest.
+  std::unique_ptr<PointIndex> pairIndex_;
+  // Per worker, the estimator of the pair in hand (null where the table answers); after index_ and
+  // pairIndex_, which they read.
+  std::vector<std::unique_ptr<IndexEstimator>> estimators_;
 };

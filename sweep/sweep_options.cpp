@@ -16,7 +16,7 @@ OptionTable MakeTable(SweepOptions& options) {
   return {
       {"--inner", {}, "LIST",
        "inner radii in metres, ascending, comma-separated (default: 1.5, 3, 6, 12 and 24\n"
-       "times the survey's station spacing, to two digits)",
+       "times the survey's station spacing, to two digits); radii at most 20000000",
        [&options](std::string_view value) {
          std::vector<double> radii;
          std::string problem = ParseRadiusList("--inner", value, radii);

@@ -18,6 +18,9 @@
 #include "console/point_file_messages.h"
 #include "console/progress_bar.h"
 #include "density/floating_point_error.h"
+#include "files/file_error.h"
+#include "files/replace_file.h"
+#include "files/run_files.h"
 #include "points/decimal_separator.h"
 #include "points/station_spacing.h"
 #include "results/parasnis.h"
@@ -230,12 +233,35 @@ int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std
       break;
   }
   const SweepOptions& options = command.options;
+  // The outputs against the survey and each other, and whether they can be written, before the
+  // sweep that they would waste.
+  RunFiles files;
+  files.Input(options.pointFile, "the point file");
+  files.ReplacedOutput(options.tableFile, "the table of --table");
+  files.ReplacedOutput(options.plotFile, "the plot of --plot");
+  if (const std::optional<std::string> clash = files.FindClash()) {
+    Report(err, *clash);
+    return kExitBadUsage;
+  }
+  for (const std::string* output : {&options.tableFile, &options.plotFile}) {
+    if (output->empty()) continue;
+    try {
+      CheckReplaceable(*output);
+    } catch (const FileError& error) {
+      Report(err, error.what());
+      return kExitRunError;
+    }
+  }
   try {
     RunSettings read;
     read.pointFilePath = options.pointFile;
     read.columns = options.columns;
     read.decimalSeparator = options.decimalSeparator.value_or(UserDecimalSeparator());
-    const SweepSurvey survey = ReadSweepSurvey(read);
+    const SweepSurvey survey = ReadSweepSurvey(read, &InterruptPending);
+    if (survey.stopped) {
+      Report(err, "Stopped: no table or picture written");
+      return kExitInterrupted;
+    }
     if (const std::optional<std::string> unusable = UnusableLinesMessage(survey.report)) {
       Report(err, *unusable);
     }
@@ -310,7 +336,7 @@ int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std
       Report(err, text);
       return kExitRunError;
     }
-    if (progress.interrupted) {
+    if (progress.interrupted || InterruptPending()) {
       Report(err, "Stopped: no table or picture written");
       return kExitInterrupted;
     }
@@ -342,13 +368,12 @@ int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std
     }
 
     if (!options.tableFile.empty()) {
-      std::optional<ResultFile> table = OpenResultFile(options.tableFile);
-      if (!table) {
-        Report(err, "Error by opening file " + options.tableFile + ": " + std::strerror(errno));
-        return kExitRunError;
-      }
-      WriteSweepTable(*table, figures, suggested);
-      CloseResultFile(*table);
+      // Whole or not at all, through a temporary beside it.
+      TemporaryOutput output(options.tableFile);
+      ResultFile table(output.OpenStream(), options.tableFile);
+      WriteSweepTable(table, figures, suggested);
+      CloseResultFile(table);
+      output.Commit();
     }
     if (!options.plotFile.empty()) {
       const SweepPlot plot = MakePlot(

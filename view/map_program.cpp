@@ -6,9 +6,11 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <memory>
 
 #include "console/exit_codes.h"
+#include "files/run_files.h"
 #include "results/result_file_reader.h"
 #include "view/map_transform.h"
 #include "view/picture_file.h"
@@ -200,10 +202,27 @@ std::string MapHelpText() {
          OptionHelpText(MapOptionTable(command), kMapHelpNameWidth) +
          "\n"
          "Exit status: 0 done, 1 the file or its .prj could not be read or does not fit or\n"
-         "the picture not written, 2 bad usage or an unknown or unfitting --crs.\n";
+         "the picture not written, 2 bad usage, an unknown or unfitting --crs or an\n"
+         "IMAGE_FILE that names the input.\n";
 }
 
 int DrawMapFile(const MapCommand& command, std::FILE* err) {
+  // The picture may replace none of what it is drawn from.
+  RunFiles files;
+  files.Input(command.resultFile, "the result file");
+  std::error_code ignored;
+  if (const std::string sidecar = CrsSidecarPath(command.resultFile);
+      std::filesystem::exists(sidecar, ignored)) {
+    files.Input(sidecar, "its CRS sidecar");
+  }
+  if (!command.crs.empty() && std::filesystem::is_regular_file(command.crs, ignored)) {
+    files.Input(command.crs, "the CRS file of --crs");
+  }
+  files.ReplacedOutput(command.imageFile, "the picture");
+  if (const std::optional<std::string> clash = files.FindClash()) {
+    std::fprintf(err, "%s: %s\n", kMapProgramName, clash->c_str());
+    return 2;
+  }
   std::optional<Crs> crs;
   try {
     crs = ResolveCrs(command.crs, command.resultFile);

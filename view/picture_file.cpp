@@ -1,12 +1,15 @@
 #include "view/picture_file.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QByteArray>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
 #include <QSvgGenerator>
 
+#include "files/file_error.h"
+#include "files/replace_file.h"
 #include "view/picture_painter.h"
 
 QString SavePictureFile(const QString& path, const QSize& size, const QString& title,
@@ -17,10 +20,11 @@ QString SavePictureFile(const QString& path, const QSize& size, const QString& t
     return QStringLiteral("the name of an image file ends in .png or .svg, not '%1'")
         .arg(QFileInfo(path).fileName());
   }
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    return QStringLiteral("Error by writing file %1: %2").arg(path, file.errorString());
-  }
+  // Drawn into memory and written whole (files/replace_file.h): a failure, a full disk or a stop
+  // leaves an existing picture as it was.
+  QByteArray bytes;
+  QBuffer file(&bytes);
+  file.open(QIODevice::WriteOnly);
   const QRectF area(QPointF(0, 0), QSizeF(size));
   if (svg) {
     QSvgGenerator generator;
@@ -44,12 +48,12 @@ QString SavePictureFile(const QString& path, const QSize& size, const QString& t
       return QStringLiteral("Error by writing file %1: %2").arg(path, writer.errorString());
     }
   }
-  if (file.error() != QFileDevice::NoError) {
-    return QStringLiteral("Error by writing file %1: %2").arg(path, file.errorString());
-  }
   file.close();
-  if (file.error() != QFileDevice::NoError) {
-    return QStringLiteral("Error by writing file %1: %2").arg(path, file.errorString());
+  try {
+    WriteFileReplacing(path.toStdString(), std::string_view(bytes.constData(), bytes.size()));
+  } catch (const FileError& error) {
+    return QStringLiteral("Error by writing file %1: %2")
+        .arg(path, QString::fromStdString(error.Cause()));
   }
   return {};
 }

@@ -35,8 +35,6 @@ namespace fs = std::filesystem;
 
 const std::string kData = TOVREL_TEST_DATA;
 const std::string kSurvey = kData + "/../../examples/survey.txt";
-const std::string kCsvSameFile =
-    "tovrel-density-cli: CSV file name must not be the same as the input or output file name\n";
 
 class CompanionTest : public testing::Test {
  protected:
@@ -430,7 +428,7 @@ TEST_F(CompanionTest, ReportsTheRunsMessagesWithStatusOne) {
        "tovrel-density-cli: '2.5' is not a valid integer value\n"},
       {{kData + "/run_worked_example.txt", (dir_ / "no folder" / "out.dat").string()},
        "tovrel-density-cli: Error by opening file " + (dir_ / "no folder" / "out.dat").string() +
-           "\n"},
+           ": No such file or directory\n"},
       {{kData + "/run_worked_example.txt", (dir_ / "out.dat").string(), "--csv",
         (dir_ / "no folder" / "out.csv").string()},
        "tovrel-density-cli: Error by opening file " + (dir_ / "no folder" / "out.csv").string() +
@@ -444,6 +442,9 @@ TEST_F(CompanionTest, ReportsTheRunsMessagesWithStatusOne) {
     unsetenv("LC_ALL");
     EXPECT_EQ(Err(), c.message);
     EXPECT_EQ(Out(), "");
+    // Nothing is written where the run could not start: no result file of a header alone for a
+    // CSV that cannot be made.
+    EXPECT_FALSE(fs::exists(dir_ / "out.dat"));
   }
 }
 
@@ -520,7 +521,7 @@ TEST_F(CompanionTest, CsvLeavesTheResultFileAsItIs) {
 }
 
 // The CSV may name neither the point file nor the result file, by the same text or as one
-// existing file. A result file that does not exist yet is caught when pass 2 opens the CSV.
+// existing file, nor a result file that does not exist yet: bad usage before anything is written.
 TEST_F(CompanionTest, CsvRefusesToNameThePointOrTheResultFile) {
   const fs::path points = dir_ / "points.txt";
   fs::copy_file(kData + "/run_worked_example.txt", points);
@@ -529,31 +530,30 @@ TEST_F(CompanionTest, CsvRefusesToNameThePointOrTheResultFile) {
   const std::string result = (dir_ / "out.dat").string();
   const struct {
     std::string csv;
-    bool resultFileMade;
+    std::string first;  // the file the message names first
   } cases[] = {
-      {points.string(), false},
-      {result, false},
-      {(dir_ / "link.txt").string(), false},
-      {(dir_ / "." / "out.dat").string(), true},
+      {points.string(), "the point file " + points.string()},
+      {result, "the result file " + result},
+      {(dir_ / "link.txt").string(), "the point file " + points.string()},
+      {(dir_ / "." / "out.dat").string(), "the result file " + result},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.csv);
     fs::remove(result);
     EXPECT_EQ(Run({points.string(), result, "--inner", "1", "--outer", "2", "--min", "1", "--csv",
                    c.csv}),
-              1);
-    EXPECT_EQ(Err(), kCsvSameFile);
+              2);
+    EXPECT_EQ(Err(), "tovrel-density-cli: " + c.first + " and the CSV of --csv " + c.csv +
+                         " are one file; each output needs a file of its own\n");
     EXPECT_EQ(Out(), "");
     EXPECT_EQ(ReadBytes(points), original);
-    EXPECT_EQ(fs::exists(result), c.resultFileMade);
-    if (c.resultFileMade) {
-      EXPECT_EQ(fs::file_size(result), 170u);
-    }
+    EXPECT_FALSE(fs::exists(result));
   }
 }
 
 // The CSV's column types go beside it under its name with ".csvt": a CSV whose sidecar would be
-// the point file is refused before the run, and one named ".csvt" keeps its rows.
+// the point file is refused before the run as any clash of a run's files is, and one named
+// ".csvt" keeps its rows.
 TEST_F(CompanionTest, CsvTypesNeverReplaceAnotherFile) {
   const fs::path points = dir_ / "points.csvt";
   fs::copy_file(kData + "/run_worked_example.txt", points);
@@ -561,9 +561,10 @@ TEST_F(CompanionTest, CsvTypesNeverReplaceAnotherFile) {
   const std::string result = (dir_ / "out.dat").string();
   EXPECT_EQ(Run({points.string(), result, "--inner", "1", "--outer", "2", "--min", "1", "--csv",
                  (dir_ / "points.csv").string()}),
-            1);
-  EXPECT_EQ(Err(), "tovrel-density-cli: the CSV's column types go to " + points.string() +
-                       ", which is the point file; name the CSV otherwise\n");
+            2);
+  EXPECT_EQ(Err(), "tovrel-density-cli: the point file " + points.string() +
+                       " and the CSV's column types " + points.string() +
+                       " are one file; each output needs a file of its own\n");
   EXPECT_EQ(ReadBytes(points), original);
   EXPECT_FALSE(fs::exists(dir_ / "points.csv"));
 
@@ -624,8 +625,8 @@ TEST_F(CompanionTest, CsvWriteFailureReleasesThePointTable) {
   std::fclose(messages);
 }
 
-// Ctrl+C arrives while pass 1 waits for the point file, fed through a named pipe: the run goes on,
-// writes the first point's line in full and stops there.
+// Ctrl+C arrives while pass 2 waits for the point file, fed through a named pipe: the run writes
+// the first point's line in full and stops there.
 TEST_F(CompanionTest, CtrlCStopsAfterTheLineBeingHandled) {
   const fs::path pipe = dir_ / "points.fifo";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
@@ -636,8 +637,6 @@ TEST_F(CompanionTest, CtrlCStopsAfterTheLineBeingHandled) {
 
   int fd = OpenPipeForWriting(pipe, pid);
   ASSERT_GE(fd, 0) << "pass 1 never opened the pipe";
-  // The companion sits in pass 1, so its handler is in place.
-  ASSERT_EQ(kill(pid, SIGINT), 0);
   ASSERT_EQ(write(fd, points.data(), points.size()), static_cast<ssize_t>(points.size()));
   close(fd);
   // Pass 1 closes its reader before the result file is created; only then may pass 2 be fed,
@@ -645,6 +644,7 @@ TEST_F(CompanionTest, CtrlCStopsAfterTheLineBeingHandled) {
   ASSERT_TRUE(AwaitFile(result)) << "pass 1 never ended";
   fd = OpenPipeForWriting(pipe, pid);
   ASSERT_GE(fd, 0) << "pass 2 never opened the pipe";
+  ASSERT_EQ(kill(pid, SIGINT), 0);
   ASSERT_EQ(write(fd, points.data(), points.size()), static_cast<ssize_t>(points.size()));
   close(fd);
 
@@ -659,6 +659,31 @@ TEST_F(CompanionTest, CtrlCStopsAfterTheLineBeingHandled) {
                        ", 1 passed their minimum; d: median 2.375, quartiles 2.375 and 2.375, "
                        "MAD 0.000, weighted median 2.375 (from 1 point with se(d) at most 0.198, "
                        "2 x its median); se(d): median 0.099\n");
+}
+
+// Ctrl+C in pass 1 ends the run before the result file is opened: nothing is written, an
+// existing result file and CSV stay as they were.
+TEST_F(CompanionTest, CtrlCInPass1WritesNothing) {
+  const fs::path pipe = dir_ / "points.fifo";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path result = dir_ / "out_tovrel.dat";
+  const fs::path csv = dir_ / "out.csv";
+  std::ofstream(result) << "old result";
+  std::ofstream(csv) << "old csv";
+  const pid_t pid = Start({pipe.string(), result.string(), "--csv", csv.string()});
+  const int fd = OpenPipeForWriting(pipe, pid);
+  ASSERT_GE(fd, 0) << "pass 1 never opened the pipe";
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  const std::string points = ReadBytes(kData + "/run_worked_example.txt");
+  ASSERT_EQ(write(fd, points.data(), points.size()), static_cast<ssize_t>(points.size()));
+  close(fd);
+  EXPECT_EQ(Wait(pid), 130) << Err();
+  EXPECT_EQ(Err(), "tovrel-density-cli: stopped while reading the point file: nothing written, " +
+                       result.string() + " and every other output left as they were\n");
+  EXPECT_EQ(ReadBytes(result), "old result");
+  EXPECT_EQ(ReadBytes(csv), "old csv");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 5)
+      << "the pipe, the two files, standard output and error; no temporary";
 }
 
 // The point whose estimate ends the run is named from pass 2's own reading: the point file, fed

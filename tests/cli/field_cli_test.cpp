@@ -181,21 +181,29 @@ TEST_F(FieldCliTest, NoTrustedEstimateLeavesTheFieldEmpty) {
 }
 
 TEST_F(FieldCliTest, BadFieldOptionsAreBadUsage) {
+  const std::string kRadius = "--field-radius takes a distance in metres above 0 and at most "
+                              "20000000, not ";
+  const std::string kDensity = "--reference-density takes a density of rock in g/cm3, 1.5 to "
+                               "3.4, not ";
   const struct {
     std::vector<std::string> options;
-    const char* problem;
+    std::string problem;
   } cases[] = {
-      {{"--field-radius", "0"}, "--field-radius takes a distance in metres above 0, not '0'"},
-      {{"--field-radius", "-500"}, "--field-radius takes a distance in metres above 0, not '-500'"},
-      {{"--field-radius", "5km"}, "--field-radius takes a distance in metres above 0, not '5km'"},
-      {{"--field-radius", ""}, "--field-radius takes a distance in metres above 0, not ''"},
-      {{"--field-radius", "inf"}, "--field-radius takes a distance in metres above 0, not 'inf'"},
+      {{"--field-radius", "0"}, kRadius + "'0'"},
+      {{"--field-radius", "-500"}, kRadius + "'-500'"},
+      {{"--field-radius", "5km"}, kRadius + "'5km'"},
+      {{"--field-radius", ""}, kRadius + "''"},
+      {{"--field-radius", "inf"}, kRadius + "'inf'"},
       {{"--field-radius", "1e999"},
-       "--field-radius takes a distance in metres above 0, not '1e999'"},
+       kRadius + "'1e999'"},
       {{"--field-radius", "5000", "--reference-density", "nan"},
-       "--reference-density takes a density in g/cm3, not 'nan'"},
-      {{"--field-radius", "5000", "--reference-density", "2,67"},
-       "--reference-density takes a density in g/cm3, not '2,67'"},
+       kDensity + "'nan'"},
+      {{"--field-radius", "5000", "--reference-density", "2,67"}, kDensity + "'2,67'"},
+      {{"--field-radius", "5000", "--reference-density", "1e308"}, kDensity + "'1e308'"},
+      {{"--field-radius", "5000", "--reference-density", "-1"}, kDensity + "'-1'"},
+      {{"--field-radius", "5000", "--reference-density", "3.5"}, kDensity + "'3.5'"},
+      {{"--field-radius", "1e308"}, kRadius + "'1e308'"},
+      {{"--field-radius", "20000001"}, kRadius + "'20000001'"},
       {{"--reference-density", "2.67"},
        "--reference-density is the Bouguer anomaly's and needs --field-radius"},
   };

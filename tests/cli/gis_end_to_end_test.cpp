@@ -215,7 +215,8 @@ TEST_F(GisOutputTest, BadCrsOrOutputsEndBeforeTheRun) {
            ": No such file or directory\n"},
       {{kSurvey, result, "--gpkg", kSurvey},
        2,
-       "tovrel-density-cli: --gpkg '" + kSurvey + "' must"},
+       "tovrel-density-cli: the point file " + kSurvey + " and the GeoPackage of --gpkg " +
+           kSurvey + " are one file; each output needs a file of its own\n"},
       {{kSurvey, result, "--grid", In("a.tif"), "--grid-spacing", "0"},
        2,
        "tovrel-density-cli: --grid-spacing takes a positive number of metres, not '0'\n"},

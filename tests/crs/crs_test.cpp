@@ -252,7 +252,7 @@ TEST(CrsSidecar, ThatCannotBeWrittenSaysWhy) {
     ADD_FAILURE() << "written";
   } catch (const CrsFileError& error) {
     EXPECT_STREQ(error.what(),
-                 "Error by writing file /nonexistent_tovrel_folder/points.prj: No such file or "
+                 "Error by opening file /nonexistent_tovrel_folder/points.prj: No such file or "
                  "directory");
   }
 }

@@ -355,18 +355,14 @@ TEST_F(ImportProgramTest, ReadsTheFieldsAtTheSeparatorGiven) {
       << Err();
 }
 
-// The names of the table and of the point file could not be resolved (a symbolic link that
-// leads to itself): the check took two failed resolutions for one file and refused.
-TEST_F(ImportProgramTest, GoesOnWhenItCannotTellWhetherTwoNamesAreOneFile) {
+// The name of the point file cannot be resolved (a symbolic link that leads to itself): it names
+// no file of the run, and writing it fails with the cause.
+TEST_F(ImportProgramTest, SaysWhyAPointFileThatCannotBeResolvedIsNotWritten) {
   fs::create_symlink(dir_ / "loop", dir_ / "loop");
   const std::string named = kData + "/import_quoted_names.csv";
   EXPECT_EQ(Import({named, In("loop/p.txt"), "--lon", "longitude", "--lat", "latitude", "--height",
                     "height_m", "--gravity", "gravity_mgal", "--crs-to", "utm"}),
             1);
-  EXPECT_NE(Err().find("tovrel-density-import: cannot tell whether " + In("loop/p.txt") + " is " +
-                       named + " ("),
-            std::string::npos)
-      << Err();
   EXPECT_NE(Err().find("cannot write " + In("loop/p.txt") + ": Too many levels of symbolic links"),
             std::string::npos)
       << Err();

@@ -296,7 +296,10 @@ TEST_F(TerrainImportTest, TheDemIsNoOutput) {
                                      "--y", "y", "--faa", "faa", "--height", "h", "--dem",
                                      In("dem.tif")}),
             2);
-  EXPECT_NE(Err().find("must not be the DEM"), std::string::npos) << Err();
+  EXPECT_NE(Err().find("the point file " + In("dem.tif") + " and the DEM " + In("dem.tif") +
+                       " are one file"),
+            std::string::npos)
+      << Err();
   EXPECT_EQ(ReadBytes(In("dem.tif")), before);
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_error.h"
 #include "results/csv_types.h"
 #include "tests/comma_numeric_locale.h"
 #include "tests/test_files.h"
@@ -99,8 +100,7 @@ TEST(CsvTypes, NameATypeForEveryColumnOfTheHeader) {
   EXPECT_FALSE(IsWholePointNumber(2.5));
   EXPECT_FALSE(IsWholePointNumber(1e19));
   EXPECT_FALSE(IsWholePointNumber(std::numeric_limits<double>::quiet_NaN()));
-  EXPECT_THROW(WriteCsvTypes((folder.Path() / "no" / "out.csv").string(), {}, true),
-               ResultFileWriteError);
+  EXPECT_THROW(WriteCsvTypes((folder.Path() / "no" / "out.csv").string(), {}, true), FileError);
 }
 
 }  // namespace

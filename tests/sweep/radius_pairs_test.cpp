@@ -26,16 +26,18 @@ TEST(RadiusText, WritesPlainDigitsThatReadBack) {
 }
 
 TEST(ParseRadiusList, NamesOptionAndValueOfABadList) {
-  const struct { const char* text; const char* problem; } cases[] = {
+  const std::string kBad = "--inner takes radii in metres above zero and at most 20000000, and ";
+  const struct { const char* text; std::string problem; } cases[] = {
       {"", "--inner needs a comma-separated list of radii in metres, not ''"},
-      {"500,-5", "--inner takes radii in metres above zero, and '-5' in '500,-5' is not one"},
-      {"0", "--inner takes radii in metres above zero, and '0' in '0' is not one"},
+      {"500,-5", kBad + "'-5' in '500,-5' is not one"},
+      {"0", kBad + "'0' in '0' is not one"},
       {"1000,500", "--inner takes ascending radii, and '500' follows '1000' in '1000,500'"},
       {"1000,1000", "--inner takes ascending radii, and '1000' follows '1000' in '1000,1000'"},
-      {"1000,", "--inner takes radii in metres above zero, and '' in '1000,' is not one"},
-      {"1 000", "--inner takes radii in metres above zero, and '1 000' in '1 000' is not one"},
-      {"inf", "--inner takes radii in metres above zero, and 'inf' in 'inf' is not one"},
-      {"1e999", "--inner takes radii in metres above zero, and '1e999' in '1e999' is not one"}};
+      {"1000,", kBad + "'' in '1000,' is not one"},
+      {"1 000", kBad + "'1 000' in '1 000' is not one"},
+      {"inf", kBad + "'inf' in 'inf' is not one"},
+      {"1e999", kBad + "'1e999' in '1e999' is not one"},
+      {"1e308", kBad + "'1e308' in '1e308' is not one"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     std::vector<double> radii{7};

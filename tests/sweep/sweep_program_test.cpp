@@ -23,8 +23,12 @@ std::string Scratch(const std::string& name) {
 TEST(SweepProgram, RefusesBadRadiiWithStatus2NamingOptionAndValue) {
   const struct { const char* arguments; const char* message; } cases[] = {
       {"--inner ''", "--inner needs a comma-separated list of radii in metres, not ''"},
-      {"--inner 1000,-5", "--inner takes radii in metres above zero, and '-5' in '1000,-5'"},
-      {"--inner 0", "--inner takes radii in metres above zero, and '0' in '0'"},
+      {"--inner 1000,-5",
+       "--inner takes radii in metres above zero and at most 20000000, and '-5' in '1000,-5'"},
+      {"--inner 0", "--inner takes radii in metres above zero and at most 20000000, and '0' in '0'"},
+      {"--inner 1e308",
+       "--inner takes radii in metres above zero and at most 20000000, and '1e308' in '1e308'"},
+      {"--inner 1e7", "--outer radius '50000000' is above the largest radius, 20000000 m"},
       {"--inner 2000,1000", "--inner takes ascending radii, and '1000' follows '2000'"},
       {"--inner 1000 --outer 1000", "--outer radius '1000' is not above its inner radius '1000'"},
       {"--inner 1000,2000 --outer 5000,1500",
