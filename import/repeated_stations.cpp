@@ -1,7 +1,6 @@
 #include "import/repeated_stations.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <utility>
@@ -21,7 +20,6 @@ void GatherRepeats(ImportOutcome& outcome, bool mean) {
   std::unordered_map<std::pair<double, double>, std::size_t, XyHash> firstOf;
   firstOf.reserve(outcome.points.size());
   std::vector<std::vector<std::size_t>> members;  // per group, the indexes of its points
-  std::vector<std::size_t> groupOf(outcome.points.size(), SIZE_MAX);
   std::unordered_map<std::size_t, std::size_t> groupOfFirst;
   for (std::size_t i = 0; i < outcome.points.size(); ++i) {
     ImportedPoint& p = outcome.points[i];
