@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "files/interrupt.h"
 #include "import/coordinate_transform.h"
 #include "import/gravity.h"
 #include "import/import_hints.h"
+#include "import/repeated_stations.h"
 #include "import/survey_projection.h"
 #include "points/point_file_format.h"
 #include "tables/csv.h"
@@ -92,8 +91,8 @@ class RowReader {
       Fail(LeftOutKind::kNotANumber,
            "'" + std::string(*text) + "' in " + column.name + " is not a number");
       if (HoldsDecimalComma(*text, options_.decimalSeparator)) {
-        decimalComma_ = "line " + std::to_string(row_.line) + ", '" + std::string(*text) +
-                        "' in " + column.name;
+        decimalComma_ = "line " + std::to_string(row_.line) + ", '" + std::string(*text) + "' in " +
+                        column.name;
       }
       return 0;
     }
@@ -157,13 +156,6 @@ class RowReader {
   const MissingValues& missing_;
   std::optional<LeftOutRow> problem_;
   std::string decimalComma_;
-};
-
-struct XyHash {
-  std::size_t operator()(const std::pair<double, double>& xy) const noexcept {
-    const std::size_t h = std::hash<double>{}(xy.first);
-    return h ^ (std::hash<double>{}(xy.second) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-  }
 };
 
 std::string LineText(std::size_t line) { return "line " + std::to_string(line); }
@@ -231,68 +223,226 @@ void CheckCrsKinds(const ImportOptions& options, const std::string& crsFrom, boo
   }
 }
 
-// Gathers the points that share x and y into groups; with `mean`, each group becomes its first
-// point with the mean nte, faa and pom of all.
-void GatherRepeats(ImportOutcome& outcome, bool mean) {
-  std::unordered_map<std::pair<double, double>, std::size_t, XyHash> firstOf;
-  firstOf.reserve(outcome.points.size());
-  std::vector<std::vector<std::size_t>> members;  // per group, the indexes of its points
-  std::vector<std::size_t> groupOf(outcome.points.size(), SIZE_MAX);
-  std::unordered_map<std::size_t, std::size_t> groupOfFirst;
-  for (std::size_t i = 0; i < outcome.points.size(); ++i) {
-    ImportedPoint& p = outcome.points[i];
-    // -0 and 0 are one coordinate to the point store.
-    const auto [found, added] = firstOf.emplace(std::pair{p.x + 0.0, p.y + 0.0}, i);
-    if (added) continue;
-    const std::size_t first = found->second;
-    auto [group, newGroup] = groupOfFirst.emplace(first, members.size());
-    if (newGroup) members.push_back({first});
-    members[group->second].push_back(i);
-    p.sameXyAs = first;
-    ++outcome.sharedXy;
-  }
-  for (const std::vector<std::size_t>& indexes : members) {
-    RepeatGroup group;
-    group.x = outcome.points[indexes[0]].x;
-    group.y = outcome.points[indexes[0]].y;
-    double low = outcome.points[indexes[0]].faa;
-    double high = low;
-    for (const std::size_t i : indexes) {
-      group.lines.push_back(outcome.points[i].line);
-      low = std::min(low, outcome.points[i].faa);
-      high = std::max(high, outcome.points[i].faa);
-    }
-    group.faaSpreadMgal = high - low;
-    outcome.repeats.push_back(std::move(group));
-  }
-  if (!mean || members.empty()) return;
+// The columns that the command line chooses.
+struct ChosenColumns {
+  bool geographic = false;  // --lon and --lat rather than --x and --y
+  Column a, b;              // x and y, or longitude and latitude
+  std::optional<Column> latitude, height, gravity, faa, nte, pom, station, point;
+};
 
-  std::vector<bool> dropped(outcome.points.size(), false);
-  for (const std::vector<std::size_t>& indexes : members) {
-    ImportedPoint& first = outcome.points[indexes[0]];
-    double nte = 0, faa = 0, pom = 0, height = 0;
-    for (const std::size_t i : indexes) {
-      height += outcome.points[i].heightM;
-      nte += outcome.points[i].nte;
-      faa += outcome.points[i].faa;
-      pom += outcome.points[i].pom;
-      if (i != indexes[0]) dropped[i] = true;
+ChosenColumns ChooseColumns(const std::vector<std::string>& header, const ImportOptions& options) {
+  ChosenColumns c;
+  c.geographic = !options.lon.empty();
+  c.a = *Choose(header, c.geographic ? "--lon" : "--x", c.geographic ? options.lon : options.x);
+  c.b = *Choose(header, c.geographic ? "--lat" : "--y", c.geographic ? options.lat : options.y);
+  c.latitude = c.geographic ? std::optional<Column>(c.b) : Choose(header, "--lat", options.lat);
+  c.height = Choose(header, "--height", options.height);
+  c.gravity = Choose(header, "--gravity", options.gravity);
+  c.faa = Choose(header, "--faa", options.faa);
+  c.nte = Choose(header, "--nte", options.nte);
+  c.pom = Choose(header, "--pom", options.pom);
+  c.station = Choose(header, "--station", options.station);
+  c.point = Choose(header, "--point", options.point);
+  return c;
+}
+
+void CheckDecimalSeparator(const Table& table, const ImportOptions& options) {
+  if (options.decimalSeparator == ',' && table.delimiter == TableDelimiter::kComma) {
+    throw ImportUsageError(
+        "--decimal-separator ',' does not go with a comma-separated table: its numbers would be "
+        "split into two fields");
+  }
+}
+
+// A row whose own values could all be read.
+struct ReadRow {
+  const TableRow* row;
+  RowValues values;
+};
+
+// Every row's own values, before any transform; the rows that cannot be read go to
+// `outcome.leftOut` (with the first decimal comma among them).
+std::vector<ReadRow> ReadRows(const Table& table, const ImportOptions& options,
+                              const ChosenColumns& c, ImportOutcome& outcome) {
+  std::vector<ReadRow> readable;
+  readable.reserve(table.rows.size());
+  const MissingValues missing(options.missing, options.decimalSeparator);
+  for (const TableRow& row : table.rows) {
+    if ((readable.size() & 0xFFF) == 0) ThrowIfInterrupted();
+    RowReader reader(row, options, missing);
+    RowValues values;
+    values.a = reader.Number(c.a);
+    values.b = reader.Number(c.b);
+    if (c.latitude) values.latitude = reader.Number(*c.latitude);
+    if (c.height) values.height = reader.Number(*c.height);
+    if (c.gravity) values.gravity = reader.Number(*c.gravity);
+    if (c.faa) values.faa = reader.Number(*c.faa);
+    if (c.nte) values.nte = reader.Number(*c.nte);
+    if (c.pom) values.pom = reader.Number(*c.pom);
+    if (c.point) values.point = reader.Integer(*c.point);
+    if (c.geographic) reader.CheckRange(c.a, values.a, 180, "longitude");
+    if (c.latitude) reader.CheckRange(*c.latitude, values.latitude.value_or(0), 90, "latitude");
+    if (reader.Problem()) {
+      outcome.leftOut.push_back(*reader.Problem());
+      if (!reader.DecimalComma().empty() && outcome.decimalCommaRows++ == 0) {
+        outcome.firstDecimalComma = reader.DecimalComma();
+      }
+    } else {
+      readable.push_back({&row, values});
     }
-    const double n = static_cast<double>(indexes.size());
-    first.nte = nte / n;
-    first.faa = faa / n;
-    first.pom = pom / n;
-    first.heightM = height / n;
-    first.readings = indexes.size();
   }
-  std::vector<ImportedPoint> kept;
-  kept.reserve(outcome.points.size() - outcome.sharedXy);
-  for (std::size_t i = 0; i < outcome.points.size(); ++i) {
-    if (dropped[i]) continue;
-    kept.push_back(std::move(outcome.points[i]));
-    kept.back().sameXyAs.reset();
+  return readable;
+}
+
+// The CRS that "--crs-to utm" or "tmerc" makes for the stations of `readable` (at least one),
+// recorded in `outcome` for the report; returns its definition for PROJ.
+std::string ChooseCrsTo(const std::string& how, const std::vector<ReadRow>& readable,
+                        ImportOutcome& outcome) {
+  std::vector<double> longitudes, latitudes;
+  std::vector<std::size_t> lines;
+  longitudes.reserve(readable.size());
+  latitudes.reserve(readable.size());
+  lines.reserve(readable.size());
+  for (const ReadRow& r : readable) {
+    longitudes.push_back(r.values.a);
+    latitudes.push_back(r.values.b);
+    lines.push_back(r.row->line);
   }
-  outcome.points = std::move(kept);
+  const SurveyCrs chosen = ChooseSurveyCrs(how, longitudes, latitudes, lines);
+  outcome.centreLon = chosen.centreLon;
+  outcome.centreLat = chosen.centreLat;
+  outcome.chosenUtm = chosen.utm;
+  if (chosen.utm.empty()) outcome.chosenTmerc = chosen.definition;
+  outcome.crsNote = chosen.note;
+  return chosen.definition;
+}
+
+// The transforms a row goes through: to the point file's CRS (none when x and y stand as they
+// are), and to the latitude that the free-air anomaly needs when no column gives it.
+struct RowTransforms {
+  std::optional<CoordinateTransform> forward;
+  std::optional<CoordinateTransform> toLatitude;
+};
+
+RowTransforms PrepareTransforms(const ImportOptions& options, const std::string& crsFrom,
+                                const ChosenColumns& c, const std::vector<ReadRow>& readable,
+                                ImportOutcome& outcome) {
+  RowTransforms transforms;
+  std::string crsTo = options.crsTo;
+  const bool surveyCrs = crsTo == kUtmCrsTo || crsTo == kTmercCrsTo;
+  // Without a readable station, the survey has no centre to choose a CRS by, and nothing needs one.
+  if (surveyCrs && !readable.empty()) crsTo = ChooseCrsTo(crsTo, readable, outcome);
+  if (!crsTo.empty() && !(surveyCrs && readable.empty())) {
+    transforms.forward = CoordinateTransform::Between(crsFrom, crsTo);
+  }
+  if (c.gravity && !c.latitude) transforms.toLatitude = CoordinateTransform::ToGeographic(crsFrom);
+  return transforms;
+}
+
+// Turns the readable rows into points: transformed, reduced, checked for plausibility and
+// numbered by their data row (or --point). The rows that fail go to `outcome.leftOut`.
+class PointMaker {
+ public:
+  PointMaker(const Table& table, const ChosenColumns& columns, const RowTransforms& transforms,
+             const ImportOptions& options, ImportOutcome& outcome)
+      : table_(table), c_(columns), transforms_(transforms), options_(options), outcome_(outcome) {
+    char bound[32];
+    std::snprintf(bound, sizeof bound, "%g", kPlausibleFaaMgal);
+    faaBound_ = bound;
+  }
+
+  void Add(const ReadRow& r) {
+    const TableRow& row = *r.row;
+    const RowValues& v = r.values;
+    ImportedPoint out;
+    out.line = row.line;
+    out.x = v.a;
+    out.y = v.b;
+    double phi = v.latitude.value_or(0);
+    if (!Position(row, v, out, phi)) return;
+    out.faa = c_.gravity ? FreeAirAnomaly(v.gravity, phi, v.height) : v.faa;
+    out.nte = c_.nte ? v.nte : BouguerSlab(v.height);
+    out.pom = v.pom;
+    out.heightM = v.height;
+    if (!Plausible(row, out)) return;
+    // Without names or numbers of its own, a point is numbered by its data row, so that a point
+    // leads back to its row whatever rows before it were left out.
+    out.point = c_.point     ? v.point
+                : c_.station ? 0
+                             : static_cast<double>(r.row - table_.rows.data() + 1);
+    if (c_.station) {
+      out.station = row.fields.size() > c_.station->index ? row.fields[c_.station->index] : "";
+    }
+    out.coordinateTexts = {std::string(row.fields[c_.a.index]),
+                           std::string(row.fields[c_.b.index])};
+    outcome_.points.push_back(std::move(out));
+  }
+
+ private:
+  // Sets x and y of `out` in the point file's CRS and `phi` from them where no column gives the
+  // latitude; false, with the row left out, where PROJ finds no position.
+  bool Position(const TableRow& row, const RowValues& v, ImportedPoint& out, double& phi) {
+    std::string problem;
+    if (transforms_.forward) {
+      const std::optional<TransformedPoint> xy = transforms_.forward->Apply(v.a, v.b, problem);
+      if (!xy) {
+        LeaveOut(row, LeftOutKind::kOutsideProjection,
+                 ": outside the projection (" + problem + ")");
+        return false;
+      }
+      out.x = xy->x;
+      out.y = xy->y;
+    }
+    if (transforms_.toLatitude) {
+      const std::optional<TransformedPoint> lonLat =
+          transforms_.toLatitude->Apply(v.a, v.b, problem);
+      if (!lonLat) {
+        LeaveOut(row, LeftOutKind::kOutsideProjection,
+                 ": no latitude for x and y (" + problem + ")");
+        return false;
+      }
+      phi = lonLat->y;
+    }
+    return true;
+  }
+
+  // False, with the row left out, for reductions that overflowed and, unless --keep-implausible,
+  // for a free-air anomaly beyond kPlausibleFaaMgal.
+  bool Plausible(const TableRow& row, const ImportedPoint& out) {
+    if (!std::isfinite(out.faa) || !std::isfinite(out.nte)) {
+      // Values near the largest double can overflow in the reductions; the run could not read
+      // the result back.
+      LeaveOut(row, LeftOutKind::kNotANumber, ": faa or nte is too large for a number");
+      return false;
+    }
+    if (!(std::abs(out.faa) <= kPlausibleFaaMgal)) {
+      if (!options_.keepImplausible) {
+        char text[96];
+        std::snprintf(text, sizeof text, ": free-air anomaly %.6g mGal, more than %s mGal from 0",
+                      out.faa, faaBound_.c_str());
+        LeaveOut(row, LeftOutKind::kImplausible, text);
+        return false;
+      }
+      outcome_.keptImplausible.push_back(row.line);
+    }
+    return true;
+  }
+
+  void LeaveOut(const TableRow& row, LeftOutKind kind, const std::string& what) {
+    outcome_.leftOut.push_back({row.line, kind, LineText(row.line) + what});
+  }
+
+  const Table& table_;
+  const ChosenColumns& c_;
+  const RowTransforms& transforms_;
+  const ImportOptions& options_;
+  ImportOutcome& outcome_;
+  std::string faaBound_;
+};
+
+// With --station and no --point, the points are numbered 1 to N in the table's order.
+void NumberInTableOrder(std::vector<ImportedPoint>& points) {
+  for (std::size_t i = 0; i < points.size(); ++i) points[i].point = static_cast<double>(i + 1);
 }
 
 }  // namespace
@@ -320,166 +470,26 @@ std::size_t FindColumn(const std::vector<std::string>& header, std::string_view 
 }
 
 ImportOutcome ImportStations(const Table& table, const ImportOptions& options) {
-  const std::vector<std::string>& header = table.header;
-  const bool geographic = !options.lon.empty();
-  const Column a =
-      *Choose(header, geographic ? "--lon" : "--x", geographic ? options.lon : options.x);
-  const Column b =
-      *Choose(header, geographic ? "--lat" : "--y", geographic ? options.lat : options.y);
-  const std::optional<Column> latitude =
-      geographic ? std::optional<Column>(b) : Choose(header, "--lat", options.lat);
-  const std::optional<Column> height = Choose(header, "--height", options.height);
-  const std::optional<Column> gravity = Choose(header, "--gravity", options.gravity);
-  const std::optional<Column> faa = Choose(header, "--faa", options.faa);
-  const std::optional<Column> nte = Choose(header, "--nte", options.nte);
-  const std::optional<Column> pom = Choose(header, "--pom", options.pom);
-  const std::optional<Column> station = Choose(header, "--station", options.station);
-  const std::optional<Column> point = Choose(header, "--point", options.point);
-
-  if (options.decimalSeparator == ',' && table.delimiter == TableDelimiter::kComma) {
-    throw ImportUsageError(
-        "--decimal-separator ',' does not go with a comma-separated table: its numbers would be "
-        "split into two fields");
-  }
+  const ChosenColumns columns = ChooseColumns(table.header, options);
+  CheckDecimalSeparator(table, options);
   const std::string crsFrom = options.crsFrom.empty() ? kDefaultCrsFrom : options.crsFrom;
-  CheckCrsKinds(options, crsFrom, geographic);
+  CheckCrsKinds(options, crsFrom, columns.geographic);
 
   ImportOutcome outcome;
   outcome.rowsRead = table.rows.size();
-  outcome.coordinateNames = {header[a.index], header[b.index]};
-
+  outcome.coordinateNames = {table.header[columns.a.index], table.header[columns.b.index]};
   // First every row's own values, so that the survey's centre is known before any transform.
-  struct Pending {
-    const TableRow* row;
-    RowValues values;
-  };
-  std::vector<Pending> pending;
-  pending.reserve(table.rows.size());
-  const MissingValues missing(options.missing, options.decimalSeparator);
-  for (const TableRow& row : table.rows) {
-    if ((pending.size() & 0xFFF) == 0) ThrowIfInterrupted();
-    RowReader reader(row, options, missing);
-    RowValues values;
-    values.a = reader.Number(a);
-    values.b = reader.Number(b);
-    if (latitude) values.latitude = reader.Number(*latitude);
-    if (height) values.height = reader.Number(*height);
-    if (gravity) values.gravity = reader.Number(*gravity);
-    if (faa) values.faa = reader.Number(*faa);
-    if (nte) values.nte = reader.Number(*nte);
-    if (pom) values.pom = reader.Number(*pom);
-    if (point) values.point = reader.Integer(*point);
-    if (geographic) reader.CheckRange(a, values.a, 180, "longitude");
-    if (latitude) reader.CheckRange(*latitude, values.latitude.value_or(0), 90, "latitude");
-    if (reader.Problem()) {
-      outcome.leftOut.push_back(*reader.Problem());
-      if (!reader.DecimalComma().empty() && outcome.decimalCommaRows++ == 0) {
-        outcome.firstDecimalComma = reader.DecimalComma();
-      }
-    } else {
-      pending.push_back({&row, values});
-    }
-  }
-
-  std::string crsTo = options.crsTo;
-  const bool surveyCrs = crsTo == kUtmCrsTo || crsTo == kTmercCrsTo;
-  if (surveyCrs && !pending.empty()) {
-    std::vector<double> longitudes, latitudes;
-    std::vector<std::size_t> lines;
-    longitudes.reserve(pending.size());
-    latitudes.reserve(pending.size());
-    lines.reserve(pending.size());
-    for (const Pending& p : pending) {
-      longitudes.push_back(p.values.a);
-      latitudes.push_back(p.values.b);
-      lines.push_back(p.row->line);
-    }
-    const SurveyCrs chosen = ChooseSurveyCrs(crsTo, longitudes, latitudes, lines);
-    outcome.centreLon = chosen.centreLon;
-    outcome.centreLat = chosen.centreLat;
-    outcome.chosenUtm = chosen.utm;
-    if (chosen.utm.empty()) outcome.chosenTmerc = chosen.definition;
-    outcome.crsNote = chosen.note;
-    crsTo = chosen.definition;
-  }
-  std::optional<CoordinateTransform> forward;
-  if (!crsTo.empty() && !(surveyCrs && pending.empty())) {
-    forward = CoordinateTransform::Between(crsFrom, crsTo);
-  }
-  std::optional<CoordinateTransform> toLatitude;
-  if (gravity && !latitude) toLatitude = CoordinateTransform::ToGeographic(crsFrom);
-
-  char bound[32];
-  std::snprintf(bound, sizeof bound, "%g", kPlausibleFaaMgal);
-  outcome.points.reserve(pending.size());
-  std::size_t transformed = 0;
-  for (const Pending& p : pending) {
-    if ((transformed++ & 0xFFF) == 0) ThrowIfInterrupted();
-    const TableRow& row = *p.row;
-    const RowValues& v = p.values;
-    ImportedPoint out;
-    out.line = row.line;
-    out.x = v.a;
-    out.y = v.b;
-    std::string problem;
-    if (forward) {
-      const std::optional<TransformedPoint> xy = forward->Apply(v.a, v.b, problem);
-      if (!xy) {
-        outcome.leftOut.push_back(
-            {row.line, LeftOutKind::kOutsideProjection,
-             LineText(row.line) + ": outside the projection (" + problem + ")"});
-        continue;
-      }
-      out.x = xy->x;
-      out.y = xy->y;
-    }
-    double phi = v.latitude.value_or(0);
-    if (toLatitude) {
-      const std::optional<TransformedPoint> lonLat = toLatitude->Apply(v.a, v.b, problem);
-      if (!lonLat) {
-        outcome.leftOut.push_back(
-            {row.line, LeftOutKind::kOutsideProjection,
-             LineText(row.line) + ": no latitude for x and y (" + problem + ")"});
-        continue;
-      }
-      phi = lonLat->y;
-    }
-    out.faa = gravity ? FreeAirAnomaly(v.gravity, phi, v.height) : v.faa;
-    out.nte = nte ? v.nte : BouguerSlab(v.height);
-    out.pom = v.pom;
-    out.heightM = v.height;
-    if (!std::isfinite(out.faa) || !std::isfinite(out.nte)) {
-      // Values near the largest double can overflow in the reductions; the run could not read
-      // the result back.
-      outcome.leftOut.push_back({row.line, LeftOutKind::kNotANumber,
-                                 LineText(row.line) + ": faa or nte is too large for a number"});
-      continue;
-    }
-    if (!(std::abs(out.faa) <= kPlausibleFaaMgal)) {
-      if (!options.keepImplausible) {
-        char text[96];
-        std::snprintf(text, sizeof text, ": free-air anomaly %.6g mGal, more than %s mGal from 0",
-                      out.faa, bound);
-        outcome.leftOut.push_back({row.line, LeftOutKind::kImplausible, LineText(row.line) + text});
-        continue;
-      }
-      outcome.keptImplausible.push_back(row.line);
-    }
-    // Without names or numbers of its own, a point is numbered by its data row, so that a point
-    // leads back to its row whatever rows before it were left out.
-    out.point = point     ? v.point
-                : station ? 0
-                          : static_cast<double>(p.row - table.rows.data() + 1);
-    if (station) out.station = row.fields.size() > station->index ? row.fields[station->index] : "";
-    out.coordinateTexts = {std::string(row.fields[a.index]), std::string(row.fields[b.index])};
-    outcome.points.push_back(std::move(out));
+  const std::vector<ReadRow> readable = ReadRows(table, options, columns, outcome);
+  const RowTransforms transforms = PrepareTransforms(options, crsFrom, columns, readable, outcome);
+  outcome.points.reserve(readable.size());
+  PointMaker maker(table, columns, transforms, options, outcome);
+  std::size_t made = 0;
+  for (const ReadRow& r : readable) {
+    if ((made++ & 0xFFF) == 0) ThrowIfInterrupted();
+    maker.Add(r);
   }
   GatherRepeats(outcome, options.repeats == RepeatedStations::kMean);
-  if (station && !point) {
-    for (std::size_t i = 0; i < outcome.points.size(); ++i) {
-      outcome.points[i].point = static_cast<double>(i + 1);
-    }
-  }
+  if (columns.station && !columns.point) NumberInTableOrder(outcome.points);
   // The reasons in the order of the table.
   std::stable_sort(outcome.leftOut.begin(), outcome.leftOut.end(),
                    [](const LeftOutRow& p, const LeftOutRow& q) { return p.line < q.line; });

@@ -37,10 +37,13 @@ struct WalkedCommandLine {
 WalkedCommandLine WalkCommandLine(const OptionTable& table,
                                   const std::vector<std::string_view>& arguments);
 
+// The column of the option names in --help unless a program sets its own.
+inline constexpr std::size_t kOptionHelpNameWidth = 26;
+
 // The options part of a --help text: one entry per row, then --help and --version, the names and
 // arguments in a column of `nameWidth` characters (longer ones put their help on the next line),
 // every line ending in '\n'.
-std::string OptionHelpText(const OptionTable& table, std::size_t nameWidth = 26);
+std::string OptionHelpText(const OptionTable& table, std::size_t nameWidth = kOptionHelpNameWidth);
 
 // "[--inner R] [--outer R] [--quiet]": the short synopsis of a usage line.
 std::string OptionSynopsis(const OptionTable& table);

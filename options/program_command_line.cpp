@@ -12,7 +12,9 @@ std::string ProgramHelpText(const ProgramCommandLine& commandLine) {
   if (!commandLine.operands.empty()) help += commandLine.operands + " ";
   help += "[options]\n\n" + commandLine.description;
   if (!commandLine.description.empty()) help += "\n";
-  return help + "Options:\n" + OptionHelpText(commandLine.options);
+  help += "Options:\n" + OptionHelpText(commandLine.options, commandLine.helpNameWidth);
+  if (!commandLine.epilogue.empty()) help += "\n" + commandLine.epilogue;
+  return help;
 }
 
 WalkedCommandLine WalkProgramCommandLine(const ProgramCommandLine& commandLine,

@@ -23,12 +23,15 @@ struct ProgramCommandLine {
   // what is wrong with the options and operands together ("--reference and --add-rows exclude
   // each other"), or an empty text.
   std::vector<std::function<std::string(const std::vector<std::string_view>& operands)>> rules;
+  std::size_t helpNameWidth = kOptionHelpNameWidth;  // the column of the option names in --help
+  std::string epilogue = {};  // --help's text after the options, each line ending in '\n'
 };
 
 // "Usage: PROGRAM OPERANDS [--a] [--b X]\nTry 'PROGRAM --help' for more information.\n"
 std::string ProgramUsageText(const ProgramCommandLine& commandLine);
 
-// "Usage: PROGRAM OPERANDS [options]\n\n", the description, "\nOptions:\n" and the options' help.
+// "Usage: PROGRAM OPERANDS [options]\n\n", the description, "\nOptions:\n", the options' help and,
+// after an empty line, the epilogue.
 std::string ProgramHelpText(const ProgramCommandLine& commandLine);
 
 // WalkCommandLine over the options, then the count of operands ("missing operand: ...",

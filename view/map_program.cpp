@@ -145,9 +145,42 @@ OptionTable MapOptionTable(MapCommand& command) {
   return table;
 }
 
+ProgramCommandLine MapCommandLine(MapCommand& command) {
+  ProgramCommandLine commandLine{
+      kMapProgramName,
+      "RESULT_FILE IMAGE_FILE",
+      0,
+      2,
+      "Draws the result of a density run as a picture: a map of the trusted points coloured\n"
+      "by d (viridis over the 2nd to 98th percentile of their d, values beyond in the end\n"
+      "colours), the passed points not trusted as light grey dots beneath them, points below\n"
+      "their minimum as small grey dots, and beside it the histogram of the trusted points'\n"
+      "d with its median and quartiles and the summary.\n"
+      "The trusted points are the passed points whose se(d) is at most twice the median\n"
+      "se(d) of the passed points where the file gives se(d) (the CSV), else every passed\n"
+      "point; --max-se replaces the rule. RESULT_FILE is the run's result file or the CSV\n"
+      "of tovrel-density-cli --csv. IMAGE_FILE ending in .png gets PNG, ending in .svg\n"
+      "SVG. No display is needed.\n",
+      MapOptionTable(command),
+      // Both operands are named when either is missing.
+      {[](const std::vector<std::string_view>& paths) {
+         return paths.size() < 2 ? "RESULT_FILE and IMAGE_FILE are required" : std::string();
+       },
+       [](const std::vector<std::string_view>& paths) {
+         return IsImageName(paths[1]) ? std::string()
+                                      : "the name of an image file ends in .png or .svg, not '" +
+                                            std::string(paths[1]) + "'";
+       }},
+      kMapHelpNameWidth,
+      "Exit status: 0 done, 1 the file or its .prj could not be read or does not fit or\n"
+      "the picture not written, 2 bad usage, an unknown or unfitting --crs or an\n"
+      "IMAGE_FILE that names the input.\n"};
+  return commandLine;
+}
+
 MapCommand ParseMapCommandLine(const std::vector<std::string_view>& arguments) {
   MapCommand command;
-  const WalkedCommandLine walked = WalkCommandLine(MapOptionTable(command), arguments);
+  const WalkedCommandLine walked = WalkProgramCommandLine(MapCommandLine(command), arguments);
   switch (walked.action) {
     case WalkedCommandLine::Action::Help:
       command.action = MapCommand::Action::Help;
@@ -160,50 +193,20 @@ MapCommand ParseMapCommandLine(const std::vector<std::string_view>& arguments) {
     case WalkedCommandLine::Action::Run:
       break;
   }
-  const std::vector<std::string_view>& paths = walked.operands;
-  if (paths.size() != 2) {
-    return BadUsage(paths.size() < 2 ? "RESULT_FILE and IMAGE_FILE are required"
-                                     : "unexpected argument '" + std::string(paths[2]) + "'");
-  }
-  if (!IsImageName(paths[1])) {
-    return BadUsage("the name of an image file ends in .png or .svg, not '" +
-                    std::string(paths[1]) + "'");
-  }
-  command.resultFile = paths[0];
-  command.imageFile = paths[1];
+  command.resultFile = walked.operands[0];
+  command.imageFile = walked.operands[1];
   command.action = MapCommand::Action::Draw;
   return command;
 }
 
 std::string MapUsageText() {
   MapCommand command;
-  return std::string("Usage: ") + kMapProgramName + " RESULT_FILE IMAGE_FILE " +
-         OptionSynopsis(MapOptionTable(command)) + "\nTry '" + kMapProgramName +
-         " --help' for more information.\n";
+  return ProgramUsageText(MapCommandLine(command));
 }
 
 std::string MapHelpText() {
   MapCommand command;
-  return std::string("Usage: ") + kMapProgramName +
-         " RESULT_FILE IMAGE_FILE [options]\n"
-         "\n"
-         "Draws the result of a density run as a picture: a map of the trusted points coloured\n"
-         "by d (viridis over the 2nd to 98th percentile of their d, values beyond in the end\n"
-         "colours), the passed points not trusted as light grey dots beneath them, points below\n"
-         "their minimum as small grey dots, and beside it the histogram of the trusted points'\n"
-         "d with its median and quartiles and the summary.\n"
-         "The trusted points are the passed points whose se(d) is at most twice the median\n"
-         "se(d) of the passed points where the file gives se(d) (the CSV), else every passed\n"
-         "point; --max-se replaces the rule. RESULT_FILE is the run's result file or the CSV\n"
-         "of tovrel-density-cli --csv. IMAGE_FILE ending in .png gets PNG, ending in .svg\n"
-         "SVG. No display is needed.\n"
-         "\n"
-         "Options:\n" +
-         OptionHelpText(MapOptionTable(command), kMapHelpNameWidth) +
-         "\n"
-         "Exit status: 0 done, 1 the file or its .prj could not be read or does not fit or\n"
-         "the picture not written, 2 bad usage, an unknown or unfitting --crs or an\n"
-         "IMAGE_FILE that names the input.\n";
+  return ProgramHelpText(MapCommandLine(command));
 }
 
 int DrawMapFile(const MapCommand& command, std::FILE* err) {

@@ -8,6 +8,7 @@
 
 #include "console/program_names.h"
 #include "options/option_table.h"
+#include "options/program_command_line.h"
 #include "view/result_picture.h"
 
 // tovrel-density-map: the picture of a result file (or of the companion's CSV) written to an image
@@ -28,8 +29,13 @@ struct MapCommand {
 // command line's walk and the option section of --help both come from it.
 OptionTable MapOptionTable(MapCommand& command);
 
-// `arguments` without the program name, walked as WalkCommandLine walks them over MapOptionTable;
-// the two paths are the operands. An image name not ending in ".png" or ".svg" is bad usage.
+// The map program's command line: its two operands, MapOptionTable, the rules between them and
+// the texts of its usage and --help. `command` must outlive it.
+ProgramCommandLine MapCommandLine(MapCommand& command);
+
+// `arguments` without the program name, walked as WalkProgramCommandLine walks them over
+// MapCommandLine; the two paths are the operands. An image name not ending in ".png" or ".svg" is
+// bad usage.
 MapCommand ParseMapCommandLine(const std::vector<std::string_view>& arguments);
 
 std::string MapUsageText();

@@ -62,6 +62,13 @@ TEST(ProgramCommandLine, MakesUsageAndHelpAsTheProgramsWriteThem) {
   EXPECT_EQ(ProgramHelpText(commandLine),
             "Usage: tovrel-try IN [OUT] [options]\n\nTries things.\n\nOptions:\n" +
                 OptionHelpText(commandLine.options));
+
+  ProgramCommandLine narrow = CommandLineFor(s);
+  narrow.helpNameWidth = 12;
+  narrow.epilogue = "Exit status: 0 done.\n";
+  EXPECT_EQ(ProgramHelpText(narrow),
+            "Usage: tovrel-try IN [OUT] [options]\n\nTries things.\n\nOptions:\n" +
+                OptionHelpText(narrow.options, 12) + "\nExit status: 0 done.\n");
 }
 
 }  // namespace
