@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "sweep/sweep_suggestion.h"
@@ -60,6 +61,31 @@ TEST(SweepCriterion, TheTrueDensityLeavesTheLeastRoughness) {
   const auto suggestion = SuggestPair(pairs);
   ASSERT_TRUE(suggestion);
   EXPECT_EQ(suggestion->pair, 2u);
+}
+
+// The field radius of a pair by the same rule, its settings in ascending order.
+TEST(OneStandardErrorChoice, TakesTheFirstSettingWithinOneStandardErrorOfTheLeast) {
+  const auto setting = [](std::optional<double> value, double se, double radius) {
+    PairCriterion c;
+    c.value = value;
+    c.se = se;
+    c.fieldRadiusM = radius;
+    return c;
+  };
+  const struct { const char* name; std::vector<PairCriterion> tried; double radius; } cases[] = {
+      {"first is least", {setting(1.0, 0.1, 500), setting(2.0, 0.1, 1000)}, 500},
+      {"first within", {setting(1.1, 0.0, 500), setting(1.0, 0.2, 1000)}, 500},
+      {"first beyond", {setting(1.3, 0.0, 500), setting(1.0, 0.2, 1000)}, 1000},
+      {"first without value", {setting(std::nullopt, 0, 500), setting(1.0, 0.2, 1000)}, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PairCriterion chosen = OneStandardErrorChoice(c.tried);
+    ASSERT_TRUE(chosen.value);
+    EXPECT_EQ(chosen.fieldRadiusM, c.radius);
+  }
+  EXPECT_FALSE(OneStandardErrorChoice({setting(std::nullopt, 0, 500)}).value);
+  EXPECT_FALSE(OneStandardErrorChoice({}).value);
 }
 
 }  // namespace
