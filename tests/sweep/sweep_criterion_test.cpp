@@ -33,6 +33,7 @@ TEST(SweepCriterion, TheTrueDensityLeavesTheLeastRoughness) {
   const JudgedStations judged = FindJudgedStations(points, 200);
   ASSERT_EQ(judged.station.size(), points.size());
   std::vector<double> criteria;
+  std::vector<double> errors;
   for (const double density : {2.67, 2.5, 2.2}) {
     std::vector<FieldEstimate> trusted;
     for (const PointRecord& p : points) trusted.push_back({p.x, p.y, density, 0.01});
@@ -40,12 +41,15 @@ TEST(SweepCriterion, TheTrueDensityLeavesTheLeastRoughness) {
         EvaluatePairCriterion(points, judged, trusted, density, 500, 1.5, 3.4);
     ASSERT_TRUE(c.value);
     EXPECT_TRUE(c.fieldRadiusM == 500 || c.fieldRadiusM == 1000);
+    EXPECT_GE(c.se, 0);
     criteria.push_back(*c.value);
+    errors.push_back(c.se);
   }
   EXPECT_LT(std::fabs(criteria[0]), 0.01 * criteria[1]);
   EXPECT_LT(criteria[1], criteria[2]);
 
-  // The suggestion takes the pair of the least criterion among the usable ones.
+  // The suggestion takes the pair of the least criterion among the usable ones, the others lying
+  // well beyond its standard error.
   std::vector<PairFigures> pairs(3);
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     pairs[i].pair = {100.0 * static_cast<double>(i + 1), 500.0 * static_cast<double>(i + 1)};
@@ -56,6 +60,7 @@ TEST(SweepCriterion, TheTrueDensityLeavesTheLeastRoughness) {
     pairs[i].figures = figures;
     pairs[i].weightedMedianSe = 0.01;
     pairs[i].criterion = criteria[2 - i];
+    pairs[i].criterionSe = errors[2 - i];
     pairs[i].fieldRadiusM = pairs[i].pair.outerM;
   }
   const auto suggestion = SuggestPair(pairs);
