@@ -141,8 +141,9 @@ ShrinkResult ShrinkTowardReference(const std::vector<LocalValue>& local, double 
   figures.acceptAbove = 1 + 1.96 * std::sqrt(2 / patches);
 
   // tau^2 by the moments of the weighted deviations (DerSimonian and Laird, the reference
-  // taken as known, in its positive part): Q = sum w (m - ref)^2 with w = 1 / s^2, so that stations whose value is
-  // poorly known (few estimates, near the edges) count as little as they should.
+  // taken as known, in its positive part): Q = sum w (m - ref)^2 with w = 1 / s^2, so that
+  // stations whose value is poorly known (few estimates, near the edges) count as little as they
+  // should.
   double q = 0;
   double sumW = 0;
   double sumW2 = 0;

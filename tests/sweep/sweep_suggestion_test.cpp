@@ -59,7 +59,11 @@ PairFigures Judged(double inner, std::optional<double> criterion, double se) {
 // The one-standard-error rule: the smallest radii within one standard error of the least
 // criterion (the least's own standard error), an unusable or unjudged pair never.
 TEST(SuggestPair, TakesTheSmallestRadiiWithinOneStandardErrorOfTheLeast) {
-  const struct { const char* name; std::vector<PairFigures> pairs; std::size_t suggested; } cases[] = {
+  const struct {
+    const char* name;
+    std::vector<PairFigures> pairs;
+    std::size_t suggested;
+  } cases[] = {
       {"least is smallest", {Judged(500, 1.0, 0.1), Judged(1000, 2.0, 0.1)}, 0},
       {"within the least's se", {Judged(500, 1.5, 0.01), Judged(1000, 1.0, 0.5)}, 0},
       {"at the bound", {Judged(500, 1.5, 0.01), Judged(1000, 1.0, 0.5), Judged(2000, 1.2, 0)}, 0},
