@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The density field and the sweep's suggestion against surveys of known density.
 
-    bench/field_truth_bench.py BUILD_DIR [--dir DIR] [--quick]
+    bench/field_truth_bench.py BUILD_DIR [--dir DIR] [--quick | --seeds N]
 
 Writes synthetic surveys (constant density, two domains 2.35 | 2.85 with a north-south contact
 through the centre, a rugged one and a volcano whose anomaly follows the relief), runs
@@ -18,6 +18,8 @@ pair), and prints Markdown tables of:
     field and of the one density;
   - every survey: the suggested radii and field radius, the share within 0.1 at the suggestion
     and at the best pair, the lopsided windows left out, the stations outside the rock range;
+  - every group of surveys of one kind and station density: the suggested inner radii and field
+    radii by seed and the largest ratio between them (the suggestion's stability);
   - the volcano: the stations outside the rock range and whether the Bouguer field keeps the
     summit a gravity high (the mean within 10 km of the summit, over the stations with a value,
     less the mean 15 to 25 km from it, against the same of the true anomaly and of the one
@@ -192,18 +194,21 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--dir", default="/tmp/tovrel-field-truth")
     parser.add_argument("--quick", action="store_true", help="one seed per survey")
+    parser.add_argument("--seeds", type=int, default=3,
+                        help="seeds of the two-domain surveys (the others take one fewer)")
     args = parser.parse_args()
     bin_dir = os.path.abspath(os.path.join(args.build, "bin"))
     os.makedirs(args.dir, exist_ok=True)
-    seeds = [1] if args.quick else [1, 2, 3]
+    seeds = [1] if args.quick else list(range(1, args.seeds + 1))
+    others = seeds[:max(1, len(seeds) - 1)]
     surveys = []
     for per in (2, 8):
-        for seed in seeds[:2]:
+        for seed in others:
             surveys.append({"kind": "constant", "per": per, "seed": seed})
     for per in (2, 4, 8, 16):
         for seed in seeds:
             surveys.append({"kind": "contact", "per": per, "seed": seed})
-    for seed in seeds[:2]:
+    for seed in others:
         surveys.append({"kind": "rugged", "per": 4, "seed": seed})
     surveys.append({"kind": "volcano", "per": 4, "seed": 1})
 
@@ -269,6 +274,20 @@ def main():
                         sug["edge_field"], sug["edge_one"], sug["lopsided"], sug["outside"]))
         if extra:
             print("|  | | | volcano: %s | | | | | |" % extra)
+
+    print()
+    print("| survey | per km² | suggested inner radius by seed (m) | field radius by seed (m) | "
+          "largest ratio: inner, field radius |")
+    print("|---|---|---|---|---|")
+    groups = {}
+    for s, inner, outer, field, sug, best, extra in rows_out:
+        groups.setdefault((s["kind"], s["per"]), []).append((float(inner), float(field)))
+    for (kind, per), settings in groups.items():
+        inners = [i for i, _ in settings]
+        fields = [f for _, f in settings]
+        print("| %s | %g | %s | %s | %.2f, %.2f |" % (
+            kind, per, ", ".join("%g" % i for i in inners), ", ".join("%g" % f for f in fields),
+            max(inners) / min(inners), max(fields) / min(fields)))
 
 
 if __name__ == "__main__":

@@ -141,8 +141,9 @@ ShrinkResult ShrinkTowardReference(const std::vector<LocalValue>& local, double 
   figures.acceptAbove = 1 + 1.96 * std::sqrt(2 / patches);
 
   // tau^2 by the moments of the weighted deviations (DerSimonian and Laird, the reference
-  // taken as known): Q = sum w (m - ref)^2 with w = 1 / s^2, so that stations whose value is
-  // poorly known (few estimates, near the edges) count as little as they should.
+  // taken as known, in its positive part): Q = sum w (m - ref)^2 with w = 1 / s^2, so that
+  // stations whose value is poorly known (few estimates, near the edges) count as little as they
+  // should.
   double q = 0;
   double sumW = 0;
   double sumW2 = 0;
@@ -164,9 +165,14 @@ ShrinkResult ShrinkTowardReference(const std::vector<LocalValue>& local, double 
   if (counted > 0) {
     figures.meanZ2 = q / static_cast<double>(counted);
     const double spread = sumW - sumW2 / sumW;
-    const double moment =
-        spread > 0 ? (q - static_cast<double>(counted)) / spread : 0;
-    figures.varies = moment > 0 && figures.meanZ2 > figures.acceptAbove;
+    // The excess of Q over what the noise allows (n times acceptAbove, not n alone: the noise
+    // of neighbouring stations is shared, so Q / n scatters by sqrt(2 / K) about 1, not by
+    // sqrt(2 / n)), by the moments, and 0 where there is none. tau^2 grows from 0 as Q passes
+    // that allowance, so that a survey near it (a few stations more or less) gets nearly the same
+    // field on either side rather than the reference on one and the local values on the other.
+    const double allowed = figures.acceptAbove * static_cast<double>(counted);
+    const double moment = spread > 0 ? (q - allowed) / spread : 0;
+    figures.varies = moment > 0;
     if (figures.varies) tau2 = moment;
   } else {
     figures.varies = excess > 0;

@@ -22,10 +22,13 @@
 // sigma, corrected for that trim (divided by sqrt(0.911256)), so that pairs straddling a contact
 // drop out. Each station's se is
 // scaled by k = max(1, sigma / median se) to s = k se. The between-station variance is then
-// tau^2 = (Q - n) / (sum w - sum w^2 / sum w) with w = 1 / s^2 and Q = sum w (m - ref)^2 over
-// the n distinct positions (the moments of DerSimonian and Laird, the reference taken as known),
-// accepted only when Q / n exceeds 1 + 1.96 sqrt(2 / K) (K the patches of independent noise:
-// occupied squares of side L / 2, L the distance above), else tau^2 = 0. The field is ref + (1 - B)(m - ref) with B = s^2 / (s^2 +
+// tau^2 = max(0, (Q - a n) / (sum w - sum w^2 / sum w)) with w = 1 / s^2, Q = sum w (m - ref)^2
+// over the n distinct positions and a = 1 + 1.96 sqrt(2 / K) (K the patches of independent
+// noise: occupied squares of side L / 2, L the distance above): the moments of DerSimonian and
+// Laird in their positive part, the reference taken as known, with the allowance a n in place of
+// n because Q / n of correlated noise scatters by sqrt(2 / K) about 1. tau^2 grows continuously
+// from 0 as Q passes a n, so that no station more or less switches the field between the
+// reference and the local values. The field is ref + (1 - B)(m - ref) with B = s^2 / (s^2 +
 // tau^2): the reference where the local values scatter no more than their noise allows, the
 // local value where they differ well beyond it. Its variance (Morris) is s^2 (1 - B) +
 // 2 / max(K - 2, 1) B^2 (m - ref)^2, the second term the uncertainty of the choice of B.
@@ -43,11 +46,11 @@ struct ShrinkageFigures {
   double seScale = 1;      // k
   double betweenSd = 0;    // sqrt(tau^2); 0 where the field is the reference
   double meanZ2 = 0;       // mean((m - ref)^2 / s^2)
-  double acceptAbove = 0;  // 1 + 1.96 sqrt(2 / K)
+  double acceptAbove = 0;  // a = 1 + 1.96 sqrt(2 / K): tau^2 > 0 only for meanZ2 above it
   std::size_t patches = 0;       // K
   std::size_t noisePairs = 0;    // pairs of far stations the noise came from
   double pairDistanceM = 0;      // L
-  bool varies = false;           // tau^2 accepted
+  bool varies = false;           // tau^2 > 0
 };
 
 struct ShrunkValue {

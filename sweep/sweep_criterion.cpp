@@ -96,8 +96,13 @@ struct Square {
   std::size_t n = 0;
 };
 
+struct Judged {
+  double value = 0;
+  double se = 0;
+};
+
 // `rho` holds the field's density at each of judged.fieldStations.
-std::optional<double> Roughness(const std::vector<PointRecord>& points,
+std::optional<Judged> Roughness(const std::vector<PointRecord>& points,
                                 const JudgedStations& judged, const std::vector<double>& rho,
                                 double squareM) {
   std::map<std::pair<long long, long long>, Square> squares;
@@ -121,27 +126,47 @@ std::optional<double> Roughness(const std::vector<PointRecord>& points,
     square.rr += r * r;
     ++square.n;
   }
-  double sum = 0;
-  bool any = false;
+  // The squares' parts, summed in the order of the squares.
+  std::vector<double> parts;
   for (const auto& [key, s] : squares) {
     if (s.n < 3 || !(s.qq > 0)) continue;
     const double fitted = s.rq * s.rq / s.qq;
     const double noise = std::max(0.0, s.rr - fitted) / static_cast<double>(s.n - 1);
-    sum += fitted - noise;
-    any = true;
+    parts.push_back(fitted - noise);
   }
-  if (!any) return std::nullopt;
-  return sum / static_cast<double>(judged.station.size());
+  if (parts.empty()) return std::nullopt;
+  double sum = 0;
+  for (const double part : parts) sum += part;
+  const double count = static_cast<double>(parts.size());
+  double scatter = 0;
+  for (const double part : parts) scatter += (part - sum / count) * (part - sum / count);
+  const double stations = static_cast<double>(judged.station.size());
+  // The squares taken as independent: the standard error of their sum is sqrt(J) times their
+  // sample standard deviation (0 for a single square).
+  const double se = parts.size() > 1 ? std::sqrt(count * scatter / (count - 1)) / stations : 0;
+  return Judged{sum / stations, se};
 }
 
 }  // namespace
+
+PairCriterion OneStandardErrorChoice(const std::vector<PairCriterion>& tried) {
+  std::optional<std::size_t> least;
+  for (std::size_t i = 0; i < tried.size(); ++i) {
+    if (tried[i].value && (!least || *tried[i].value < *tried[*least].value)) least = i;
+  }
+  if (!least) return {};
+  const double within = *tried[*least].value + tried[*least].se;
+  for (const PairCriterion& c : tried) {
+    if (c.value && *c.value <= within) return c;
+  }
+  return tried[*least];
+}
 
 PairCriterion EvaluatePairCriterion(const std::vector<PointRecord>& points,
                                     const JudgedStations& judged,
                                     const std::vector<FieldEstimate>& trusted, double reference,
                                     double outerM, double rockLow, double rockHigh) {
-  PairCriterion best;
-  if (judged.station.empty()) return best;
+  if (judged.station.empty()) return {};
   std::vector<FieldStation> stations;
   stations.reserve(points.size());
   for (const PointRecord& p : points) stations.push_back({p.x, p.y});
@@ -153,6 +178,7 @@ PairCriterion EvaluatePairCriterion(const std::vector<PointRecord>& points,
   targets.reserve(judged.fieldStations.size());
   for (const std::uint32_t i : judged.fieldStations) targets.push_back(stations[i]);
   std::vector<double> rho(targets.size());
+  std::vector<PairCriterion> tried;  // in the order of kFieldRadiusFactors, ascending
   for (const double factor : kFieldRadiusFactors) {
     FieldSettings settings;
     settings.radiusM = factor * outerM;
@@ -164,11 +190,10 @@ PairCriterion EvaluatePairCriterion(const std::vector<PointRecord>& points,
       const std::optional<double>& value = field.values[k].rho;
       rho[k] = value && *value >= rockLow && *value <= rockHigh ? *value : reference;
     }
-    const std::optional<double> value = Roughness(points, judged, rho, settings.radiusM);
-    if (value && (!best.value || *value < *best.value)) {
-      best.value = value;
-      best.fieldRadiusM = settings.radiusM;
+    if (const std::optional<Judged> judgedField =
+            Roughness(points, judged, rho, settings.radiusM)) {
+      tried.push_back({judgedField->value, judgedField->se, settings.radiusM});
     }
   }
-  return best;
+  return OneStandardErrorChoice(tried);
 }

@@ -26,8 +26,12 @@
 // sum q^2, less what noise alone gives it (the variance of r about the fitted line), is the
 // relief-correlated roughness of the square. The criterion is their sum over all squares divided
 // by the stations, in mGal^2: 0 in expectation where the field is right everywhere, so it can
-// come out a little below 0; the smaller, the better.
-inline constexpr double kNeighbourSpacings = 2;
+// come out a little below 0; the smaller, the better. Its standard error takes the squares as
+// independent: sqrt(J) times the sample standard deviation of the J squares' parts, divided by
+// the stations. Neighbours within 4 spacings rather than 2 see four times the relief difference
+// q at the same noise, so that a field off by a tenth shows on a dense survey over smooth relief
+// (docs/sweep.md has the evidence).
+inline constexpr double kNeighbourSpacings = 4;
 inline constexpr std::size_t kCriterionFieldStations = 60000;
 
 // The field radii the sweep tries with a pair, as multiples of its outer radius: a field radius
@@ -49,13 +53,21 @@ JudgedStations FindJudgedStations(const std::vector<PointRecord>& points, double
 
 struct PairCriterion {
   std::optional<double> value;  // mGal^2; nothing where no square could be fitted
+  double se = 0;                // its standard error, mGal^2
   double fieldRadiusM = 0;      // the field radius that gave it
 };
 
+// The one-standard-error rule over settings in ascending order of their radii: the first whose
+// value lies within one standard error of the least value (value <= least + se of the least),
+// so that of settings the criterion cannot tell apart the one of the smallest radii is taken
+// rather than whichever the noise puts lowest. Nothing where no setting has a value.
+PairCriterion OneStandardErrorChoice(const std::vector<PairCriterion>& tried);
+
 // The criterion of the field made from `trusted` (each se already floored as the companion's
 // field floors it, density/result_field.h) with the run's outer radius `outerM`, shrunk toward
-// `reference`, at each field radius of kFieldRadiusFactors: the least, and its radius. Field
-// values outside [rockLow, rockHigh] count as the reference.
+// `reference`, at each field radius of kFieldRadiusFactors, chosen among them by
+// OneStandardErrorChoice: its value, standard error and radius. Field values outside
+// [rockLow, rockHigh] count as the reference.
 PairCriterion EvaluatePairCriterion(const std::vector<PointRecord>& points,
                                     const JudgedStations& judged,
                                     const std::vector<FieldEstimate>& trusted, double reference,

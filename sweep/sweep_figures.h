@@ -21,9 +21,10 @@ struct PairFigures {
   std::optional<double> medianSe;   // median se(d) of the passed points
   // The standard error of the weighted median: see BootstrapWeightedMedianSe.
   std::optional<double> weightedMedianSe;
-  // The sweep's criterion (sweep/sweep_criterion.h) and the field radius that gave it; nothing
-  // where no field could be made or judged.
+  // The sweep's criterion (sweep/sweep_criterion.h), its standard error and the field radius that
+  // gave it; nothing where no field could be made or judged.
   std::optional<double> criterion;
+  std::optional<double> criterionSe;
   std::optional<double> fieldRadiusM;
 
   std::int64_t Trusted() const { return figures ? static_cast<std::int64_t>(figures->count) : 0; }

@@ -142,9 +142,9 @@ std::string SweepHelpText() {
          "reading and indexing the survey once. For each pair it prints the figures of d of\n"
          "the trusted points (median, quartiles, weighted median and its standard error), and\n"
          "beside them the Parasnis density of the whole survey; it suggests the pair (and\n"
-         "the field radius) whose density field leaves the least relief-correlated\n"
-         "roughness in the Bouguer anomaly, says why, and prints the companion's command\n"
-         "line for it.\n"
+         "the field radius) of the smallest radii whose density field leaves a\n"
+         "relief-correlated roughness in the Bouguer anomaly within one standard error of\n"
+         "the least, says why, and prints the companion's command line for it.\n"
          "\n"
          "Options:\n" +
          OptionHelpText(MakeTable(options)) +

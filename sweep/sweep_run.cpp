@@ -156,6 +156,7 @@ void JudgePairs(const std::vector<PointRecord>& points, double spacingM,
                               kRockDensityHigh);
     if (criterion.value) {
       p.criterion = criterion.value;
+      p.criterionSe = criterion.se;
       p.fieldRadiusM = criterion.fieldRadiusM;
     }
   }

@@ -48,23 +48,39 @@ std::optional<Suggestion> SuggestPair(const std::vector<PairFigures>& pairs) {
   }
   if (least) {
     const PairFigures& best = pairs[*least];
-    std::string reason =
-        "of the pairs where at least half of the points passed, the one whose density field "
-        "(radius " + RadiusText(*best.fieldRadiusM) +
-        " m) leaves the least relief-correlated roughness in the Bouguer anomaly (criterion " +
-        CriterionText(*best.criterion) + " mGal2";
-    std::optional<std::size_t> next;
+    const double leastSe = best.criterionSe.value_or(0);
+    const double within = *best.criterion + leastSe;
+    std::size_t chosen = *least;
     for (const std::size_t i : usable) {
-      if (i != *least && pairs[i].criterion &&
-          (!next || *pairs[i].criterion < *pairs[*next].criterion)) {
-        next = i;
+      if (pairs[i].criterion && *pairs[i].criterion <= within) {
+        chosen = i;
+        break;
       }
     }
-    if (next) {
-      reason += ", next " + PairText(pairs[*next]) + " with " +
-                CriterionText(*pairs[*next].criterion);
+    const PairFigures& taken = pairs[chosen];
+    std::string reason =
+        "of the pairs where at least half of the points passed, the smallest radii whose density "
+        "field (radius " + RadiusText(*taken.fieldRadiusM) +
+        " m) leaves a relief-correlated roughness in the Bouguer anomaly within one standard "
+        "error of the least (criterion " + CriterionText(*taken.criterion) + " mGal2";
+    if (chosen == *least) {
+      reason += ", the least, standard error " + CriterionText(leastSe);
+      std::optional<std::size_t> next;
+      for (const std::size_t i : usable) {
+        if (i != *least && pairs[i].criterion &&
+            (!next || *pairs[i].criterion < *pairs[*next].criterion)) {
+          next = i;
+        }
+      }
+      if (next) {
+        reason += "; next " + PairText(pairs[*next]) + " with " +
+                  CriterionText(*pairs[*next].criterion);
+      }
+    } else {
+      reason += "; the least " + CriterionText(*best.criterion) + " at " + PairText(best) +
+                ", standard error " + CriterionText(leastSe);
     }
-    return Suggestion{*least, reason + ")"};
+    return Suggestion{chosen, reason + ")"};
   }
   for (std::size_t k = 0; k + 1 < usable.size(); ++k) {
     const PairFigures& a = pairs[usable[k]];

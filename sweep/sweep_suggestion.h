@@ -10,9 +10,12 @@
 // The pair a sweep suggests, and why. The rule (its evidence is in docs/sweep.md):
 // 1. A pair is usable when at least half of its points passed their minimum and at least
 //    kSuggestMinTrusted points are trusted, with a weighted median and its standard error.
-// 2. Among the usable pairs with a criterion (sweep/sweep_criterion.h), the one of the least: the
-//    pair whose density field leaves the least relief-correlated roughness in the Bouguer
-//    anomaly, which assumes no single density for the survey; the smaller radii on a tie.
+// 2. Among the usable pairs with a criterion (sweep/sweep_criterion.h), which assumes no single
+//    density for the survey, the one-standard-error rule: the first usable pair (the smallest
+//    radii) whose criterion lies within one standard error of the least (criterion <= least +
+//    the least's standard error). The criterion's differences between neighbouring pairs are
+//    often within its noise; taking the least alone let the suggestion move by a factor 4 in
+//    radius from seed to seed, and small radii let the least regional field into d.
 // Where no usable pair has a criterion:
 // 2a. Among the usable pairs, the first (smallest radii) whose weighted median agrees with that of
 //    the next usable pair within kSuggestAgreement combined standard errors

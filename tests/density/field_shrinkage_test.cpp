@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -50,6 +51,36 @@ TEST(FieldShrinkage, AClearStepIsFollowed) {
     EXPECT_NEAR(shrunk.values[i].rho, local[i].m, 0.01) << i;
     EXPECT_GT(shrunk.values[i].se, 0);
   }
+}
+
+// The between-station variance grows from 0 as the local values' scatter passes what the noise
+// allows: the same survey a hair's breadth either side of that allowance gets nearly the same
+// field, never the reference on one side and a field that follows the local values on the other.
+TEST(FieldShrinkage, TheFieldIsContinuousAcrossTheAllowance) {
+  // Noise, and a step of a size found by bisection where the scatter just passes the allowance.
+  const std::vector<LocalValue> noise = Grid(Constant, 0.02, 0.005);
+  const auto withStep = [&](double size) {
+    std::vector<LocalValue> local = noise;
+    for (LocalValue& v : local) v.m += size * (Step(v.x) - 2.6) - 0.07;
+    return ShrinkTowardReference(local, 2.6, 4000);
+  };
+  double low = 0;
+  double high = 1;
+  ASSERT_FALSE(withStep(low).figures->varies);
+  ASSERT_TRUE(withStep(high).figures->varies);
+  while (high - low > 1e-7) {
+    const double middle = (low + high) / 2;
+    (withStep(middle).figures->varies ? high : low) = middle;
+  }
+  const ShrinkResult below = withStep(low);
+  const ShrinkResult above = withStep(high);
+  double largest = 0;
+  for (std::size_t i = 0; i < noise.size(); ++i) {
+    EXPECT_EQ(below.values[i].rho, 2.6);
+    largest = std::max(largest, std::fabs(above.values[i].rho - below.values[i].rho));
+  }
+  EXPECT_LT(largest, 0.001);
+  EXPECT_LT(above.figures->betweenSd, 0.002);
 }
 
 // One position only: nothing to compare, the values stay.

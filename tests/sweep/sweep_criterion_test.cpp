@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "sweep/sweep_suggestion.h"
@@ -32,6 +33,7 @@ TEST(SweepCriterion, TheTrueDensityLeavesTheLeastRoughness) {
   const JudgedStations judged = FindJudgedStations(points, 200);
   ASSERT_EQ(judged.station.size(), points.size());
   std::vector<double> criteria;
+  std::vector<double> errors;
   for (const double density : {2.67, 2.5, 2.2}) {
     std::vector<FieldEstimate> trusted;
     for (const PointRecord& p : points) trusted.push_back({p.x, p.y, density, 0.01});
@@ -39,12 +41,15 @@ TEST(SweepCriterion, TheTrueDensityLeavesTheLeastRoughness) {
         EvaluatePairCriterion(points, judged, trusted, density, 500, 1.5, 3.4);
     ASSERT_TRUE(c.value);
     EXPECT_TRUE(c.fieldRadiusM == 500 || c.fieldRadiusM == 1000);
+    EXPECT_GE(c.se, 0);
     criteria.push_back(*c.value);
+    errors.push_back(c.se);
   }
   EXPECT_LT(std::fabs(criteria[0]), 0.01 * criteria[1]);
   EXPECT_LT(criteria[1], criteria[2]);
 
-  // The suggestion takes the pair of the least criterion among the usable ones.
+  // The suggestion takes the pair of the least criterion among the usable ones, the others lying
+  // well beyond its standard error.
   std::vector<PairFigures> pairs(3);
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     pairs[i].pair = {100.0 * static_cast<double>(i + 1), 500.0 * static_cast<double>(i + 1)};
@@ -55,11 +60,37 @@ TEST(SweepCriterion, TheTrueDensityLeavesTheLeastRoughness) {
     pairs[i].figures = figures;
     pairs[i].weightedMedianSe = 0.01;
     pairs[i].criterion = criteria[2 - i];
+    pairs[i].criterionSe = errors[2 - i];
     pairs[i].fieldRadiusM = pairs[i].pair.outerM;
   }
   const auto suggestion = SuggestPair(pairs);
   ASSERT_TRUE(suggestion);
   EXPECT_EQ(suggestion->pair, 2u);
+}
+
+// The field radius of a pair by the same rule, its settings in ascending order.
+TEST(OneStandardErrorChoice, TakesTheFirstSettingWithinOneStandardErrorOfTheLeast) {
+  const auto setting = [](std::optional<double> value, double se, double radius) {
+    PairCriterion c;
+    c.value = value;
+    c.se = se;
+    c.fieldRadiusM = radius;
+    return c;
+  };
+  const struct { const char* name; std::vector<PairCriterion> tried; double radius; } cases[] = {
+      {"first is least", {setting(1.0, 0.1, 500), setting(2.0, 0.1, 1000)}, 500},
+      {"first within", {setting(1.1, 0.0, 500), setting(1.0, 0.2, 1000)}, 500},
+      {"first beyond", {setting(1.3, 0.0, 500), setting(1.0, 0.2, 1000)}, 1000},
+      {"first without value", {setting(std::nullopt, 0, 500), setting(1.0, 0.2, 1000)}, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PairCriterion chosen = OneStandardErrorChoice(c.tried);
+    ASSERT_TRUE(chosen.value);
+    EXPECT_EQ(chosen.fieldRadiusM, c.radius);
+  }
+  EXPECT_FALSE(OneStandardErrorChoice({setting(std::nullopt, 0, 500)}).value);
+  EXPECT_FALSE(OneStandardErrorChoice({}).value);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace {
 
 PairFigures Pair(double inner, std::int64_t points, std::int64_t passed, std::size_t trusted,
@@ -42,6 +46,48 @@ TEST(SuggestPair, TakesTheSmallestRadiiFromWhichTheAnswerHolds) {
     EXPECT_EQ(suggestion->pair, c.suggested) << suggestion->reason;
   }
   EXPECT_FALSE(SuggestPair({}).has_value());
+}
+
+PairFigures Judged(double inner, std::optional<double> criterion, double se) {
+  PairFigures pair = Pair(inner, 1000, 1000, 600, 2.6, 0.01);
+  pair.criterion = criterion;
+  pair.criterionSe = se;
+  pair.fieldRadiusM = inner * 10;
+  return pair;
+}
+
+// The one-standard-error rule: the smallest radii within one standard error of the least
+// criterion (the least's own standard error), an unusable or unjudged pair never.
+TEST(SuggestPair, TakesTheSmallestRadiiWithinOneStandardErrorOfTheLeast) {
+  const struct {
+    const char* name;
+    std::vector<PairFigures> pairs;
+    std::size_t suggested;
+  } cases[] = {
+      {"least is smallest", {Judged(500, 1.0, 0.1), Judged(1000, 2.0, 0.1)}, 0},
+      {"within the least's se", {Judged(500, 1.5, 0.01), Judged(1000, 1.0, 0.5)}, 0},
+      {"at the bound", {Judged(500, 1.5, 0.01), Judged(1000, 1.0, 0.5), Judged(2000, 1.2, 0)}, 0},
+      {"beyond it", {Judged(500, 1.6, 0.01), Judged(1000, 1.2, 0.5), Judged(2000, 1.0, 0.5)}, 1},
+      {"the se of the others does not widen it",
+       {Judged(500, 3.0, 5.0), Judged(1000, 1.0, 0.1)}, 1},
+      {"unjudged pair skipped", {Judged(500, std::nullopt, 0), Judged(1000, 1.0, 0.2)}, 1},
+      {"unusable pair skipped",
+       {[] {
+          PairFigures p = Judged(500, 0.5, 0.1);
+          p.passed = 100;
+          return p;
+        }(),
+        Judged(1000, 1.0, 0.2)},
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto suggestion = SuggestPair(c.pairs);
+    ASSERT_TRUE(suggestion.has_value());
+    EXPECT_EQ(suggestion->pair, c.suggested) << suggestion->reason;
+    EXPECT_NE(suggestion->reason.find("within one standard error of the least"),
+              std::string::npos);
+  }
 }
 
 // A survey of a million stations has weighted medians known to a few ten-thousandths: the reason
