@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/dialog_memory.h"
+#include "console/program_names.h"
 #include "crs/crs.h"
 #include "import/import_run.h"
 
@@ -36,6 +37,8 @@ namespace {
 constexpr std::size_t kPreviewRows = 20;
 constexpr qint64 kPreviewBytes = 1 << 16;
 const QString kNoColumn = QStringLiteral("(none)");
+// The share that the importer reports once the stations are read, before the terrain effect.
+constexpr int kTerrainStarts = 80;
 
 std::optional<QString> ChooseFile(QWidget* parent, const QString& path, const QString& title,
                                   const QString& filter) {
@@ -208,11 +211,14 @@ void ImportDialog::BuildControls() {
   lbl_crsName->setWordWrap(true);
   txt_dem = new QLineEdit(target);
   txt_dem->setObjectName(QStringLiteral("txt_dem"));
+  txt_dem->setPlaceholderText(QStringLiteral("none: nte from a column, or the Bouguer slab"));
   btn_dem = new QPushButton(QStringLiteral("..."), target);
+  btn_dem->setObjectName(QStringLiteral("btn_dem"));
   btn_dem->setAutoDefault(false);
   btn_dem->setFixedWidth(32);
   txt_terrainRadius = new QLineEdit(target);
   txt_terrainRadius->setObjectName(QStringLiteral("txt_terrainRadius"));
+  txt_terrainRadius->setPlaceholderText(QStringLiteral("166700"));
   txt_terrainRadius->setMaximumWidth(90);
   txt_missing = new QLineEdit(target);
   txt_missing->setObjectName(QStringLiteral("txt_missing"));
@@ -480,16 +486,28 @@ void ImportDialog::StartImport() {
   txt_report->clear();
   const std::vector<std::string> arguments = ImportArguments(choices);
   const QString pointFile = txt_pointFile->text();
-  worker_ = std::jthread([this, arguments, pointFile] {
+  const bool terrain = !choices.dem.empty();
+  worker_ = std::jthread([this, arguments, pointFile, terrain] {
     std::vector<std::string_view> views(arguments.begin(), arguments.end());
     MemoryStream out, err;
     ImportWatch watch;
-    watch.progress = [this](int percent) {
+    watch.progress = [this, terrain](int percent) {
       if (progressHook_) progressHook_(percent);
       QMetaObject::invokeMethod(
-          this, [this, percent] { bar->setValue(percent); }, Qt::QueuedConnection);
+          this,
+          [this, percent, terrain] {
+            // The terrain effect follows the stations read and tells no share of its own: the
+            // bar is busy while it runs.
+            const bool busy = terrain && percent == kTerrainStarts;
+            bar->setRange(0, busy ? 0 : 100);
+            if (!busy) bar->setValue(percent);
+          },
+          Qt::QueuedConnection);
     };
-    watch.stop = [this] { return stop_.load(); };
+    watch.stop = [this] {
+      if (stopHook_) stopHook_();
+      return stop_.load();
+    };
     int status = kImportExitError;
     if (out.File() == nullptr || err.File() == nullptr) {
       std::fputs("tovrel-density-import: cannot make the report's stream\n", stderr);
@@ -508,6 +526,7 @@ void ImportDialog::ImportEnded(int status, const QString& report, const QString&
   running_ = false;
   btn_import->setEnabled(true);
   btn_stop->setEnabled(false);
+  bar->setRange(0, 100);
   report_ = report;
   lastStatus_ = status;
   txt_report->setPlainText(report);
@@ -524,9 +543,14 @@ void ImportDialog::ImportEnded(int status, const QString& report, const QString&
     emit Imported(pointFile);
   } else {
     bar->setValue(0);
-    // The importer's last line says why it ended.
+    // The importer's last line of its own says why it ended; the usage lines that follow a
+    // wrong choice say nothing of it.
     const QStringList lines = report.trimmed().split(QLatin1Char('\n'));
+    const auto reason = std::find_if(lines.rbegin(), lines.rend(), [](const QString& line) {
+      return line.startsWith(QLatin1String(kImportProgramName) + QStringLiteral(": "));
+    });
     lbl_problem->setText(status == kImportExitStopped ? QStringLiteral("Stopped: nothing written")
+                         : reason != lines.rend()     ? *reason
                          : lines.isEmpty()            ? report
                                                       : lines.last());
     lbl_problem->show();

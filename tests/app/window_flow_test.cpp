@@ -24,22 +24,6 @@
 #include "tests/app/app_test_suites.h"
 #include "tests/app/test_files.h"
 
-namespace {
-
-// Every fifth station of the bundled southern African table: the whole survey's extent, a fifth
-// of its rows, so that the sweep stays quick.
-void WriteSubsetOfSouthernAfrica(const QString& path) {
-  const QByteArray all = ReadAll(QStringLiteral(TOVREL_EXAMPLES "/southern-africa-gravity.csv"));
-  const QList<QByteArray> lines = all.split('\n');
-  QByteArray subset = lines.first() + '\n';
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    if (i % 5 == 1 && !lines[i].isEmpty()) subset += lines[i] + '\n';
-  }
-  WriteAll(path, subset);
-}
-
-}  // namespace
-
 // The whole way in the window: a station table imported, the radii swept and used, the run, the
 // density field in the result view and its exports, each checked in the files written.
 class WindowFlowTest : public QObject {
@@ -72,6 +56,9 @@ class WindowFlowTest : public QObject {
     QVERIFY(import != nullptr);
     import->LoadTable(table);
     import->cmb_target->setCurrentIndex(static_cast<int>(ImportTarget::kTmerc));
+    import->txt_dem->setText(
+        QStringLiteral(TOVREL_EXAMPLES "/southern-africa-topography-10arcmin.tif"));
+    import->txt_terrainRadius->clear();
     const QString pointFile = dir_->filePath(QStringLiteral("southern-africa_points.txt"));
     QCOMPARE(import->txt_pointFile->text(), pointFile);
     QSignalSpy imported(import, &ImportDialog::Finished);
@@ -81,6 +68,9 @@ class WindowFlowTest : public QObject {
     QVERIFY2(import->Report().contains(QStringLiteral("Transverse Mercator 22°E 26°S")),
              qPrintable(import->Report()));
     QVERIFY(import->Report().contains(QStringLiteral("station spacing")));
+    QVERIFY(import->Report().contains(QStringLiteral(" stations within 166.7 km in ")));
+    QVERIFY(import->Report().contains(QStringLiteral("nte - slab: median ")));
+    QVERIFY(import->Report().contains(QStringLiteral("station height - DEM height: median ")));
     QCOMPARE(import->lbl_crsName->text(),
              QStringLiteral("The point file's CRS: Transverse Mercator 22°E 26°S, WGS 84"));
     QCOMPARE(form.txt_poc->text(), pointFile);
@@ -88,6 +78,27 @@ class WindowFlowTest : public QObject {
              dir_->filePath(QStringLiteral("southern-africa_points_tovrel.dat")));
     QCOMPARE(form.cmb_gx->ItemIndex(), 0);
     QVERIFY(QFileInfo::exists(dir_->filePath(QStringLiteral("southern-africa_points.prj"))));
+    // The station map has the terrain's columns, and the point file's nte (after its header
+    // "x y point nte faa pom") is the terrain effect the map gives for each station.
+    const CsvTable stations = ReadCsvTable(
+        dir_->filePath(QStringLiteral("southern-africa_points_stations.csv")).toStdString());
+    for (const char* column : {"height", "dem_height", "slab", "terrain_effect", "water_effect"}) {
+      QVERIFY2(stations.Column(column).has_value(), column);
+    }
+    const QList<QByteArray> points = ReadAll(pointFile).trimmed().split('\n');
+    QCOMPARE(points.first().simplified(), QByteArray("x y point nte faa pom"));
+    QCOMPARE(static_cast<std::size_t>(points.size() - 1), stations.rows.size());
+    const std::size_t terrain = *stations.Column("terrain_effect");
+    const std::size_t slab = *stations.Column("slab");
+    int differ = 0;
+    for (std::size_t i = 0; i < stations.rows.size(); ++i) {
+      const QList<QByteArray> fields =
+          points[static_cast<qsizetype>(i) + 1].simplified().split(' ');
+      QCOMPARE(fields.size(), 6);
+      QCOMPARE(fields[3].toDouble(), std::stod(stations.rows[i][terrain]));
+      if (stations.rows[i][terrain] != stations.rows[i][slab]) ++differ;
+    }
+    QVERIFY(differ > 0);
     import->close();
 
     // The sweep, and its suggested radii.
@@ -133,6 +144,9 @@ class WindowFlowTest : public QObject {
     QCOMPARE(csv.rows.size(), result.records.size());
     QVERIFY(csv.Column("rho_field").has_value());
     QVERIFY(csv.Column("bouguer_field").has_value());
+    QVERIFY(csv.Column("field_note").has_value());
+    QCOMPARE(ReadAll(dir_->filePath(QStringLiteral("sa.csvt"))).count(',') + 1,
+             static_cast<qsizetype>(csv.columns.size()));
     QVERIFY(ReadAll(dir_->filePath(QStringLiteral("sa.prj"))).contains("Transverse Mercator 22"));
     QCOMPARE(ReadAll(dir_->filePath(QStringLiteral("sa.gpkg"))).left(15),
              QByteArray("SQLite format 3"));
