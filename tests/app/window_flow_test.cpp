@@ -198,13 +198,29 @@ class WindowFlowTest : public QObject {
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
   }
 
-  // Stop drops the export being written: neither the file nor its folder is left.
+  // Stop drops the export being written, whichever its kind: no file, sidecar or folder of its
+  // is left, and a file of that name already there stays as it was.
+  void StopDropsTheExport_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("there");
+    QTest::newRow("GeoPackage") << "stopped.gpkg" << false;
+    QTest::newRow("CSV") << "stopped.csv" << false;
+    QTest::newRow("GeoTIFF") << "stopped.tif" << false;
+    QTest::newRow("CSV over one already there") << "stopped.csv" << true;
+  }
+
   void StopDropsTheExport() {
+    QFETCH(QString, name);
+    QFETCH(bool, there);
     auto table = std::make_shared<const ResultTable>(
         ReadResultFile(TOVREL_TEST_DATA "/result_csv_with_se.csv"));
     ResultView view(table, QStringLiteral(TOVREL_TEST_DATA "/result_csv_with_se.csv"));
     view.show();
-    const QString path = dir_->filePath(QStringLiteral("stopped.gpkg"));
+    const QString path = dir_->filePath(name);
+    const QByteArray before("the file already there\n");
+    if (there) WriteAll(path, before);
+    const QStringList files = QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden |
+                                                             QDir::NoDotAndDotDot);
     view.SetExportChooser([path](QWidget*, const QString&) { return path; });
     QSignalSpy ended(&view, &ResultView::TaskEnded);
     view.btn_export->click();
@@ -214,9 +230,10 @@ class WindowFlowTest : public QObject {
     // The thread finishes on its own and takes its folder with it.
     QTRY_COMPARE(
         QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        QStringList());
+        files);
     QTest::qWait(200);
-    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ReadAll(path), there ? before : QByteArray());
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
   }
 };
