@@ -316,6 +316,10 @@ void ImportDialog::BuildControls() {
   connect(rad_lonlat, &QRadioButton::toggled, this, [this] { UpdateCoordinateChoice(); });
   connect(cmb_target, &QComboBox::currentIndexChanged, this, [this] { UpdateCrsName(); });
   connect(txt_crs, &QLineEdit::textChanged, this, [this] { UpdateCrsName(); });
+  // The importer takes a terrain radius only with a DEM.
+  connect(txt_dem, &QLineEdit::textChanged, this,
+          [this] { txt_terrainRadius->setEnabled(!txt_dem->text().trimmed().isEmpty()); });
+  txt_terrainRadius->setEnabled(false);
   connect(btn_import, &QPushButton::clicked, this, &ImportDialog::StartImport);
   connect(btn_stop, &QPushButton::clicked, this, &ImportDialog::StopImport);
   connect(btn_close, &QPushButton::clicked, this, &ImportDialog::reject);

@@ -206,7 +206,9 @@ class ImportDialogTest : public QObject {
     ImportDialog dialog;
     dialog.LoadTable(table);
     dialog.cmb_target->setCurrentIndex(static_cast<int>(ImportTarget::kTmerc));
+    QVERIFY(!dialog.txt_terrainRadius->isEnabled());
     dialog.txt_dem->setText(kSouthernAfricaDem);
+    QVERIFY(dialog.txt_terrainRadius->isEnabled());
     dialog.txt_terrainRadius->setText(QStringLiteral("50000"));
     const std::vector<std::string> arguments = ImportArguments(dialog.Choices());
     const std::vector<std::string> wanted = {"--dem", kSouthernAfricaDem.toStdString(),
