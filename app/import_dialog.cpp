@@ -29,6 +29,7 @@
 #include "app/dialog_memory.h"
 #include "console/program_names.h"
 #include "crs/crs.h"
+#include "import/import_options.h"
 #include "import/import_run.h"
 
 namespace {
@@ -218,7 +219,8 @@ void ImportDialog::BuildControls() {
   btn_dem->setFixedWidth(32);
   txt_terrainRadius = new QLineEdit(target);
   txt_terrainRadius->setObjectName(QStringLiteral("txt_terrainRadius"));
-  txt_terrainRadius->setPlaceholderText(QStringLiteral("166700"));
+  // The importer's own default.
+  txt_terrainRadius->setPlaceholderText(QString::number(ImportOptions().terrainRadiusM, 'g', 10));
   txt_terrainRadius->setMaximumWidth(90);
   txt_missing = new QLineEdit(target);
   txt_missing->setObjectName(QStringLiteral("txt_missing"));
