@@ -271,16 +271,22 @@ class ImportDialogTest : public QObject {
     QTest::addColumn<QString>("radius");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("problem");
+    QTest::addColumn<bool>("offTheDem");  // stations in the Arabian Sea instead of the subset
     QTest::newRow("not a raster") << "dem.tif" << "" << kImportExitError
-                                  << "cannot open the DEM ";
+                                  << "cannot open the DEM " << false;
     QTest::newRow("no such file") << "none.tif" << "" << kImportExitError
-                                  << "none.tif: No such file or directory";
+                                  << "none.tif: No such file or directory" << false;
     QTest::newRow("negative radius")
         << kSouthernAfricaDem << "-5" << kImportExitBadUsage
-        << "tovrel-density-import: --terrain-radius takes metres from 0 to 1000000, not '-5'";
+        << "tovrel-density-import: --terrain-radius takes metres from 0 to 1000000, not '-5'"
+        << false;
     QTest::newRow("radius not a number")
         << kSouthernAfricaDem << "50 km" << kImportExitBadUsage
-        << "tovrel-density-import: --terrain-radius takes metres from 0 to 1000000, not '50 km'";
+        << "tovrel-density-import: --terrain-radius takes metres from 0 to 1000000, not '50 km'"
+        << false;
+    QTest::newRow("no station on the DEM")
+        << kSouthernAfricaDem << "" << kImportExitError
+        << "southern-africa-topography-10arcmin.tif; nothing written" << true;
   }
 
   void BadDemInputIsShownInTheDialog() {
@@ -288,8 +294,14 @@ class ImportDialogTest : public QObject {
     QFETCH(QString, radius);
     QFETCH(int, status);
     QFETCH(QString, problem);
+    QFETCH(bool, offTheDem);
     const QString table = dir_->filePath(QStringLiteral("sa.csv"));
-    WriteSubsetOfSouthernAfrica(table, 50);
+    if (offTheDem) {
+      WriteAll(table, "longitude,latitude,height_sea_level_m,gravity_mgal\n"
+                      "62.0,15.0,0,978400\n62.1,15.1,0,978410\n");
+    } else {
+      WriteSubsetOfSouthernAfrica(table, 50);
+    }
     WriteAll(dir_->filePath(QStringLiteral("dem.tif")), "not a raster\n");
     ImportDialog dialog;
     dialog.LoadTable(table);
