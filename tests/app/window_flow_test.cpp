@@ -10,6 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
+#include <string>
+
+#include "gdal.h"
+#include "ogr_srs_api.h"
 
 #include "app/column_combo_box.h"
 #include "app/import_choices.h"
@@ -23,6 +28,31 @@
 #include "results/result_file_reader.h"
 #include "tests/app/app_test_suites.h"
 #include "tests/app/test_files.h"
+
+namespace {
+
+// A file GDAL opened, closed with it.
+struct GdalFile {
+  explicit GdalFile(const QString& path, unsigned flags) {
+    GDALAllRegister();
+    handle = GDALOpenEx(path.toUtf8().constData(), flags | GDAL_OF_READONLY, nullptr, nullptr,
+                        nullptr);
+  }
+  GdalFile(const GdalFile&) = delete;
+  GdalFile& operator=(const GdalFile&) = delete;
+  ~GdalFile() {
+    if (handle != nullptr) GDALClose(handle);
+  }
+  GDALDatasetH handle = nullptr;
+};
+
+// The name of a CRS GDAL read, empty for none.
+std::string CrsName(OGRSpatialReferenceH crs) {
+  const char* name = crs != nullptr ? OSRGetName(crs) : nullptr;
+  return name != nullptr ? name : "";
+}
+
+}  // namespace
 
 // The whole way in the window: a station table imported, the radii swept and used, the run, the
 // density field in the result view and its exports, each checked in the files written.
@@ -109,6 +139,10 @@ class WindowFlowTest : public QObject {
     QVERIFY(swept.wait(120000));
     QVERIFY(sweep->Outcome() && sweep->Outcome()->suggestion);
     const RadiusPair pair = sweep->Outcome()->pairs[sweep->Outcome()->suggestion->pair];
+    // The criterion's field radius of the suggested pair, as the sweep's table gives it.
+    const std::optional<double> fieldRadius =
+        sweep->Outcome()->figures[sweep->Outcome()->suggestion->pair].fieldRadiusM;
+    QVERIFY(fieldRadius.has_value());
     sweep->btn_use->click();
     QCOMPARE(form.txt_outradius->text().toDouble(), pair.outerM);
 
@@ -119,7 +153,7 @@ class WindowFlowTest : public QObject {
     form.btn_map->click();
     auto* view = form.findChild<ResultView*>();
     QVERIFY(view != nullptr);
-    QCOMPARE(view->txt_fieldRadius->text().toDouble(), pair.outerM);
+    QCOMPARE(view->txt_fieldRadius->text().toDouble(), *fieldRadius);
 
     // The density field, coloured.
     QSignalSpy fielded(view, &ResultView::TaskEnded);
@@ -148,9 +182,34 @@ class WindowFlowTest : public QObject {
     QCOMPARE(ReadAll(dir_->filePath(QStringLiteral("sa.csvt"))).count(',') + 1,
              static_cast<qsizetype>(csv.columns.size()));
     QVERIFY(ReadAll(dir_->filePath(QStringLiteral("sa.prj"))).contains("Transverse Mercator 22"));
-    QCOMPARE(ReadAll(dir_->filePath(QStringLiteral("sa.gpkg"))).left(15),
-             QByteArray("SQLite format 3"));
-    QCOMPARE(ReadAll(dir_->filePath(QStringLiteral("sa.tif"))).left(2), QByteArray("II"));
+    // The GeoPackage: one point layer, a feature per result line with the field's columns, in
+    // the point file's CRS.
+    {
+      const GdalFile gpkg(dir_->filePath(QStringLiteral("sa.gpkg")), GDAL_OF_VECTOR);
+      QVERIFY(gpkg.handle != nullptr);
+      QCOMPARE(GDALDatasetGetLayerCount(gpkg.handle), 1);
+      OGRLayerH layer = GDALDatasetGetLayer(gpkg.handle, 0);
+      QCOMPARE(static_cast<std::size_t>(OGR_L_GetFeatureCount(layer, 1)), result.records.size());
+      OGRFeatureDefnH fields = OGR_L_GetLayerDefn(layer);
+      for (const char* column : {"d", "rho_field", "bouguer_field", "field_note"}) {
+        QVERIFY2(OGR_FD_GetFieldIndex(fields, column) >= 0, column);
+      }
+      QVERIFY2(CrsName(OGR_L_GetSpatialRef(layer)).starts_with("Transverse Mercator 22"),
+               CrsName(OGR_L_GetSpatialRef(layer)).c_str());
+    }
+    // The grid: d, the field and its Bouguer anomaly as bands, in the same CRS.
+    {
+      const GdalFile grid(dir_->filePath(QStringLiteral("sa.tif")), GDAL_OF_RASTER);
+      QVERIFY(grid.handle != nullptr);
+      QCOMPARE(GDALGetRasterCount(grid.handle), 3);
+      QCOMPARE(QByteArray(GDALGetDescription(GDALGetRasterBand(grid.handle, 2))),
+               QByteArray("rho_field"));
+      QCOMPARE(QByteArray(GDALGetDescription(GDALGetRasterBand(grid.handle, 3))),
+               QByteArray("bouguer_field"));
+      QVERIFY(GDALGetRasterXSize(grid.handle) > 10 && GDALGetRasterYSize(grid.handle) > 10);
+      QVERIFY2(CrsName(GDALGetSpatialRef(grid.handle)).starts_with("Transverse Mercator 22"),
+               CrsName(GDALGetSpatialRef(grid.handle)).c_str());
+    }
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
     view->close();
   }
