@@ -149,6 +149,24 @@ class SweepDialogTest : public QObject {
     QCOMPARE(window.table.rows, program.rows);
   }
 
+  // Stop before the last pair is judged by the criterion (the last of the asks once every point is
+  // estimated): the figures are made, but there is no suggestion and no table.
+  void StopWhileJudgingSuggestsNothing() {
+    int whole = 0;
+    const SweepTaskOutcome all = RunSweepTask(SurveySettings(survey_), [&whole](double share) {
+      whole += share == 1;
+      return true;
+    });
+    QVERIFY(all.suggestion.has_value());
+    int asks = 0;
+    const SweepTaskOutcome outcome = RunSweepTask(
+        SurveySettings(survey_), [&](double share) { return share < 1 || ++asks < whole; });
+    QVERIFY(outcome.stopped);
+    QVERIFY(!outcome.figures.empty());
+    QVERIFY(!outcome.suggestion.has_value());
+    QVERIFY(outcome.table.rows.empty());
+  }
+
   // Another row chosen in the table gives its radii.
   void AnotherRowGivesItsRadii() {
     SweepDialog dialog(SurveySettings(survey_));
