@@ -1,8 +1,8 @@
 // The pictures of the window's dialogs in docs/, taken from the real controls: the import dialog
 // after importing the bundled southern African table with the bundled DEM (window_import.png), the
 // sweep of its point file (window_sweep.png), and the result view of the run at the suggested
-// radii coloured by the density field (window_field.png). The window itself (window.png) is
-// tovrel-docs-screenshots' picture. Run under a display (Xvfb):
+// radii coloured by the Bouguer anomaly of its density field (window_field.png). The window
+// itself (window.png) is tovrel-docs-screenshots' picture. Run under a display (Xvfb):
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/tests/window_pictures docs
 // The bundled files are copied into a scratch folder's examples/, which becomes the current
 // folder, so that the dialogs show the names a user in the source tree would see.
@@ -106,6 +106,9 @@ int main(int argc, char** argv) {
   QSignalSpy fielded(view, &ResultView::TaskEnded);
   view->btn_field->click();
   if (!fielded.wait(120000)) return 1;
+  // At the suggested radii the local densities scatter no more than their noise allows, so the
+  // field is the reference density throughout; its Bouguer anomaly is the picture.
+  view->cmb_colour->setCurrentIndex(view->cmb_colour->findText(QStringLiteral("Bouguer anomaly")));
   if (!Save(view, docs.filePath(QStringLiteral("window_field.png")))) return 1;
   return 0;
 }
