@@ -27,7 +27,9 @@
 #include <vector>
 
 #include "app/dialog_memory.h"
+#include "console/program_names.h"
 #include "crs/crs.h"
+#include "import/import_options.h"
 #include "import/import_run.h"
 
 namespace {
@@ -36,6 +38,8 @@ namespace {
 constexpr std::size_t kPreviewRows = 20;
 constexpr qint64 kPreviewBytes = 1 << 16;
 const QString kNoColumn = QStringLiteral("(none)");
+// The share that the importer reports once the stations are read, before the terrain effect.
+constexpr int kTerrainStarts = 80;
 
 std::optional<QString> ChooseFile(QWidget* parent, const QString& path, const QString& title,
                                   const QString& filter) {
@@ -208,11 +212,15 @@ void ImportDialog::BuildControls() {
   lbl_crsName->setWordWrap(true);
   txt_dem = new QLineEdit(target);
   txt_dem->setObjectName(QStringLiteral("txt_dem"));
+  txt_dem->setPlaceholderText(QStringLiteral("none: nte from a column, or the Bouguer slab"));
   btn_dem = new QPushButton(QStringLiteral("..."), target);
+  btn_dem->setObjectName(QStringLiteral("btn_dem"));
   btn_dem->setAutoDefault(false);
   btn_dem->setFixedWidth(32);
   txt_terrainRadius = new QLineEdit(target);
   txt_terrainRadius->setObjectName(QStringLiteral("txt_terrainRadius"));
+  // The importer's own default.
+  txt_terrainRadius->setPlaceholderText(QString::number(ImportOptions().terrainRadiusM, 'g', 10));
   txt_terrainRadius->setMaximumWidth(90);
   txt_missing = new QLineEdit(target);
   txt_missing->setObjectName(QStringLiteral("txt_missing"));
@@ -310,6 +318,10 @@ void ImportDialog::BuildControls() {
   connect(rad_lonlat, &QRadioButton::toggled, this, [this] { UpdateCoordinateChoice(); });
   connect(cmb_target, &QComboBox::currentIndexChanged, this, [this] { UpdateCrsName(); });
   connect(txt_crs, &QLineEdit::textChanged, this, [this] { UpdateCrsName(); });
+  // The importer takes a terrain radius only with a DEM.
+  connect(txt_dem, &QLineEdit::textChanged, this,
+          [this] { txt_terrainRadius->setEnabled(!txt_dem->text().trimmed().isEmpty()); });
+  txt_terrainRadius->setEnabled(false);
   connect(btn_import, &QPushButton::clicked, this, &ImportDialog::StartImport);
   connect(btn_stop, &QPushButton::clicked, this, &ImportDialog::StopImport);
   connect(btn_close, &QPushButton::clicked, this, &ImportDialog::reject);
@@ -480,16 +492,28 @@ void ImportDialog::StartImport() {
   txt_report->clear();
   const std::vector<std::string> arguments = ImportArguments(choices);
   const QString pointFile = txt_pointFile->text();
-  worker_ = std::jthread([this, arguments, pointFile] {
+  const bool terrain = !choices.dem.empty();
+  worker_ = std::jthread([this, arguments, pointFile, terrain] {
     std::vector<std::string_view> views(arguments.begin(), arguments.end());
     MemoryStream out, err;
     ImportWatch watch;
-    watch.progress = [this](int percent) {
+    watch.progress = [this, terrain](int percent) {
       if (progressHook_) progressHook_(percent);
       QMetaObject::invokeMethod(
-          this, [this, percent] { bar->setValue(percent); }, Qt::QueuedConnection);
+          this,
+          [this, percent, terrain] {
+            // The terrain effect follows the stations read and tells no share of its own: the
+            // bar is busy while it runs.
+            const bool busy = terrain && percent == kTerrainStarts;
+            bar->setRange(0, busy ? 0 : 100);
+            if (!busy) bar->setValue(percent);
+          },
+          Qt::QueuedConnection);
     };
-    watch.stop = [this] { return stop_.load(); };
+    watch.stop = [this] {
+      if (stopHook_) stopHook_();
+      return stop_.load();
+    };
     int status = kImportExitError;
     if (out.File() == nullptr || err.File() == nullptr) {
       std::fputs("tovrel-density-import: cannot make the report's stream\n", stderr);
@@ -508,6 +532,7 @@ void ImportDialog::ImportEnded(int status, const QString& report, const QString&
   running_ = false;
   btn_import->setEnabled(true);
   btn_stop->setEnabled(false);
+  bar->setRange(0, 100);
   report_ = report;
   lastStatus_ = status;
   txt_report->setPlainText(report);
@@ -524,9 +549,14 @@ void ImportDialog::ImportEnded(int status, const QString& report, const QString&
     emit Imported(pointFile);
   } else {
     bar->setValue(0);
-    // The importer's last line says why it ended.
+    // The importer's last line of its own says why it ended; the usage lines that follow a
+    // wrong choice say nothing of it.
     const QStringList lines = report.trimmed().split(QLatin1Char('\n'));
+    const auto reason = std::find_if(lines.rbegin(), lines.rend(), [](const QString& line) {
+      return line.startsWith(QLatin1String(kImportProgramName) + QStringLiteral(": "));
+    });
     lbl_problem->setText(status == kImportExitStopped ? QStringLiteral("Stopped: nothing written")
+                         : reason != lines.rend()     ? *reason
                          : lines.isEmpty()            ? report
                                                       : lines.last());
     lbl_problem->show();

@@ -38,6 +38,9 @@ class ImportDialog : public QDialog {
   void SetPointFileChooser(FileChooser chooser) { choosePointFile_ = std::move(chooser); }
   // Called on the import's thread with each share done, before Stop is asked: a seam for tests.
   void SetProgressHook(std::function<void(int percent)> hook) { progressHook_ = std::move(hook); }
+  // Called on the import's threads (any of them) each time the importer asks whether to stop,
+  // before Stop is read: a seam for tests.
+  void SetStopHook(std::function<void()> hook) { stopHook_ = std::move(hook); }
 
   // Shows the first rows of `path` and picks the columns its header suggests.
   void LoadTable(const QString& path);
@@ -112,6 +115,7 @@ class ImportDialog : public QDialog {
   FileChooser chooseTable_;
   FileChooser choosePointFile_;
   std::function<void(int)> progressHook_;
+  std::function<void()> stopHook_;
   std::atomic<bool> stop_ = false;
   bool running_ = false;
   bool closeWhenEnded_ = false;

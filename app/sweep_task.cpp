@@ -9,6 +9,8 @@
 #include "density/floating_point_error.h"
 #include "gis/csv_memory.h"
 #include "points/station_spacing.h"
+#include "results/field_columns.h"
+#include "sweep/sweep_criterion.h"
 #include "sweep/sweep_engine.h"
 #include "sweep/sweep_options.h"
 #include "sweep/sweep_run.h"
@@ -21,6 +23,33 @@ std::string Metres(double value) {
   const auto [end, error] =
       std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 0);
   return error == std::errc() ? std::string(text, end) : "?";
+}
+
+// The pairs that the suggestion may take (at least half of the points passed, enough trusted
+// points, a weighted median) judged by the sweep's criterion, as tovrel-density-sweep judges them,
+// so that the window suggests the program's pair and field radius. `goOn` is asked before each
+// pair; false when it stopped the judging.
+bool JudgePairs(const std::vector<PointRecord>& points, double spacingM,
+                const SweepCollector& collector, std::vector<PairFigures>& figures,
+                const std::function<bool()>& goOn) {
+  const JudgedStations judged = FindJudgedStations(points, kNeighbourSpacings * spacingM);
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    PairFigures& p = figures[i];
+    if (p.points == 0 || 2 * p.passed < p.points || p.Trusted() < kSuggestMinTrusted ||
+        !p.figures || !p.figures->weightedMedian) {
+      continue;
+    }
+    if (!goOn()) return false;
+    const PairCriterion criterion =
+        EvaluatePairCriterion(points, judged, collector.TrustedEstimates(i),
+                              *p.figures->weightedMedian, p.pair.outerM, kRockDensityLow,
+                              kRockDensityHigh);
+    if (criterion.value) {
+      p.criterion = criterion.value;
+      p.fieldRadiusM = criterion.fieldRadiusM;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -111,6 +140,15 @@ SweepTaskOutcome RunSweepTask(const RunSettings& settings,
     return outcome;
   }
   outcome.figures = collector.AllFigures(outcome.pairs);
+  try {
+    if (!JudgePairs(survey.points, *outcome.spacingM, collector, outcome.figures,
+                    [&] { return goOn(1); })) {
+      outcome.stopped = true;
+      return outcome;
+    }
+  } catch (const std::exception& error) {
+    throw SweepTaskError(error.what());
+  }
   outcome.suggestion = SuggestPair(outcome.figures);
   const std::optional<std::size_t> suggested =
       outcome.suggestion ? std::optional<std::size_t>(outcome.suggestion->pair) : std::nullopt;

@@ -18,7 +18,7 @@
 // The radius sweep of the window's point file with tovrel-density-sweep's own steps and defaults
 // (sweep/): the usable lines read as pass 1 reads them, inner radii from the station spacing,
 // outer radii that ratio times them, every point estimated for each pair by the sweep's engine,
-// the figures, the suggested pair and its reason, the table as the sweep writes it (--table) and
+// the figures, the pairs judged by the sweep's criterion, the suggested pair and its reason, the table as the sweep writes it (--table) and
 // its picture (--plot). No toolkit here but the picture's data.
 
 // A sweep that cannot be made; what() is the sweep's message.
@@ -28,7 +28,7 @@ class SweepTaskError : public std::runtime_error {
 };
 
 struct SweepTaskOutcome {
-  bool stopped = false;  // by the caller's goOn; nothing below is filled then
+  bool stopped = false;  // by the caller's goOn; no suggestion, table or picture then
   std::optional<double> spacingM;
   std::vector<RadiusPair> pairs;
   std::vector<PairFigures> figures;
@@ -40,8 +40,8 @@ struct SweepTaskOutcome {
 };
 
 // `settings`: the point file, its columns, decimal separator and minimum count. `goOn` hears the
-// share of points done (0 to 1) after each block; its false stops the sweep there. Runs on any
-// thread. Throws SweepTaskError.
+// share of points done (0 to 1) after each block, and 1 again before each pair the sweep's
+// criterion judges; its false stops the sweep there. Runs on any thread. Throws SweepTaskError.
 SweepTaskOutcome RunSweepTask(const RunSettings& settings,
                               const std::function<bool(double share)>& goOn);
 

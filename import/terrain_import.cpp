@@ -117,10 +117,12 @@ int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE
   const HeightGrid whole = dem->Frame();
 
   // The CRS of the points' x and y, and the way into the DEM's.
+  // "utm" and "tmerc" are no CRS of their own: the one they made for this survey is.
   const std::string source =
-      !outcome.chosenUtm.empty() ? outcome.chosenUtm
-      : !options.crsTo.empty()   ? options.crsTo
-                                 : options.crsFrom;
+      !outcome.chosenUtm.empty()   ? outcome.chosenUtm
+      : !outcome.chosenTmerc.empty() ? outcome.chosenTmerc
+      : !options.crsTo.empty()       ? options.crsTo
+                                     : options.crsFrom;
   std::optional<CoordinateTransform> toDem;
   if (source.empty()) {
     if (dem->Geographic()) {

@@ -6,21 +6,27 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
+#include "app/dialog_memory.h"
 #include "app/import_choices.h"
 #include "import/import_run.h"
 #include "tests/app/app_test_suites.h"
+#include "tests/app/test_files.h"
 
 namespace {
 
 const QString kSouthernAfrica = QStringLiteral(TOVREL_EXAMPLES "/southern-africa-gravity.csv");
+const QString kSouthernAfricaDem =
+    QStringLiteral(TOVREL_EXAMPLES "/southern-africa-topography-10arcmin.tif");
 
 QString Data(const char* name) {
   return QStringLiteral(TOVREL_TEST_DATA "/") + QLatin1String(name);
@@ -30,6 +36,10 @@ QStringList Header(const QTableWidget* table) {
   QStringList header;
   for (int c = 0; c < table->columnCount(); ++c) header << table->horizontalHeaderItem(c)->text();
   return header;
+}
+
+QStringList FilesIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 bool WaitForImport(ImportDialog& dialog) {
@@ -50,7 +60,11 @@ class ImportDialogTest : public QObject {
   void init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
+    DialogMemory()->remove(QStringLiteral("import"));
   }
+
+  // The dialogs after these start without their choices.
+  void cleanupTestCase() { DialogMemory()->remove(QStringLiteral("import")); }
 
   // The columns are picked from the header, and the dialog's choices are the importer's
   // command line.
@@ -181,6 +195,124 @@ class ImportDialogTest : public QObject {
     QVERIFY(dialog.txt_report->toPlainText().contains(QStringLiteral("Stopped: nothing written")));
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
+  }
+
+  // A fifth of the southern African table with the bundled DEM: the dialog's DEM and terrain
+  // radius are the importer's --dem and --terrain-radius, its report says how nte stands against
+  // the slab and the stations against the DEM, and the station map gets the terrain's columns.
+  void TheDemGivesTheTerrain() {
+    const QString table = dir_->filePath(QStringLiteral("sa.csv"));
+    WriteSubsetOfSouthernAfrica(table);
+    ImportDialog dialog;
+    dialog.LoadTable(table);
+    dialog.cmb_target->setCurrentIndex(static_cast<int>(ImportTarget::kTmerc));
+    QVERIFY(!dialog.txt_terrainRadius->isEnabled());
+    dialog.txt_dem->setText(kSouthernAfricaDem);
+    QVERIFY(dialog.txt_terrainRadius->isEnabled());
+    dialog.txt_terrainRadius->setText(QStringLiteral("50000"));
+    const std::vector<std::string> arguments = ImportArguments(dialog.Choices());
+    const std::vector<std::string> wanted = {"--dem", kSouthernAfricaDem.toStdString(),
+                                             "--terrain-radius", "50000"};
+    QVERIFY(std::search(arguments.begin(), arguments.end(), wanted.begin(), wanted.end()) !=
+            arguments.end());
+    QVERIFY(WaitForImport(dialog));
+    QVERIFY2(dialog.LastStatus() == kImportExitDone, qPrintable(dialog.Report()));
+    const QString report = dialog.txt_report->toPlainText();
+    for (const char* line : {"southern-africa-topography-10arcmin.tif: 156 x 144 cells",
+                             " stations within 50.0 km in ", "nte - slab: median ",
+                             "station height - DEM height: median ", "wrote the station map "}) {
+      QVERIFY2(report.contains(QLatin1String(line)), line);
+    }
+    QCOMPARE(dialog.bar->maximum(), 100);
+    QCOMPARE(dialog.bar->value(), 100);
+    const QByteArray map = ReadAll(dir_->filePath(QStringLiteral("sa_points_stations.csv")));
+    const QByteArray header = map.left(map.indexOf('\n')).trimmed();
+    for (const char* column : {"height", "dem_height", "slab", "terrain_effect", "water_effect"}) {
+      QVERIFY2(header.split(',').contains(column), header.constData());
+    }
+    QVERIFY(QFileInfo::exists(dir_->filePath(QStringLiteral("sa_points.txt"))));
+  }
+
+  // Stop while the terrain effect is computed (the tenth time the importer asks, after the three
+  // asks of the steps before it): the terrain's workers end and neither file is written.
+  void StopDuringTheTerrainLeavesNothing() {
+    const QString table = dir_->filePath(QStringLiteral("sa.csv"));
+    WriteSubsetOfSouthernAfrica(table);
+    ImportDialog dialog;
+    dialog.LoadTable(table);
+    dialog.cmb_target->setCurrentIndex(static_cast<int>(ImportTarget::kTmerc));
+    dialog.txt_dem->setText(kSouthernAfricaDem);
+    dialog.txt_terrainRadius->clear();
+    // The bar is busy while the terrain effect runs.
+    std::atomic<int> asks = 0;
+    bool busy = false;
+    dialog.SetStopHook([&dialog, &asks, &busy] {
+      if (++asks != 10) return;
+      QMetaObject::invokeMethod(
+          &dialog, [&] { busy = dialog.bar->maximum() == 0; }, Qt::BlockingQueuedConnection);
+      dialog.StopImport();
+    });
+    QVERIFY(WaitForImport(dialog));
+    QCOMPARE(dialog.LastStatus(), kImportExitStopped);
+    QVERIFY(asks > 10);
+    QVERIFY(busy);
+    const QString report = dialog.txt_report->toPlainText();
+    QVERIFY(report.contains(QStringLiteral("Stopped: nothing written")));
+    QVERIFY2(!report.contains(QStringLiteral("terrain effect of")), qPrintable(report));
+    QCOMPARE(dialog.lbl_problem->text(), QStringLiteral("Stopped: nothing written"));
+    QCOMPARE(dialog.bar->maximum(), 100);
+    QCOMPARE(FilesIn(dir_->path()), QStringList({QStringLiteral("sa.csv")}));
+  }
+
+  // A DEM that GDAL cannot open and a terrain radius the importer refuses say so in the dialog,
+  // in the importer's words, and nothing is written.
+  void BadDemInputIsShownInTheDialog_data() {
+    QTest::addColumn<QString>("dem");
+    QTest::addColumn<QString>("radius");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<bool>("offTheDem");  // stations in the Arabian Sea instead of the subset
+    QTest::newRow("not a raster") << "dem.tif" << "" << kImportExitError
+                                  << "cannot open the DEM " << false;
+    QTest::newRow("no such file") << "none.tif" << "" << kImportExitError
+                                  << "none.tif: No such file or directory" << false;
+    QTest::newRow("negative radius")
+        << kSouthernAfricaDem << "-5" << kImportExitBadUsage
+        << "tovrel-density-import: --terrain-radius takes metres from 0 to 1000000, not '-5'"
+        << false;
+    QTest::newRow("radius not a number")
+        << kSouthernAfricaDem << "50 km" << kImportExitBadUsage
+        << "tovrel-density-import: --terrain-radius takes metres from 0 to 1000000, not '50 km'"
+        << false;
+    QTest::newRow("no station on the DEM")
+        << kSouthernAfricaDem << "" << kImportExitError
+        << "southern-africa-topography-10arcmin.tif; nothing written" << true;
+  }
+
+  void BadDemInputIsShownInTheDialog() {
+    QFETCH(QString, dem);
+    QFETCH(QString, radius);
+    QFETCH(int, status);
+    QFETCH(QString, problem);
+    QFETCH(bool, offTheDem);
+    const QString table = dir_->filePath(QStringLiteral("sa.csv"));
+    if (offTheDem) {
+      WriteAll(table, "longitude,latitude,height_sea_level_m,gravity_mgal\n"
+                      "62.0,15.0,0,978400\n62.1,15.1,0,978410\n");
+    } else {
+      WriteSubsetOfSouthernAfrica(table, 50);
+    }
+    WriteAll(dir_->filePath(QStringLiteral("dem.tif")), "not a raster\n");
+    ImportDialog dialog;
+    dialog.LoadTable(table);
+    dialog.cmb_target->setCurrentIndex(static_cast<int>(ImportTarget::kTmerc));
+    dialog.txt_dem->setText(QDir(dir_->path()).filePath(dem));
+    dialog.txt_terrainRadius->setText(radius);
+    QVERIFY(WaitForImport(dialog));
+    QVERIFY2(dialog.LastStatus() == status, qPrintable(dialog.Report()));
+    QVERIFY(!dialog.lbl_problem->isHidden());
+    QVERIFY2(dialog.lbl_problem->text().contains(problem), qPrintable(dialog.lbl_problem->text()));
+    QCOMPARE(FilesIn(dir_->path()), QStringList({QStringLiteral("dem.tif"), QStringLiteral("sa.csv")}));
   }
 
   // The dialog's choices come back the next time it opens.

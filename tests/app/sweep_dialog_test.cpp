@@ -9,13 +9,23 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/cfg_number_text.h"
 #include "app/message_box.h"
 #include "app/tform1.h"
+#include "app/sweep_task.h"
+#include "gis/csv_table.h"
+#include "import/import_run.h"
+#include "sweep/sweep_run.h"
 #include "sweep/sweep_table.h"
 #include "tests/app/app_test_suites.h"
+#include "tests/app/test_files.h"
 
 namespace {
 
@@ -26,6 +36,22 @@ RunSettings SurveySettings(const QString& path) {
   settings.minCount = 5;
   settings.decimalSeparator = '.';
   return settings;
+}
+
+// tovrel-density-sweep's standard error, as text, of a run with `arguments`; its status in
+// `status`.
+std::string RunSweepProgram(const std::vector<std::string>& arguments, int& status) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* err = open_memstream(&buffer, &size);
+  std::FILE* out = std::fopen("/dev/null", "w");
+  const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+  status = RunSweep(views, out, err, false);
+  std::fclose(out);
+  std::fclose(err);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
 }
 
 bool WaitForSweep(SweepDialog& dialog) {
@@ -79,6 +105,66 @@ class SweepDialogTest : public QObject {
     dialog->btn_use->click();
     QCOMPARE(form.txt_inradius->text(), QString::fromStdString(RenderCfgNumber(pair.innerM, '.')));
     QCOMPARE(form.txt_outradius->text(), QString::fromStdString(RenderCfgNumber(pair.outerM, '.')));
+  }
+
+  // The window's sweep is tovrel-density-sweep's: the same table (figures, criterion and field
+  // radius of every pair) and the same suggestion with its reason, on the example survey and on
+  // a fifth of the southern African one imported with the bundled DEM.
+  void TheWindowSuggestsWhatTheSweepDoes_data() {
+    QTest::addColumn<bool>("southernAfrica");
+    QTest::newRow("example survey") << false;
+    QTest::newRow("southern Africa with its DEM") << true;
+  }
+
+  void TheWindowSuggestsWhatTheSweepDoes() {
+    QFETCH(bool, southernAfrica);
+    QString points = survey_;
+    if (southernAfrica) {
+      const QString table = dir_->filePath(QStringLiteral("sa.csv"));
+      WriteSubsetOfSouthernAfrica(table);
+      points = dir_->filePath(QStringLiteral("sa.txt"));
+      const std::vector<std::string> arguments = {
+          "--lon", "longitude", "--lat", "latitude", "--height", "height_sea_level_m",
+          "--gravity", "gravity_mgal", "--crs-to", "tmerc", "--dem",
+          TOVREL_EXAMPLES "/southern-africa-topography-10arcmin.tif", table.toStdString(),
+          points.toStdString()};
+      const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+      std::FILE* sink = std::fopen("/dev/null", "w");
+      const int status = RunImport(views, sink, sink);
+      std::fclose(sink);
+      QCOMPARE(status, kImportExitDone);
+    }
+    const SweepTaskOutcome window = RunSweepTask(SurveySettings(points), [](double) { return true; });
+    QVERIFY(window.suggestion.has_value());
+    const QString tablePath = dir_->filePath(QStringLiteral("sweep.csv"));
+    int status = -1;
+    const std::string err =
+        RunSweepProgram({points.toStdString(), "--table", tablePath.toStdString()}, status);
+    QCOMPARE(status, 0);
+    QVERIFY2(err.find("tovrel-density-sweep: " + SuggestionText(window) + "\n") != std::string::npos,
+             (SuggestionText(window) + "\n" + err).c_str());
+    const CsvTable program = ReadCsvTable(tablePath.toStdString());
+    QVERIFY(program.Column("field_radius").has_value());
+    QCOMPARE(window.table.columns, program.columns);
+    QCOMPARE(window.table.rows, program.rows);
+  }
+
+  // Stop before the last pair is judged by the criterion (the last of the asks once every point is
+  // estimated): the figures are made, but there is no suggestion and no table.
+  void StopWhileJudgingSuggestsNothing() {
+    int whole = 0;
+    const SweepTaskOutcome all = RunSweepTask(SurveySettings(survey_), [&whole](double share) {
+      whole += share == 1;
+      return true;
+    });
+    QVERIFY(all.suggestion.has_value());
+    int asks = 0;
+    const SweepTaskOutcome outcome = RunSweepTask(
+        SurveySettings(survey_), [&](double share) { return share < 1 || ++asks < whole; });
+    QVERIFY(outcome.stopped);
+    QVERIFY(!outcome.figures.empty());
+    QVERIFY(!outcome.suggestion.has_value());
+    QVERIFY(outcome.table.rows.empty());
   }
 
   // Another row chosen in the table gives its radii.

@@ -10,6 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
+#include <string>
+
+#include "gdal.h"
+#include "ogr_srs_api.h"
 
 #include "app/column_combo_box.h"
 #include "app/import_choices.h"
@@ -26,16 +31,25 @@
 
 namespace {
 
-// Every fifth station of the bundled southern African table: the whole survey's extent, a fifth
-// of its rows, so that the sweep stays quick.
-void WriteSubsetOfSouthernAfrica(const QString& path) {
-  const QByteArray all = ReadAll(QStringLiteral(TOVREL_EXAMPLES "/southern-africa-gravity.csv"));
-  const QList<QByteArray> lines = all.split('\n');
-  QByteArray subset = lines.first() + '\n';
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    if (i % 5 == 1 && !lines[i].isEmpty()) subset += lines[i] + '\n';
+// A file GDAL opened, closed with it.
+struct GdalFile {
+  explicit GdalFile(const QString& path, unsigned flags) {
+    GDALAllRegister();
+    handle = GDALOpenEx(path.toUtf8().constData(), flags | GDAL_OF_READONLY, nullptr, nullptr,
+                        nullptr);
   }
-  WriteAll(path, subset);
+  GdalFile(const GdalFile&) = delete;
+  GdalFile& operator=(const GdalFile&) = delete;
+  ~GdalFile() {
+    if (handle != nullptr) GDALClose(handle);
+  }
+  GDALDatasetH handle = nullptr;
+};
+
+// The name of a CRS GDAL read, empty for none.
+std::string CrsName(OGRSpatialReferenceH crs) {
+  const char* name = crs != nullptr ? OSRGetName(crs) : nullptr;
+  return name != nullptr ? name : "";
 }
 
 }  // namespace
@@ -72,6 +86,9 @@ class WindowFlowTest : public QObject {
     QVERIFY(import != nullptr);
     import->LoadTable(table);
     import->cmb_target->setCurrentIndex(static_cast<int>(ImportTarget::kTmerc));
+    import->txt_dem->setText(
+        QStringLiteral(TOVREL_EXAMPLES "/southern-africa-topography-10arcmin.tif"));
+    import->txt_terrainRadius->clear();
     const QString pointFile = dir_->filePath(QStringLiteral("southern-africa_points.txt"));
     QCOMPARE(import->txt_pointFile->text(), pointFile);
     QSignalSpy imported(import, &ImportDialog::Finished);
@@ -81,6 +98,9 @@ class WindowFlowTest : public QObject {
     QVERIFY2(import->Report().contains(QStringLiteral("Transverse Mercator 22°E 26°S")),
              qPrintable(import->Report()));
     QVERIFY(import->Report().contains(QStringLiteral("station spacing")));
+    QVERIFY(import->Report().contains(QStringLiteral(" stations within 166.7 km in ")));
+    QVERIFY(import->Report().contains(QStringLiteral("nte - slab: median ")));
+    QVERIFY(import->Report().contains(QStringLiteral("station height - DEM height: median ")));
     QCOMPARE(import->lbl_crsName->text(),
              QStringLiteral("The point file's CRS: Transverse Mercator 22°E 26°S, WGS 84"));
     QCOMPARE(form.txt_poc->text(), pointFile);
@@ -88,6 +108,27 @@ class WindowFlowTest : public QObject {
              dir_->filePath(QStringLiteral("southern-africa_points_tovrel.dat")));
     QCOMPARE(form.cmb_gx->ItemIndex(), 0);
     QVERIFY(QFileInfo::exists(dir_->filePath(QStringLiteral("southern-africa_points.prj"))));
+    // The station map has the terrain's columns, and the point file's nte (after its header
+    // "x y point nte faa pom") is the terrain effect the map gives for each station.
+    const CsvTable stations = ReadCsvTable(
+        dir_->filePath(QStringLiteral("southern-africa_points_stations.csv")).toStdString());
+    for (const char* column : {"height", "dem_height", "slab", "terrain_effect", "water_effect"}) {
+      QVERIFY2(stations.Column(column).has_value(), column);
+    }
+    const QList<QByteArray> points = ReadAll(pointFile).trimmed().split('\n');
+    QCOMPARE(points.first().simplified(), QByteArray("x y point nte faa pom"));
+    QCOMPARE(static_cast<std::size_t>(points.size() - 1), stations.rows.size());
+    const std::size_t terrain = *stations.Column("terrain_effect");
+    const std::size_t slab = *stations.Column("slab");
+    int differ = 0;
+    for (std::size_t i = 0; i < stations.rows.size(); ++i) {
+      const QList<QByteArray> fields =
+          points[static_cast<qsizetype>(i) + 1].simplified().split(' ');
+      QCOMPARE(fields.size(), 6);
+      QCOMPARE(fields[3].toDouble(), std::stod(stations.rows[i][terrain]));
+      if (stations.rows[i][terrain] != stations.rows[i][slab]) ++differ;
+    }
+    QVERIFY(differ > 0);
     import->close();
 
     // The sweep, and its suggested radii.
@@ -98,6 +139,10 @@ class WindowFlowTest : public QObject {
     QVERIFY(swept.wait(120000));
     QVERIFY(sweep->Outcome() && sweep->Outcome()->suggestion);
     const RadiusPair pair = sweep->Outcome()->pairs[sweep->Outcome()->suggestion->pair];
+    // The criterion's field radius of the suggested pair, as the sweep's table gives it.
+    const std::optional<double> fieldRadius =
+        sweep->Outcome()->figures[sweep->Outcome()->suggestion->pair].fieldRadiusM;
+    QVERIFY(fieldRadius.has_value());
     sweep->btn_use->click();
     QCOMPARE(form.txt_outradius->text().toDouble(), pair.outerM);
 
@@ -108,7 +153,7 @@ class WindowFlowTest : public QObject {
     form.btn_map->click();
     auto* view = form.findChild<ResultView*>();
     QVERIFY(view != nullptr);
-    QCOMPARE(view->txt_fieldRadius->text().toDouble(), pair.outerM);
+    QCOMPARE(view->txt_fieldRadius->text().toDouble(), *fieldRadius);
 
     // The density field, coloured.
     QSignalSpy fielded(view, &ResultView::TaskEnded);
@@ -133,10 +178,38 @@ class WindowFlowTest : public QObject {
     QCOMPARE(csv.rows.size(), result.records.size());
     QVERIFY(csv.Column("rho_field").has_value());
     QVERIFY(csv.Column("bouguer_field").has_value());
+    QVERIFY(csv.Column("field_note").has_value());
+    QCOMPARE(ReadAll(dir_->filePath(QStringLiteral("sa.csvt"))).count(',') + 1,
+             static_cast<qsizetype>(csv.columns.size()));
     QVERIFY(ReadAll(dir_->filePath(QStringLiteral("sa.prj"))).contains("Transverse Mercator 22"));
-    QCOMPARE(ReadAll(dir_->filePath(QStringLiteral("sa.gpkg"))).left(15),
-             QByteArray("SQLite format 3"));
-    QCOMPARE(ReadAll(dir_->filePath(QStringLiteral("sa.tif"))).left(2), QByteArray("II"));
+    // The GeoPackage: one point layer, a feature per result line with the field's columns, in
+    // the point file's CRS.
+    {
+      const GdalFile gpkg(dir_->filePath(QStringLiteral("sa.gpkg")), GDAL_OF_VECTOR);
+      QVERIFY(gpkg.handle != nullptr);
+      QCOMPARE(GDALDatasetGetLayerCount(gpkg.handle), 1);
+      OGRLayerH layer = GDALDatasetGetLayer(gpkg.handle, 0);
+      QCOMPARE(static_cast<std::size_t>(OGR_L_GetFeatureCount(layer, 1)), result.records.size());
+      OGRFeatureDefnH fields = OGR_L_GetLayerDefn(layer);
+      for (const char* column : {"d", "rho_field", "bouguer_field", "field_note"}) {
+        QVERIFY2(OGR_FD_GetFieldIndex(fields, column) >= 0, column);
+      }
+      QVERIFY2(CrsName(OGR_L_GetSpatialRef(layer)).starts_with("Transverse Mercator 22"),
+               CrsName(OGR_L_GetSpatialRef(layer)).c_str());
+    }
+    // The grid: d, the field and its Bouguer anomaly as bands, in the same CRS.
+    {
+      const GdalFile grid(dir_->filePath(QStringLiteral("sa.tif")), GDAL_OF_RASTER);
+      QVERIFY(grid.handle != nullptr);
+      QCOMPARE(GDALGetRasterCount(grid.handle), 3);
+      QCOMPARE(QByteArray(GDALGetDescription(GDALGetRasterBand(grid.handle, 2))),
+               QByteArray("rho_field"));
+      QCOMPARE(QByteArray(GDALGetDescription(GDALGetRasterBand(grid.handle, 3))),
+               QByteArray("bouguer_field"));
+      QVERIFY(GDALGetRasterXSize(grid.handle) > 10 && GDALGetRasterYSize(grid.handle) > 10);
+      QVERIFY2(CrsName(GDALGetSpatialRef(grid.handle)).starts_with("Transverse Mercator 22"),
+               CrsName(GDALGetSpatialRef(grid.handle)).c_str());
+    }
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
     view->close();
   }
@@ -184,13 +257,29 @@ class WindowFlowTest : public QObject {
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
   }
 
-  // Stop drops the export being written: neither the file nor its folder is left.
+  // Stop drops the export being written, whichever its kind: no file, sidecar or folder of its
+  // is left, and a file of that name already there stays as it was.
+  void StopDropsTheExport_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("there");
+    QTest::newRow("GeoPackage") << "stopped.gpkg" << false;
+    QTest::newRow("CSV") << "stopped.csv" << false;
+    QTest::newRow("GeoTIFF") << "stopped.tif" << false;
+    QTest::newRow("CSV over one already there") << "stopped.csv" << true;
+  }
+
   void StopDropsTheExport() {
+    QFETCH(QString, name);
+    QFETCH(bool, there);
     auto table = std::make_shared<const ResultTable>(
         ReadResultFile(TOVREL_TEST_DATA "/result_csv_with_se.csv"));
     ResultView view(table, QStringLiteral(TOVREL_TEST_DATA "/result_csv_with_se.csv"));
     view.show();
-    const QString path = dir_->filePath(QStringLiteral("stopped.gpkg"));
+    const QString path = dir_->filePath(name);
+    const QByteArray before("the file already there\n");
+    if (there) WriteAll(path, before);
+    const QStringList files = QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden |
+                                                             QDir::NoDotAndDotDot);
     view.SetExportChooser([path](QWidget*, const QString&) { return path; });
     QSignalSpy ended(&view, &ResultView::TaskEnded);
     view.btn_export->click();
@@ -200,9 +289,10 @@ class WindowFlowTest : public QObject {
     // The thread finishes on its own and takes its folder with it.
     QTRY_COMPARE(
         QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        QStringList());
+        files);
     QTest::qWait(200);
-    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ReadAll(path), there ? before : QByteArray());
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
   }
 };

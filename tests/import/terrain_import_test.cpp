@@ -347,6 +347,44 @@ TEST_F(TerrainImportTest, GeographicDemAgreesWithProjected) {
   }
 }
 
+// Longitude and latitude into the survey's own transverse Mercator (--crs-to tmerc) or into a UTM
+// zone: the DEM is found from either, and the same stations get the same nte.
+TEST_F(TerrainImportTest, TheSurveysOwnTransverseMercatorReachesTheDem) {
+  HeightGrid dem;
+  dem.geographic = true;
+  dem.nx = dem.ny = 120;
+  dem.dx = 0.001;
+  dem.dy = -0.001;
+  dem.x0 = 21.94;
+  dem.y0 = -25.94;
+  for (int j = 0; j < dem.ny; ++j) {
+    for (int i = 0; i < dem.nx; ++i) {
+      const double e = (i - 60) * 100.0, n = (j - 60) * 110.0;
+      dem.heights.push_back(static_cast<float>(400 + 500 * std::exp(-(e * e + n * n) / 2e6)));
+    }
+  }
+  WriteDem(In("lonlat.tif"), dem, 4326);
+  const std::string table = In("lonlat.csv");
+  std::ofstream(table, std::ios::binary)
+      << "lon,lat,h,faa\n22.0,-26.0,900,10\n22.01,-26.005,600,12\n21.995,-25.99,450,11\n";
+  const auto import = [&](const char* crsTo) {
+    return Run(TOVREL_IMPORT_PATH,
+               {table, In("p.txt"), "--lon", "lon", "--lat", "lat", "--faa", "faa", "--height",
+                "h", "--crs-to", crsTo, "--dem", In("lonlat.tif"), "--terrain-radius", "2000"});
+  };
+  ASSERT_EQ(import("tmerc"), 0) << Err();
+  EXPECT_NE(Err().find("nte - slab: median"), std::string::npos) << Err();
+  const auto tmerc = Rows(ReadBytes(In("p_stations.csv")));
+  ASSERT_EQ(import("EPSG:32734"), 0) << Err();
+  const auto utm = Rows(ReadBytes(In("p_stations.csv")));
+  ASSERT_EQ(tmerc.size(), 3u);
+  ASSERT_EQ(utm.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(Number(tmerc[k], "terrain_effect"), Number(utm[k], "terrain_effect"), 0.05) << k;
+    EXPECT_NEAR(Number(tmerc[k], "dem_height"), Number(utm[k], "dem_height"), 1e-6) << k;
+  }
+}
+
 // A rugged survey of density 2.40, gravity from the prisms of its DEM: through the import with
 // the DEM and the companion, the weighted median of d is 2.40; with the slab it is not.
 TEST_F(TerrainImportTest, RecoversAKnownDensityThroughImportAndCompanion) {
