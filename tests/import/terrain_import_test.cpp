@@ -344,6 +344,43 @@ TEST_F(TerrainImportTest, GeographicDemAgreesWithProjected) {
   }
 }
 
+// Stations given by longitude and latitude reach the DEM through the point file's CRS, whatever
+// --crs-to names it by: the zone that "utm" chooses and the transverse Mercator that "tmerc"
+// makes give the terrain effect that the zone's EPSG code gives.
+TEST_F(TerrainImportTest, EveryCrsToReachesTheDem) {
+  const auto hill = [](double e, double n) {
+    return 300 + 600 * std::exp(-((e - 3000) * (e - 3000) + (n + 3000) * (n + 3000)) / 2e6);
+  };
+  WriteDem(In("dem.tif"), Grid(200, 30, hill), 32734);
+  const CoordinateTransform toLonLat = CoordinateTransform::Between("EPSG:32734", "EPSG:4326");
+  std::string problem;
+  std::string rows;
+  for (const double offset : {0.0, 900.0, -1400.0}) {
+    const TransformedPoint at = *toLonLat.Apply(kX0 + 3000 + offset, kY0 - 2600, problem);
+    rows += std::to_string(at.x) + "," + std::to_string(at.y) + "," +
+            std::to_string(hill(3000 + offset, -2600)) + ",10\n";
+  }
+  const std::string table = In("lonlat.csv");
+  std::ofstream(table, std::ios::binary) << "lon,lat,h,faa\n" << rows;
+  std::vector<std::vector<std::map<std::string, std::string>>> maps;
+  for (const char* crsTo : {"EPSG:32734", "utm", "tmerc"}) {
+    ASSERT_EQ(Run(TOVREL_IMPORT_PATH,
+                  {table, In("p.txt"), "--lon", "lon", "--lat", "lat", "--height", "h", "--faa",
+                   "faa", "--crs-to", crsTo, "--dem", In("dem.tif"), "--terrain-radius", "1500"}),
+              0)
+        << crsTo << ": " << Err();
+    maps.push_back(Rows(ReadBytes(In("p_stations.csv"))));
+    ASSERT_EQ(maps.back().size(), 3u) << crsTo;
+  }
+  for (std::size_t m = 1; m < maps.size(); ++m) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(Number(maps[m][k], "terrain_effect"), Number(maps[0][k], "terrain_effect"),
+                  1e-6)
+          << m << ", station " << k;
+    }
+  }
+}
+
 // A rugged survey of density 2.40, gravity from the prisms of its DEM: through the import with
 // the DEM and the companion, the weighted median of d is 2.40; with the slab it is not.
 TEST_F(TerrainImportTest, RecoversAKnownDensityThroughImportAndCompanion) {
