@@ -188,6 +188,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"no_crs", {"--dem", "DEM"}, "no_crs", 1, "has no CRS; give it with --dem-crs"},
         BadCase{"bad_dem_crs", {"--dem", "DEM", "--dem-crs", "EPSG:99999999"}, "good", 2,
                 "--dem-crs"},
+        // GDAL would take these names; a CRS is never looked up by its name.
+        BadCase{"dem_crs_by_name", {"--dem", "DEM", "--dem-crs", "WGS84"}, "good", 2,
+                "--dem-crs 'WGS84' is not a CRS: a CRS is an EPSG code"},
+        BadCase{"dem_crs_by_another_name", {"--dem", "DEM", "--dem-crs", "NAD27"}, "no_crs", 2,
+                "--dem-crs 'NAD27' is not a CRS"},
         BadCase{"missing_file_with_dem_crs",
                 {"--dem", "/nonexistent/dem.tif", "--dem-crs", "EPSG:32734"}, "good", 1,
                 "cannot open the DEM /nonexistent/dem.tif"},
@@ -286,6 +291,21 @@ TEST_F(TerrainImportTest, StationHeightsAgainstTheDem) {
             std::string::npos)
       << Err();
   EXPECT_NE(Err().find("line 3: station 300.0 m, DEM 100.0 m"), std::string::npos) << Err();
+}
+
+// A DEM without a CRS takes --dem-crs in each form a CRS is given in, a bare EPSG number too.
+TEST_F(TerrainImportTest, DemCrsInEveryFormOfACrs) {
+  WriteDem(In("dem.tif"), Grid(40, 50, [](double e, double) { return 300 + 0.1 * e; }), 0);
+  const std::string table = Table("500900,7299100,390,10,0\n");
+  std::vector<double> effects;
+  for (const char* crs : {"EPSG:32734", "32734", "+proj=utm +zone=34 +south +datum=WGS84"}) {
+    ASSERT_EQ(Import(table, {"--dem", In("dem.tif"), "--dem-crs", crs, "--terrain-radius", "800"}),
+              0)
+        << crs << ": " << Err();
+    effects.push_back(Number(Rows(ReadBytes(In("p_stations.csv")))[0], "terrain_effect"));
+  }
+  EXPECT_EQ(effects[1], effects[0]);
+  EXPECT_EQ(effects[2], effects[0]);
 }
 
 // The DEM must not be overwritten by an output.
