@@ -196,22 +196,34 @@ PjPtr NamedProjectedCrs(PJ_CONTEXT* context, const PJ* pj) {
     return nullptr;
   }
   // The EPSG codes of the longitude and latitude of natural origin, the scale factor there and
-  // the false easting and northing.
+  // the false easting and northing; the conic methods of two standard parallels (Lambert's
+  // conformal conic, Albers) have a false origin and its easting and northing instead, and their
+  // parallels, without which two of them would share one name.
   std::string text = method;
   const PJ* const op = conversion.get();
-  if (const auto meridian = Parameter(context, op, "8802", "angular")) {
+  const auto either = [&](const char* natural, const char* falseOrigin, const char* category) {
+    const std::optional<double> value = Parameter(context, op, natural, category);
+    return value ? value : Parameter(context, op, falseOrigin, category);
+  };
+  if (const auto meridian = either("8802", "8822", "angular")) {
     text += " " + DegreeText(*meridian, "E", "W");
   }
-  if (const auto latitude = Parameter(context, op, "8801", "angular"); latitude && *latitude != 0) {
+  if (const auto latitude = either("8801", "8821", "angular"); latitude && *latitude != 0) {
     text += " " + DegreeText(*latitude, "N", "S");
+  }
+  const auto first = Parameter(context, op, "8823", "angular");
+  const auto second = Parameter(context, op, "8824", "angular");
+  if (first && second) {
+    text += ", parallels " + DegreeText(*first, "N", "S") + " and " +
+            DegreeText(*second, "N", "S");
   }
   if (const auto scale = Parameter(context, op, "8805", "scale"); scale && *scale != 1) {
     text += ", scale " + NumberText(*scale);
   }
-  if (const auto easting = Parameter(context, op, "8806", "linear"); easting && *easting != 0) {
+  if (const auto easting = either("8806", "8826", "linear"); easting && *easting != 0) {
     text += ", false easting " + NumberText(*easting) + " m";
   }
-  if (const auto northing = Parameter(context, op, "8807", "linear"); northing && *northing != 0) {
+  if (const auto northing = either("8807", "8827", "linear"); northing && *northing != 0) {
     text += ", false northing " + NumberText(*northing) + " m";
   }
   // A base that is no CRS of the database is named by its ellipsoid.

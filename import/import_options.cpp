@@ -326,11 +326,17 @@ std::string ImportHelpText() {
              "--keep-implausible).") +
          "\n" +
          paragraph(
-             "Standard error reports the rows read, the points written, the rows left out with "
-             "the first reasons, and the stations that share x and y, the first groups with "
-             "their lines (the density run keeps only the first of each x and y in the disks and "
-             "rings; each still gets its result line; the station map lists them all). The "
-             "point file and the station map are both written or neither.") +
+             "Standard error reports the rows read, the encoding when the table is not UTF-8, "
+             "the UTM zone chosen or the transverse Mercator made with its largest scale error, "
+             "the rows left out with the first reasons, the stations that share x and y, the "
+             "first groups with their lines (the density run keeps only the first of each x and "
+             "y in the disks and rings; each still gets its result line; the station map lists "
+             "them all), with --dem the DEM, the terrain effect's time, nte against the slab, the "
+             "station heights against the DEM and the stations with sea within the radius, then "
+             "the files written, the CRS written beside the point file, and the station spacing "
+             "(the median distance to the nearest station), from which tovrel-density-sweep "
+             "takes its radii. The point file and the station map are both written or "
+             "neither.") +
          "\n" +
          paragraph(
              "Exit status: 0 done, 1 an error (unreadable table, no usable row, a file that "

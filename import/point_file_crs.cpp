@@ -4,11 +4,15 @@
 
 #include "crs/crs.h"
 
+std::string PointFileCrsText(const ImportOptions& options, const ImportOutcome& outcome) {
+  return !outcome.chosenUtm.empty()     ? outcome.chosenUtm
+         : !outcome.chosenTmerc.empty() ? outcome.chosenTmerc
+         : !options.crsTo.empty()       ? options.crsTo
+                                        : options.crsFrom;
+}
+
 bool WritePointFileCrs(std::FILE* err, const ImportOptions& options, const ImportOutcome& outcome) {
-  const std::string name = !outcome.chosenUtm.empty()   ? outcome.chosenUtm
-                           : !outcome.chosenTmerc.empty() ? outcome.chosenTmerc
-                           : !options.crsTo.empty()       ? options.crsTo
-                                                          : options.crsFrom;
+  const std::string name = PointFileCrsText(options, outcome);
   if (name.empty()) {
     std::fprintf(err, "%s: warning: the CRS of x and y is not known (no --crs-from); %s\n",
                  kImportProgramName, "no .prj written beside the point file");

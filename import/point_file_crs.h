@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "import/import_options.h"
 #include "import/station_import.h"
@@ -12,3 +13,7 @@
 // Reports the sidecar on `err`, or warns that no CRS is known (plane coordinates without
 // --crs-from). Returns false after reporting why the sidecar could not be written.
 bool WritePointFileCrs(std::FILE* err, const ImportOptions& options, const ImportOutcome& outcome);
+
+// The text of that CRS as PROJ reads it (an EPSG code, a PROJ string or WKT), or "" where x and y
+// have none: the one CRS of the points' x and y for the sidecar and for the way into a DEM.
+std::string PointFileCrsText(const ImportOptions& options, const ImportOutcome& outcome);

@@ -20,6 +20,7 @@
 #include "import/gravity.h"
 #include "console/interrupt.h"
 #include "import/import_run.h"
+#include "import/point_file_crs.h"
 #include "terrain/dem_file.h"
 #include "terrain/terrain_model.h"
 
@@ -116,13 +117,9 @@ int ApplyTerrain(ImportOutcome& outcome, const ImportOptions& options, std::FILE
   }
   const HeightGrid whole = dem->Frame();
 
-  // The CRS of the points' x and y, and the way into the DEM's.
-  // "utm" and "tmerc" are no CRS of their own: the one they made for this survey is.
-  const std::string source =
-      !outcome.chosenUtm.empty()   ? outcome.chosenUtm
-      : !outcome.chosenTmerc.empty() ? outcome.chosenTmerc
-      : !options.crsTo.empty()       ? options.crsTo
-                                     : options.crsFrom;
+  // The CRS of the points' x and y (the zone "utm" chose, the transverse Mercator "tmerc" made,
+  // never the word itself), and the way into the DEM's.
+  const std::string source = PointFileCrsText(options, outcome);
   std::optional<CoordinateTransform> toDem;
   if (source.empty()) {
     if (dem->Geographic()) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "crs/crs_text.h"
 #include "tables/strict_number.h"
 
 namespace {
@@ -25,9 +26,22 @@ void AddTerrainOptions(OptionTable& table, ImportOptions& o) {
       "and the station map gets height, dem_height, slab, terrain_effect and water_effect; "
       "needs --height",
       o.dem));
-  table.push_back(TextOption("--dem-crs", "CRS",
-                             "the CRS of the DEM, when its file has none or another one",
-                             o.demCrs));
+  table.push_back(
+      {"--dem-crs",
+       {},
+       "CRS",
+       "the CRS of the DEM, when its file has none or another one: an EPSG code, a PROJ string "
+       "or WKT, never a name",
+       [&o](std::string_view value) -> std::string {
+         // GDAL would take a name ("WGS84", "NAD27") or a file or URL as well; a CRS is given
+         // here as everywhere else in the importer.
+         if (!CrsFormProblem(value).empty()) {
+           return "--dem-crs '" + std::string(value) + "' is not a CRS: a CRS is " + kCrsForms +
+                  "; a name such as 'WGS 84' is not looked up";
+         }
+         o.demCrs = CrsDefinition(value);
+         return {};
+       }});
   table.push_back(
       {"--terrain-radius",
        {},

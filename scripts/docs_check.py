@@ -240,7 +240,28 @@ def check_page(page, scratch, update, failures):
             text.write("\n".join(lines))
 
 
+# Debian's own Python, where python3-gdal puts GDAL's bindings; another python3 first on the PATH
+# (a pyenv's, say) has none.
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+
+def has_picture_bindings():
+    try:
+        from osgeo import gdal  # noqa: F401
+        import numpy  # noqa: F401
+    except ImportError:
+        return False
+    return True
+
+
 def main():
+    if not has_picture_bindings():
+        # Once only: the system's Python that lacks them too says so below.
+        if "TOVREL_DOCS_CHECK_SYSTEM_PYTHON" not in os.environ and os.path.exists(SYSTEM_PYTHON):
+            os.environ["TOVREL_DOCS_CHECK_SYSTEM_PYTHON"] = "1"
+            os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
+        sys.exit("docs_check.py: GDAL's Python bindings and numpy (python3-gdal) are needed to "
+                 "compare the pictures, and %s has none" % sys.executable)
     arguments = sys.argv[1:]
     update = "--update" in arguments
     arguments = [a for a in arguments if a != "--update"]

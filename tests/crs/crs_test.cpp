@@ -63,6 +63,12 @@ TEST(ParseCrsOption, NamesAProjectedCrsGivenByItsParameters) {
       {"+proj=tmerc +lon_0=22 +k=0.9996 +x_0=500000 +datum=WGS84",
        "Transverse Mercator 22\u00b0E, scale 0.9996, false easting 500000 m, WGS 84", "WGS 84"},
       {"+proj=utm +zone=34 +south +datum=WGS84", "WGS 84 / UTM zone 34S", "WGS 84"},
+      {"+proj=lcc +lat_1=-20 +lat_2=-30 +lat_0=-25 +lon_0=24 +x_0=1000000 +datum=WGS84",
+       "Lambert Conic Conformal (2SP) 24\u00b0E 25\u00b0S, parallels 20\u00b0S and 30\u00b0S, "
+       "false easting 1000000 m, WGS 84",
+       "WGS 84"},
+      {"+proj=aea +lat_1=-18 +lat_2=-32 +lon_0=25 +datum=WGS84",
+       "Albers Equal Area 25\u00b0E, parallels 18\u00b0S and 32\u00b0S, WGS 84", "WGS 84"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.definition);

@@ -188,6 +188,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"no_crs", {"--dem", "DEM"}, "no_crs", 1, "has no CRS; give it with --dem-crs"},
         BadCase{"bad_dem_crs", {"--dem", "DEM", "--dem-crs", "EPSG:99999999"}, "good", 2,
                 "--dem-crs"},
+        // GDAL would take these names; a CRS is never looked up by its name.
+        BadCase{"dem_crs_by_name", {"--dem", "DEM", "--dem-crs", "WGS84"}, "good", 2,
+                "--dem-crs 'WGS84' is not a CRS: a CRS is an EPSG code"},
+        BadCase{"dem_crs_by_another_name", {"--dem", "DEM", "--dem-crs", "NAD27"}, "no_crs", 2,
+                "--dem-crs 'NAD27' is not a CRS"},
         BadCase{"missing_file_with_dem_crs",
                 {"--dem", "/nonexistent/dem.tif", "--dem-crs", "EPSG:32734"}, "good", 1,
                 "cannot open the DEM /nonexistent/dem.tif"},
@@ -288,6 +293,21 @@ TEST_F(TerrainImportTest, StationHeightsAgainstTheDem) {
   EXPECT_NE(Err().find("line 3: station 300.0 m, DEM 100.0 m"), std::string::npos) << Err();
 }
 
+// A DEM without a CRS takes --dem-crs in each form a CRS is given in, a bare EPSG number too.
+TEST_F(TerrainImportTest, DemCrsInEveryFormOfACrs) {
+  WriteDem(In("dem.tif"), Grid(40, 50, [](double e, double) { return 300 + 0.1 * e; }), 0);
+  const std::string table = Table("500900,7299100,390,10,0\n");
+  std::vector<double> effects;
+  for (const char* crs : {"EPSG:32734", "32734", "+proj=utm +zone=34 +south +datum=WGS84"}) {
+    ASSERT_EQ(Import(table, {"--dem", In("dem.tif"), "--dem-crs", crs, "--terrain-radius", "800"}),
+              0)
+        << crs << ": " << Err();
+    effects.push_back(Number(Rows(ReadBytes(In("p_stations.csv")))[0], "terrain_effect"));
+  }
+  EXPECT_EQ(effects[1], effects[0]);
+  EXPECT_EQ(effects[2], effects[0]);
+}
+
 // The DEM must not be overwritten by an output.
 TEST_F(TerrainImportTest, TheDemIsNoOutput) {
   WriteDem(In("dem.tif"), Grid(20, 100, [](double, double) { return 300.0; }), 32734);
@@ -347,41 +367,40 @@ TEST_F(TerrainImportTest, GeographicDemAgreesWithProjected) {
   }
 }
 
-// Longitude and latitude into the survey's own transverse Mercator (--crs-to tmerc) or into a UTM
-// zone: the DEM is found from either, and the same stations get the same nte.
-TEST_F(TerrainImportTest, TheSurveysOwnTransverseMercatorReachesTheDem) {
-  HeightGrid dem;
-  dem.geographic = true;
-  dem.nx = dem.ny = 120;
-  dem.dx = 0.001;
-  dem.dy = -0.001;
-  dem.x0 = 21.94;
-  dem.y0 = -25.94;
-  for (int j = 0; j < dem.ny; ++j) {
-    for (int i = 0; i < dem.nx; ++i) {
-      const double e = (i - 60) * 100.0, n = (j - 60) * 110.0;
-      dem.heights.push_back(static_cast<float>(400 + 500 * std::exp(-(e * e + n * n) / 2e6)));
-    }
-  }
-  WriteDem(In("lonlat.tif"), dem, 4326);
-  const std::string table = In("lonlat.csv");
-  std::ofstream(table, std::ios::binary)
-      << "lon,lat,h,faa\n22.0,-26.0,900,10\n22.01,-26.005,600,12\n21.995,-25.99,450,11\n";
-  const auto import = [&](const char* crsTo) {
-    return Run(TOVREL_IMPORT_PATH,
-               {table, In("p.txt"), "--lon", "lon", "--lat", "lat", "--faa", "faa", "--height",
-                "h", "--crs-to", crsTo, "--dem", In("lonlat.tif"), "--terrain-radius", "2000"});
+// Stations given by longitude and latitude reach the DEM through the point file's CRS, whatever
+// --crs-to names it by: the zone that "utm" chooses and the transverse Mercator that "tmerc"
+// makes give the terrain effect that the zone's EPSG code gives.
+TEST_F(TerrainImportTest, EveryCrsToReachesTheDem) {
+  const auto hill = [](double e, double n) {
+    return 300 + 600 * std::exp(-((e - 3000) * (e - 3000) + (n + 3000) * (n + 3000)) / 2e6);
   };
-  ASSERT_EQ(import("tmerc"), 0) << Err();
-  EXPECT_NE(Err().find("nte - slab: median"), std::string::npos) << Err();
-  const auto tmerc = Rows(ReadBytes(In("p_stations.csv")));
-  ASSERT_EQ(import("EPSG:32734"), 0) << Err();
-  const auto utm = Rows(ReadBytes(In("p_stations.csv")));
-  ASSERT_EQ(tmerc.size(), 3u);
-  ASSERT_EQ(utm.size(), 3u);
-  for (std::size_t k = 0; k < 3; ++k) {
-    EXPECT_NEAR(Number(tmerc[k], "terrain_effect"), Number(utm[k], "terrain_effect"), 0.05) << k;
-    EXPECT_NEAR(Number(tmerc[k], "dem_height"), Number(utm[k], "dem_height"), 1e-6) << k;
+  WriteDem(In("dem.tif"), Grid(200, 30, hill), 32734);
+  const CoordinateTransform toLonLat = CoordinateTransform::Between("EPSG:32734", "EPSG:4326");
+  std::string problem;
+  std::string rows;
+  for (const double offset : {0.0, 900.0, -1400.0}) {
+    const TransformedPoint at = *toLonLat.Apply(kX0 + 3000 + offset, kY0 - 2600, problem);
+    rows += std::to_string(at.x) + "," + std::to_string(at.y) + "," +
+            std::to_string(hill(3000 + offset, -2600)) + ",10\n";
+  }
+  const std::string table = In("lonlat.csv");
+  std::ofstream(table, std::ios::binary) << "lon,lat,h,faa\n" << rows;
+  std::vector<std::vector<std::map<std::string, std::string>>> maps;
+  for (const char* crsTo : {"EPSG:32734", "utm", "tmerc"}) {
+    ASSERT_EQ(Run(TOVREL_IMPORT_PATH,
+                  {table, In("p.txt"), "--lon", "lon", "--lat", "lat", "--height", "h", "--faa",
+                   "faa", "--crs-to", crsTo, "--dem", In("dem.tif"), "--terrain-radius", "1500"}),
+              0)
+        << crsTo << ": " << Err();
+    maps.push_back(Rows(ReadBytes(In("p_stations.csv"))));
+    ASSERT_EQ(maps.back().size(), 3u) << crsTo;
+  }
+  for (std::size_t m = 1; m < maps.size(); ++m) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(Number(maps[m][k], "terrain_effect"), Number(maps[0][k], "terrain_effect"),
+                  1e-6)
+          << m << ", station " << k;
+    }
   }
 }
 
