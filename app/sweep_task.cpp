@@ -25,33 +25,6 @@ std::string Metres(double value) {
   return error == std::errc() ? std::string(text, end) : "?";
 }
 
-// The pairs that the suggestion may take (at least half of the points passed, enough trusted
-// points, a weighted median) judged by the sweep's criterion, as tovrel-density-sweep judges them,
-// so that the window suggests the program's pair and field radius. `goOn` is asked before each
-// pair; false when it stopped the judging.
-bool JudgePairs(const std::vector<PointRecord>& points, double spacingM,
-                const SweepCollector& collector, std::vector<PairFigures>& figures,
-                const std::function<bool()>& goOn) {
-  const JudgedStations judged = FindJudgedStations(points, kNeighbourSpacings * spacingM);
-  for (std::size_t i = 0; i < figures.size(); ++i) {
-    PairFigures& p = figures[i];
-    if (p.points == 0 || 2 * p.passed < p.points || p.Trusted() < kSuggestMinTrusted ||
-        !p.figures || !p.figures->weightedMedian) {
-      continue;
-    }
-    if (!goOn()) return false;
-    const PairCriterion criterion =
-        EvaluatePairCriterion(points, judged, collector.TrustedEstimates(i),
-                              *p.figures->weightedMedian, p.pair.outerM, kRockDensityLow,
-                              kRockDensityHigh);
-    if (criterion.value) {
-      p.criterion = criterion.value;
-      p.fieldRadiusM = criterion.fieldRadiusM;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 SweepTaskOutcome RunSweepTask(const RunSettings& settings,

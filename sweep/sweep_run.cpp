@@ -138,30 +138,6 @@ SweepPlot MakePlot(const std::string& surveyName, const std::vector<PairFigures>
   return plot;
 }
 
-// The pairs that the suggestion may take (at least half of the points passed, enough trusted
-// points, a weighted median) judged by the criterion, one after another, each field on every
-// processor.
-void JudgePairs(const std::vector<PointRecord>& points, double spacingM,
-                const SweepCollector& collector, std::vector<PairFigures>& figures) {
-  const JudgedStations judged = FindJudgedStations(points, kNeighbourSpacings * spacingM);
-  for (std::size_t i = 0; i < figures.size(); ++i) {
-    PairFigures& p = figures[i];
-    if (p.points == 0 || 2 * p.passed < p.points || p.Trusted() < kSuggestMinTrusted ||
-        !p.figures || !p.figures->weightedMedian) {
-      continue;
-    }
-    const PairCriterion criterion =
-        EvaluatePairCriterion(points, judged, collector.TrustedEstimates(i),
-                              *p.figures->weightedMedian, p.pair.outerM, kRockDensityLow,
-                              kRockDensityHigh);
-    if (criterion.value) {
-      p.criterion = criterion.value;
-      p.criterionSe = criterion.se;
-      p.fieldRadiusM = criterion.fieldRadiusM;
-    }
-  }
-}
-
 // A word for a POSIX shell: as it is where it holds nothing the shell reads, else in single
 // quotes (a quote inside as '\'').
 std::string ShellWord(const std::string& word) {
@@ -209,6 +185,31 @@ std::string CompanionCommand(const SweepOptions& options, char separator,
 }
 
 }  // namespace
+
+bool JudgePairs(const std::vector<PointRecord>& points, double spacingM,
+                const SweepCollector& collector, std::vector<PairFigures>& figures,
+                const std::function<bool()>& goOn) {
+  const JudgedStations judged = FindJudgedStations(points, kNeighbourSpacings * spacingM);
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    PairFigures& p = figures[i];
+    if (p.points == 0 || 2 * p.passed < p.points || p.Trusted() < kSuggestMinTrusted ||
+        !p.figures || !p.figures->weightedMedian) {
+      continue;
+    }
+    if (goOn && !goOn()) return false;
+    const PairCriterion criterion =
+        EvaluatePairCriterion(points, judged, collector.TrustedEstimates(i),
+                              *p.figures->weightedMedian, p.pair.outerM, kRockDensityLow,
+                              kRockDensityHigh);
+    if (criterion.value) {
+      p.criterion = criterion.value;
+      p.criterionSe = criterion.se;
+      p.fieldRadiusM = criterion.fieldRadiusM;
+    }
+  }
+  return true;
+}
+
 
 SweepPlot MakeSweepPlot(const std::string& surveyName, const std::vector<PairFigures>& figures,
                         std::optional<std::size_t> suggested,
@@ -343,7 +344,11 @@ int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std
     }
 
     std::vector<PairFigures> figures = collector.AllFigures(pairs);
-    if (spacing) JudgePairs(survey.points, *spacing, collector, figures);
+    if (spacing && !JudgePairs(survey.points, *spacing, collector, figures,
+                               [] { return !InterruptPending(); })) {
+      Report(err, "Stopped: no table or picture written");
+      return kExitInterrupted;
+    }
     const std::optional<Suggestion> suggestion = SuggestPair(figures);
     const std::optional<std::size_t> suggested =
         suggestion ? std::optional<std::size_t>(suggestion->pair) : std::nullopt;

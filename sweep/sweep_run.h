@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,15 @@
 // locale and installed the interrupt handler.
 int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
              bool errIsTerminal);
+
+// The pairs that the suggestion may take (at least half of the points passed, enough trusted
+// points, a weighted median) judged by the criterion (sweep/sweep_criterion.h), one after another,
+// each field on every processor: their criterion, its standard error and the field radius that
+// gave it go into `figures`. `goOn`, when given, is asked before each pair; false when it stopped
+// the judging, the pairs not yet judged left without a criterion.
+bool JudgePairs(const std::vector<PointRecord>& points, double spacingM,
+                const SweepCollector& collector, std::vector<PairFigures>& figures,
+                const std::function<bool()>& goOn = {});
 
 // The picture's data of a sweep of the survey `surveyName`, as --plot draws it.
 SweepPlot MakeSweepPlot(const std::string& surveyName, const std::vector<PairFigures>& figures,
