@@ -17,10 +17,9 @@ RunFiles CompanionRunFiles(const CliOptions& options, const std::string& csvSide
   RunFiles files;
   std::error_code error;
   files.Input(options.pointFile, kPointFile);
-  if (const std::string sidecar = CrsSidecarPath(options.pointFile);
-      std::filesystem::exists(sidecar, error)) {
-    files.Input(sidecar, "the point file's CRS sidecar");
-  }
+  // Also where there is none yet: an output of that name would be taken for the point file's CRS
+  // by the next run.
+  files.Input(CrsSidecarPath(options.pointFile), "the point file's CRS sidecar");
   if (!options.gis.crs.empty() && std::filesystem::is_regular_file(options.gis.crs, error)) {
     files.Input(options.gis.crs, "the CRS file of --crs");
   }

@@ -114,6 +114,7 @@ class OutputsTest : public testing::Test {
 TEST_F(OutputsTest, EveryClashIsRefusedBeforeAnythingIsWritten) {
   fs::copy_file(kData + "/import_quoted_names.csv", dir_ / "t.prj");
   fs::copy_file(dir_ / "r.dat", dir_ / "r.png");
+  fs::copy_file(dir_ / "s.txt", dir_ / "n.txt");  // a point file without a CRS sidecar
   const struct {
     const char* program;
     std::vector<std::string> arguments;
@@ -130,6 +131,9 @@ TEST_F(OutputsTest, EveryClashIsRefusedBeforeAnythingIsWritten) {
        "the point file's CRS sidecar " + P("s.prj"), "the CSV of --csv " + P("s.prj")},
       {TOVREL_CLI_PATH, {P("s.txt"), P("s.prj")}, "the point file's CRS sidecar " + P("s.prj"),
        "the result file " + P("s.prj")},
+      // Where the point file has none yet: the next run would take the CSV for its CRS.
+      {TOVREL_CLI_PATH, {P("n.txt"), P("o.dat"), "--csv", P("n.prj")},
+       "the point file's CRS sidecar " + P("n.prj"), "the CSV of --csv " + P("n.prj")},
       {TOVREL_CLI_PATH, {P("s.txt"), P("o.dat"), "--csv", P("o.csv"), "--stations", P("st.csv"),
                          "--gpkg", P("st.csv")},
        "the station map of --stations " + P("st.csv"), "the GeoPackage of --gpkg " + P("st.csv")},
