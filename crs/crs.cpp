@@ -25,9 +25,7 @@ ContextPtr MakeContext() {
 }
 
 std::string ContextProblem(PJ_CONTEXT* context) {
-  const int error = proj_context_errno(context);
-  const char* const text = error != 0 ? proj_context_errno_string(context, error) : nullptr;
-  return text != nullptr ? text : "not a definition of a CRS";
+  return ProjContextProblem(context, "not a definition of a CRS");
 }
 
 std::string TrimmedText(std::string text) {

@@ -3,6 +3,7 @@
 #include <proj.h>
 
 #include <memory>
+#include <string>
 
 // The owners of PROJ's handles, for the few files that talk to PROJ itself.
 
@@ -24,4 +25,11 @@ inline ContextPtr MakeQuietProjContext() {
     proj_context_set_enable_network(context.get(), 0);
   }
   return context;
+}
+
+// What PROJ says went wrong last in `context`, or `otherwise` when it says nothing.
+inline std::string ProjContextProblem(PJ_CONTEXT* context, const char* otherwise) {
+  const int error = proj_context_errno(context);
+  const char* const text = error != 0 ? proj_context_errno_string(context, error) : nullptr;
+  return text != nullptr ? text : otherwise;
 }

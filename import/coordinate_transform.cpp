@@ -19,9 +19,7 @@ ContextPtr MakeContext() {
 }
 
 std::string ContextProblem(PJ_CONTEXT* context) {
-  const int error = proj_context_errno(context);
-  const char* const text = error != 0 ? proj_context_errno_string(context, error) : nullptr;
-  return text != nullptr ? text : "unknown reason";
+  return ProjContextProblem(context, "unknown reason");
 }
 
 PjPtr MakeCrs(PJ_CONTEXT* context, std::string_view name) {

@@ -34,9 +34,7 @@ ContextPtr MakeContext() {
 }
 
 std::string ContextProblem(PJ_CONTEXT* context) {
-  const int error = proj_context_errno(context);
-  const char* const text = error != 0 ? proj_context_errno_string(context, error) : nullptr;
-  return text != nullptr ? text : "unknown reason";
+  return ProjContextProblem(context, "unknown reason");
 }
 
 // "2.6%", "0.1%", "32%"; what a reader compares with a limit.
