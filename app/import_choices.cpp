@@ -4,6 +4,8 @@
 #include <cctype>
 #include <initializer_list>
 
+#include "import/import_options.h"
+
 namespace {
 
 void Add(std::vector<std::string>& arguments, const char* option, const std::string& value) {
@@ -94,6 +96,61 @@ std::vector<std::string> ImportArguments(const ImportChoices& c) {
   arguments.push_back(c.table);
   arguments.push_back(c.pointFile);
   return arguments;
+}
+
+bool TargetFits(ImportTarget target, bool geographic) {
+  switch (target) {
+    case ImportTarget::kUtm:
+    case ImportTarget::kTmerc:
+      return geographic;
+    case ImportTarget::kCrsText:
+      return true;
+    case ImportTarget::kAsTheyAre:
+      return !geographic;
+  }
+  return false;
+}
+
+namespace {
+
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    lines.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string DialogReport(std::string_view report) {
+  // The usage lines are the importer's own text, so they are recognised by it, not by a copy.
+  const std::string usage = ImportUsageText();
+  const std::vector<std::string_view> usageLines = Lines(usage);
+  std::string shown;
+  for (const std::string_view line : Lines(report)) {
+    if (std::find(usageLines.begin(), usageLines.end(), line) != usageLines.end()) continue;
+    shown.append(line);
+    shown += '\n';
+  }
+  if (!report.ends_with('\n') && !shown.empty()) shown.pop_back();
+  return shown;
+}
+
+std::string ImportReason(std::string_view report) {
+  const std::string prefix = std::string(kImportProgramName) + ": ";
+  std::vector<std::string_view> lines = Lines(report);
+  while (!lines.empty() && lines.back().find_first_not_of(" \t\r") == std::string_view::npos) {
+    lines.pop_back();
+  }
+  const auto own = std::find_if(lines.rbegin(), lines.rend(), [&](std::string_view line) {
+    return line.starts_with(prefix);
+  });
+  if (own != lines.rend()) return std::string(*own);
+  return lines.empty() ? std::string() : std::string(lines.back());
 }
 
 TablePreview PreviewTable(std::string_view start, std::size_t rows,

@@ -41,6 +41,19 @@ struct ImportChoices {
 // The importer's arguments (without the program name) for `choices`.
 std::vector<std::string> ImportArguments(const ImportChoices& choices);
 
+// Whether the point file can get `target` from coordinates of that kind: the survey's own
+// transverse Mercator and its UTM zone are made from longitude and latitude, and x and y stay as
+// they are only when they are x and y.
+bool TargetFits(ImportTarget target, bool geographic);
+
+// The importer's report as the dialog shows it: its own lines, without the usage lines that
+// follow a wrong choice on its command line (the synopsis and "Try '... --help'"), which speak of a
+// terminal the dialog has not.
+std::string DialogReport(std::string_view report);
+// The line of `report` (as DialogReport gives it) that says why the import ended: the importer's
+// last line of its own ("tovrel-density-import: ..."), else the last line.
+std::string ImportReason(std::string_view report);
+
 // The start of a station table as the importer will read it.
 struct TablePreview {
   TableDelimiter delimiter = TableDelimiter::kComma;

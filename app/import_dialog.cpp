@@ -438,14 +438,26 @@ void ImportDialog::UpdateCoordinateChoice() {
   cmb_lon->setEnabled(geographic);
   cmb_x->setEnabled(!geographic);
   cmb_y->setEnabled(!geographic);
-  // With x and y a latitude column only serves the normal gravity.
-  if (geographic && cmb_target->currentIndex() == static_cast<int>(ImportTarget::kAsTheyAre)) {
-    cmb_target->setCurrentIndex(static_cast<int>(ImportTarget::kTmerc));
+  // The choices of CRS that cannot be made from these coordinates are not offered; one chosen
+  // before gives way to the nearest that can.
+  auto* items = qobject_cast<QStandardItemModel*>(cmb_target->model());
+  for (int i = 0; i < cmb_target->count(); ++i) {
+    if (QStandardItem* item = items != nullptr ? items->item(i) : nullptr) {
+      item->setEnabled(TargetFits(static_cast<ImportTarget>(i), geographic));
+    }
+  }
+  if (!TargetFits(static_cast<ImportTarget>(cmb_target->currentIndex()), geographic)) {
+    cmb_target->setCurrentIndex(
+        static_cast<int>(geographic ? ImportTarget::kTmerc : ImportTarget::kAsTheyAre));
   }
 }
 
 void ImportDialog::UpdateCrsName() {
   const auto target = static_cast<ImportTarget>(cmb_target->currentIndex());
+  if (!TargetFits(target, rad_lonlat->isChecked())) {
+    UpdateCoordinateChoice();  // chooses one that fits, and so names it
+    return;
+  }
   txt_crs->setEnabled(target == ImportTarget::kCrsText);
   QString name;
   switch (target) {
@@ -533,9 +545,9 @@ void ImportDialog::ImportEnded(int status, const QString& report, const QString&
   btn_import->setEnabled(true);
   btn_stop->setEnabled(false);
   bar->setRange(0, 100);
-  report_ = report;
+  report_ = QString::fromStdString(DialogReport(report.toStdString()));
   lastStatus_ = status;
-  txt_report->setPlainText(report);
+  txt_report->setPlainText(report_);
   if (status == kImportExitDone) {
     bar->setValue(100);
     // The CRS the point file got, by name, from the .prj the importer wrote beside it.
@@ -549,16 +561,9 @@ void ImportDialog::ImportEnded(int status, const QString& report, const QString&
     emit Imported(pointFile);
   } else {
     bar->setValue(0);
-    // The importer's last line of its own says why it ended; the usage lines that follow a
-    // wrong choice say nothing of it.
-    const QStringList lines = report.trimmed().split(QLatin1Char('\n'));
-    const auto reason = std::find_if(lines.rbegin(), lines.rend(), [](const QString& line) {
-      return line.startsWith(QLatin1String(kImportProgramName) + QStringLiteral(": "));
-    });
-    lbl_problem->setText(status == kImportExitStopped ? QStringLiteral("Stopped: nothing written")
-                         : reason != lines.rend()     ? *reason
-                         : lines.isEmpty()            ? report
-                                                      : lines.last());
+    lbl_problem->setText(status == kImportExitStopped
+                             ? QStringLiteral("Stopped: nothing written")
+                             : QString::fromStdString(ImportReason(report_.toStdString())));
     lbl_problem->show();
   }
   emit Finished(status);

@@ -6,6 +6,7 @@
 #include "app/error_text.h"
 #include "app/file_names.h"
 #include "app/message_box.h"
+#include "app/task_threads.h"
 #include "app/tform1.h"
 #include "base/run_memory.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char* argv[]) {
   // the window query) must keep writing '.'. The user's separator is read where it is needed.
   std::setlocale(LC_NUMERIC, "C");
   GrowHeapsInLargeSteps();
+  // Goes after the window: the program waits for the window's tasks still running.
+  const TaskThreadsJoiner taskThreads;
   try {
     QApplication::setWindowIcon(ApplicationIcon());
     const std::string cfgPath =

@@ -28,6 +28,7 @@
 #include "app/dialog_memory.h"
 #include "app/message_box.h"
 #include "app/result_export.h"
+#include "app/task_threads.h"
 #include "points/decimal_separator.h"
 #include "points/parse_locale_number.h"
 #include "results/result_file_reader.h"
@@ -295,7 +296,8 @@ ResultView::ResultView(std::shared_ptr<const ResultTable> table, const QString& 
 }
 
 ResultView::~ResultView() {
-  if (taskWorker_.joinable()) taskWorker_.detach();
+  // A task still running is let finish in the keeping of TaskThreads; what it makes is dropped.
+  KeepTaskThread(std::move(taskWorker_), taskDone_);
 }
 
 ResultView* ResultView::Open(const QString& path, QWidget* parent) {
@@ -502,7 +504,9 @@ void ResultView::RunTask(std::function<std::function<void(ResultView&)>()> work)
   // view if it is still there and still waits for this task.
   const QPointer<ResultView> self(this);
   const int generation = ++taskGeneration_;
-  taskWorker_ = std::jthread([self, generation, work = std::move(work)] {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  taskDone_ = done;
+  taskWorker_ = std::jthread([self, generation, done, work = std::move(work)] {
     std::function<void(ResultView&)> finish = work();
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -513,15 +517,16 @@ void ResultView::RunTask(std::function<std::function<void(ResultView&)>()> work)
           emit self->TaskEnded();
         },
         Qt::QueuedConnection);
+    *done = true;
   });
 }
 
 void ResultView::StopTaskClick() {
   if (!taskRunning_) return;
-  // Neither the field nor GDAL's writing can be cut short; the thread is let finish and what it
-  // makes is dropped (an export's folder removed with it).
+  // Neither the field nor GDAL's writing can be cut short; the thread is let finish in the keeping
+  // of TaskThreads and what it makes is dropped (an export's folder removed with it).
   ++taskGeneration_;
-  taskWorker_.detach();
+  KeepTaskThread(std::move(taskWorker_), taskDone_);
   EndTask();
   emit TaskEnded();
 }

@@ -69,7 +69,8 @@ class ResultView : public QWidget {
   // Shows the table read from `path`.
   ResultView(std::shared_ptr<const ResultTable> table, const QString& path,
              QWidget* parent = nullptr);
-  // A field still being computed is let finish on its own; closing never waits for it.
+  // A field or export still being made is let finish in the keeping of TaskThreads (what it makes
+  // is dropped); closing never waits for it, the program's end does.
   ~ResultView() override;
 
   // Reads `path` and opens a view of it, a window of `parent`'s. Throws ResultFileReadError.
@@ -135,4 +136,5 @@ class ResultView : public QWidget {
   bool taskRunning_ = false;
   int taskGeneration_ = 0;  // of the task the view waits for
   std::jthread taskWorker_;
+  std::shared_ptr<std::atomic<bool>> taskDone_;  // set by the task's thread as its last step
 };

@@ -340,10 +340,10 @@ void TForm1::btn_mapClick() {
     return;
   }
   const QFileInfo file(path);
-  const bool ownRun = !runLines_.empty() &&
+  const bool ownRun = !runRecords_.empty() &&
                       file.canonicalFilePath() == QFileInfo(runResultPath_).canonicalFilePath() &&
                       file.size() == runResultSize_ && file.lastModified() == runResultTime_;
-  if (ownRun) AttachRunLines(table, runLines_);
+  if (ownRun) AttachRunRecords(table, runRecords_);
   ResultView* const view =
       ResultView::Show(std::make_shared<const ResultTable>(std::move(table)), path, this);
   // The run's result file carries no CRS; its point file's .prj, as the importer writes it, does.
@@ -432,7 +432,7 @@ void TForm1::WriteCfg() {
 void TForm1::RunCalc() {
   runInProgress_ = true;
   UpdateMapButton();
-  runLines_.clear();
+  runRecords_.clear();
   runResultPath_.clear();
   Guarded([this] { btn_calcClick(); });
   if (!runResultPath_.isEmpty()) {
@@ -619,13 +619,13 @@ void TForm1::SetStopRequested(bool requested) { stopRequested_ = requested; }
 void TForm1::CloseWindow() { close(); }
 
 void TForm1::ResultLinesBegin() {
-  runLines_.clear();
+  runRecords_.clear();
   runResultPath_ = txt_out->text();
   runPointPath_ = txt_poc->text();
   runOuterRadiusM_ =
       ParseLocaleNumber(txt_outradius->text().toStdString(), UserDecimalSeparator()).value_or(0);
 }
 
-void TForm1::ResultLineWritten(const PointRecord& /*point*/, const DiskRingResult& result) {
-  runLines_.push_back({result.d, result.se_d, result.passed, result.undefined});
+void TForm1::ResultLineWritten(const PointRecord& point, const DiskRingResult& result) {
+  runRecords_.push_back({point, result});
 }

@@ -12,8 +12,8 @@
 
 #include "app/cfg_file.h"
 #include "app/cfg_record.h"
+#include "app/run_records.h"
 #include "density/run_host.h"
-#include "results/run_lines.h"
 #include "store/sqlite_db.h"
 
 class ColumnComboBox;
@@ -152,7 +152,7 @@ class TForm1 : public QWidget, public RunHost {
   std::function<void()> pendingMessagesHook_;
   // The last run's result lines, the result file they went to (as typed) and that file's size and
   // time of change when the run ended; the lines are dropped when the next run begins.
-  std::vector<RunLine> runLines_;
+  std::vector<RunRecord> runRecords_;
   QString runResultPath_;
   QString runPointPath_;  // the run's point file, as typed
   std::int64_t runResultSize_ = -1;

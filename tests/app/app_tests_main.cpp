@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <clocale>
 
+#include "app/task_threads.h"
 #include "tests/app/app_test_suites.h"
 
 // The window's tests and those of its toolkit-free parts, in one program on the offscreen
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
   // The dialogs' memory of the user's settings, kept out of the user's own.
   const QTemporaryDir dialogMemory;
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dialogMemory.path());
+  // The tasks a test stopped or left end before the toolkit does.
+  const TaskThreadsJoiner taskThreads;
   int failures = 0;
   failures += RunFileNamesTests(argc, argv);
   failures += RunCfgNumberTextTests(argc, argv);

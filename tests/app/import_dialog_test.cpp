@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +19,7 @@
 
 #include "app/dialog_memory.h"
 #include "app/import_choices.h"
+#include "import/import_options.h"
 #include "import/import_run.h"
 #include "tests/app/app_test_suites.h"
 #include "tests/app/test_files.h"
@@ -313,6 +315,59 @@ class ImportDialogTest : public QObject {
     QVERIFY(!dialog.lbl_problem->isHidden());
     QVERIFY2(dialog.lbl_problem->text().contains(problem), qPrintable(dialog.lbl_problem->text()));
     QCOMPARE(FilesIn(dir_->path()), QStringList({QStringLiteral("dem.tif"), QStringLiteral("sa.csv")}));
+  }
+
+  // With x and y the dialog offers only the CRSs the importer can make of them, and a wrong
+  // choice shows the importer's own reason, without the usage lines of its command line.
+  void XAndYOfferOnlyTheCrsThatFits() {
+    const QString table = dir_->filePath(QStringLiteral("xy.csv"));
+    WriteAll(table, "x,y,height,faa\n500000,7000000,1200,-80.5\n501000,7001000,1210,-81.5\n"
+                    "502000,7000500,1190,-79.0\n");
+    ImportDialog dialog;
+    dialog.LoadTable(table);
+    QVERIFY(dialog.rad_xy->isChecked());
+    QCOMPARE(dialog.cmb_target->currentIndex(), static_cast<int>(ImportTarget::kAsTheyAre));
+    const auto* items = qobject_cast<const QStandardItemModel*>(dialog.cmb_target->model());
+    QVERIFY(items != nullptr);
+    for (const ImportTarget target : {ImportTarget::kUtm, ImportTarget::kTmerc}) {
+      QVERIFY(!items->item(static_cast<int>(target))->isEnabled());
+      dialog.cmb_target->setCurrentIndex(static_cast<int>(target));
+      QCOMPARE(dialog.cmb_target->currentIndex(), static_cast<int>(ImportTarget::kAsTheyAre));
+    }
+    QVERIFY(items->item(static_cast<int>(ImportTarget::kCrsText))->isEnabled());
+    QVERIFY(items->item(static_cast<int>(ImportTarget::kAsTheyAre))->isEnabled());
+
+    // An EPSG code needs the CRS of x and y: the importer says so, in its own words alone.
+    dialog.cmb_target->setCurrentIndex(static_cast<int>(ImportTarget::kCrsText));
+    dialog.txt_crs->setText(QStringLiteral("EPSG:32734"));
+    dialog.txt_pointFile->setText(dir_->filePath(QStringLiteral("xy_points.txt")));
+    QVERIFY(WaitForImport(dialog));
+    QCOMPARE(dialog.LastStatus(), kImportExitBadUsage);
+    const QString reason = QStringLiteral(
+        "tovrel-density-import: --crs-to with --x and --y needs --crs-from, the CRS of x and y");
+    QCOMPARE(dialog.lbl_problem->text(), reason);
+    QCOMPARE(dialog.txt_report->toPlainText().trimmed(), reason);
+
+    // x and y as they are import; back at longitude and latitude the survey's own transverse
+    // Mercator is offered again, and x and y as they are no more.
+    dialog.cmb_target->setCurrentIndex(static_cast<int>(ImportTarget::kAsTheyAre));
+    QVERIFY(WaitForImport(dialog));
+    QVERIFY2(dialog.LastStatus() == kImportExitDone, qPrintable(dialog.Report()));
+    dialog.rad_lonlat->setChecked(true);
+    QCOMPARE(dialog.cmb_target->currentIndex(), static_cast<int>(ImportTarget::kTmerc));
+    QVERIFY(items->item(static_cast<int>(ImportTarget::kTmerc))->isEnabled());
+    QVERIFY(!items->item(static_cast<int>(ImportTarget::kAsTheyAre))->isEnabled());
+  }
+
+  // The usage lines that follow a wrong choice on the importer's command line are left out of
+  // what the dialog shows; its reason stays.
+  void TheReportLeavesOutTheUsageLines() {
+    const std::string reason = "tovrel-density-import: --crs-to tmerc goes with --lon and --lat";
+    const std::string report = DialogReport(reason + "\n" + ImportUsageText());
+    QCOMPARE(report, reason + "\n");
+    QCOMPARE(ImportReason(report), reason);
+    QCOMPARE(ImportReason(DialogReport(ImportUsageText())), std::string());
+    QCOMPARE(DialogReport("read 3 rows\n"), std::string("read 3 rows\n"));
   }
 
   // The dialog's choices come back the next time it opens.

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include "gdal.h"
+
 #include "app/column_combo_box.h"
 #include "app/message_box.h"
 #include "app/tform1.h"
@@ -51,6 +53,34 @@ void CompareTrustedFigures(const ResultPicture& window, const ResultPicture& com
   QVERIFY(window.coloured == companion.coloured);
   QVERIFY(window.untrusted == companion.untrusted);
   QVERIFY(window.grey == companion.grey);
+}
+
+// Every feature of a GeoPackage's single layer as text: its point and its fields, as GDAL reads
+// them; empty when GDAL cannot open it.
+QStringList GeoPackageRows(const QString& path) {
+  GDALAllRegister();
+  GDALDatasetH dataset = GDALOpenEx(path.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
+                                    nullptr, nullptr, nullptr);
+  if (dataset == nullptr) return {};
+  QStringList rows;
+  OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
+  OGR_L_ResetReading(layer);
+  while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+    QString row;
+    if (OGRGeometryH point = OGR_F_GetGeometryRef(feature)) {
+      row = QString::number(OGR_G_GetX(point, 0), 'g', 17) + QLatin1Char(' ') +
+            QString::number(OGR_G_GetY(point, 0), 'g', 17);
+    }
+    for (int i = 0; i < OGR_F_GetFieldCount(feature); ++i) {
+      row += QLatin1Char('|') + QString::fromUtf8(OGR_F_IsFieldSetAndNotNull(feature, i)
+                                                      ? OGR_F_GetFieldAsString(feature, i)
+                                                      : "null");
+    }
+    rows << row;
+    OGR_F_Destroy(feature);
+  }
+  GDALClose(dataset);
+  return rows;
 }
 
 }  // namespace
@@ -211,6 +241,85 @@ class ResultViewTest : public QObject {
     ResultView* const again = form->findChildren<ResultView*>(Qt::FindDirectChildrenOnly).back();
     QVERIFY(!again->cmb_colour->isEnabled());
     QVERIFY(!again->canvas->Picture().summary.trust.seLimit.has_value());
+  }
+
+  // The window's own run exported with its density field is the companion's CSV of the same run
+  // at the same settings, byte for byte, its .csvt too: the points' x, y, nte, faa and pom and the
+  // six means as the run had them, not as the result file rounds them to three decimals, and so
+  // the field's Bouguer anomalies as well. The survey's values have more decimals than the result
+  // file keeps.
+  void TheWindowsExportIsTheCompanionsCsv() {
+    QFile survey(kExampleSurvey);
+    QVERIFY(survey.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString points = dir_->filePath(QStringLiteral("fine.txt"));
+    QFile fine(points);
+    QVERIFY(fine.open(QIODevice::WriteOnly | QIODevice::Text));
+    fine.write(survey.readLine());
+    for (int row = 0; row < 600 && !survey.atEnd(); ++row) {
+      QList<QByteArray> fields = survey.readLine().trimmed().split(' ');
+      QCOMPARE(fields.size(), 6);
+      for (const int column : {0, 1, 3, 4, 5}) fields[column] += QByteArray::number(row % 97 + 3);
+      fine.write(fields.join(' ') + '\n');
+    }
+    fine.close();
+    const auto form = MakeForm();
+    form->txt_poc->setText(points);
+    form->txt_out->setText(dir_->filePath(QStringLiteral("fine_tovrel.dat")));
+    form->txt_inradius->setText(QStringLiteral("1500"));
+    form->txt_outradius->setText(QStringLiteral("6000"));
+    form->txt_min->setText(QStringLiteral("5"));
+    ColumnComboBox* const boxes[] = {form->cmb_gx,  form->cmb_gy,  form->cmb_bod,
+                                     form->cmb_nte, form->cmb_faa, form->cmb_pom};
+    for (int i = 0; i < 6; ++i) boxes[i]->SetItemIndex(i);
+    form->btn_calc->click();
+    QVERIFY(errors_.isEmpty());
+    form->btn_map->click();
+    ResultView* const view = ViewOf(*form);
+    QVERIFY(view != nullptr);
+    view->txt_fieldRadius->setText(QStringLiteral("12000"));
+    QSignalSpy ended(view, &ResultView::TaskEnded);
+    view->btn_field->click();
+    QVERIFY(ended.wait(60000));
+    for (const char* name : {"window.csv", "window.gpkg"}) {
+      const QString exported = dir_->filePath(QLatin1String(name));
+      view->SetExportChooser([&](QWidget*, const QString&) { return std::optional(exported); });
+      view->btn_export->click();
+      QVERIFY(ended.wait(60000));
+      QVERIFY(errors_.isEmpty());
+    }
+
+    const QString csv = dir_->filePath(QStringLiteral("companion.csv"));
+    const ChildCommand companion{
+        TOVREL_CLI_PATH,
+        {points.toStdString(), dir_->filePath(QStringLiteral("companion.dat")).toStdString(),
+         "--inner", "1500", "--outer", "6000", "--min", "5", "--csv", csv.toStdString(),
+         "--gpkg", dir_->filePath(QStringLiteral("companion.gpkg")).toStdString(), "--field-radius",
+         "12000", "--decimal-separator", ".", "--quiet"},
+        dir_->filePath(QStringLiteral("out.txt")).toStdString(),
+        dir_->filePath(QStringLiteral("err.txt")).toStdString(),
+        {}};
+    QCOMPARE(RunChild(companion), 0);
+    for (const char* suffix : {".csv", ".csvt"}) {
+      QFile window(dir_->filePath(QStringLiteral("window") + QLatin1String(suffix)));
+      QFile other(dir_->filePath(QStringLiteral("companion") + QLatin1String(suffix)));
+      QVERIFY(window.open(QIODevice::ReadOnly) && other.open(QIODevice::ReadOnly));
+      const QList<QByteArray> windowRows = window.readAll().split('\n');
+      const QList<QByteArray> companionRows = other.readAll().split('\n');
+      QCOMPARE(windowRows.size(), companionRows.size());
+      for (qsizetype i = 0; i < windowRows.size(); ++i) QCOMPARE(windowRows[i], companionRows[i]);
+    }
+    // The GeoPackages hold the same points and values.
+    const QStringList windowFeatures = GeoPackageRows(dir_->filePath(QStringLiteral("window.gpkg")));
+    QVERIFY(windowFeatures.size() > 500);
+    QCOMPARE(windowFeatures, GeoPackageRows(dir_->filePath(QStringLiteral("companion.gpkg"))));
+    // The survey's values are finer than the result file's, so the CSV shows that it took them
+    // from the run.
+    const ResultTable rounded = ReadResultFile(form->txt_out->text().toStdString());
+    const ResultTable whole = ReadResultFile(csv.toStdString());
+    QVERIFY(whole.hasField);
+    QCOMPARE(rounded.records.size(), whole.records.size());
+    QVERIFY(rounded.records[10].point.x != whole.records[10].point.x);
+    QVERIFY(rounded.records[10].result.P_faa != whole.records[10].result.P_faa);
   }
 
   // A window run's result file has no .prj; the point file's, as the importer writes it beside

@@ -22,6 +22,7 @@
 #include "app/message_box.h"
 #include "app/result_view.h"
 #include "app/sweep_dialog.h"
+#include "app/task_threads.h"
 #include "app/tform1.h"
 #include "gis/csv_table.h"
 #include "import/import_run.h"
@@ -293,6 +294,33 @@ class WindowFlowTest : public QObject {
     QTest::qWait(200);
     QCOMPARE(ended.count(), 1);
     QCOMPARE(ReadAll(path), there ? before : QByteArray());
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
+  }
+
+  // An export that Stop dropped, or whose view went while it ran, is not left to a detached
+  // thread: the program's end waits for it (JoinTaskThreads, as main does once the window is
+  // gone), and then its folder is gone too, with no event loop run after.
+  void TheProgramsEndWaitsForADroppedExport_data() {
+    QTest::addColumn<bool>("stopped");  // else the view is deleted while the export runs
+    QTest::newRow("stopped") << true;
+    QTest::newRow("view deleted") << false;
+  }
+
+  void TheProgramsEndWaitsForADroppedExport() {
+    QFETCH(bool, stopped);
+    auto table = std::make_shared<const ResultTable>(
+        ReadResultFile(TOVREL_TEST_DATA "/result_csv_with_se.csv"));
+    auto view = std::make_unique<ResultView>(
+        table, QStringLiteral(TOVREL_TEST_DATA "/result_csv_with_se.csv"));
+    const QString path = dir_->filePath(QStringLiteral("dropped.gpkg"));
+    view->SetExportChooser([path](QWidget*, const QString&) { return path; });
+    view->btn_export->click();
+    QVERIFY(view->TaskRunning());
+    if (stopped) view->btn_taskStop->click();
+    view.reset();
+    JoinTaskThreads();
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QLatin1Char('\n'))));
   }
 };
