@@ -7,12 +7,12 @@
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
 #include "cli/companion_files.h"
-#include "console/interrupt.h"
-#include "cli/gis_export.h"
 #include "cli/field_settings.h"
-#include "console/point_file_messages.h"
+#include "cli/gis_export.h"
 #include "cli/run_summary.h"
 #include "cli/station_map.h"
+#include "console/interrupt.h"
+#include "console/point_file_messages.h"
 #include "density/density_run.h"
 #include "density/floating_point_error.h"
 #include "points/decimal_separator.h"
@@ -33,26 +33,19 @@ std::string UndefinedPointMessage(const PointEstimateError& error) {
 int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
            bool errIsTerminal) {
   const CliCommand command = ParseCommandLine(arguments);
-  switch (command.action) {
-    case CliAction::Help:
-      std::fputs(HelpText().c_str(), out);
-      return kExitDone;
-    case CliAction::Version:
-      std::fprintf(out, "%s %s\n", kCliProgramName, TOVREL_VERSION);
-      return kExitDone;
-    case CliAction::BadUsage:
-      std::fprintf(err, "%s: %s\n%s", kCliProgramName, command.problem.c_str(),
-                   UsageText().c_str());
-      return kExitBadUsage;
-    case CliAction::Run:
-      break;
+  CliOptions textsOnly;
+  const ProgramCommandLine commandLine = CliCommandLine(textsOnly);
+  if (const std::optional<int> status = AnswerCommandLine(
+          commandLine, command.action, command.problem, TOVREL_VERSION, out, err)) {
+    return *status;
   }
 
   CliFieldSettings field;
   const char separator = command.options.decimalSeparator.value_or(UserDecimalSeparator());
   if (const std::optional<std::string> problem =
           CheckFieldSettings(command.options, separator, field)) {
-    std::fprintf(err, "%s: %s\n%s", kCliProgramName, problem->c_str(), UsageText().c_str());
+    std::fprintf(err, "%s: %s\n%s", kCliProgramName, problem->c_str(),
+                 ProgramUsageText(commandLine).c_str());
     return kExitBadUsage;
   }
 
@@ -114,10 +107,9 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     return kExitBadUsage;
   } catch (const FieldStopped&) {
     host.DiscardCsv();
-    const std::string csv = command.options.csvFile.empty()
-                                ? std::string()
-                                : "the CSV " + command.options.csvFile +
-                                      " not written (left as it was); ";
+    const std::string csv = command.options.csvFile.empty() ? std::string()
+                                                            : "the CSV " + command.options.csvFile +
+                                                                  " not written (left as it was); ";
     host.ReportError("stopped while computing the density field: " + command.options.resultFile +
                      " holds every point's line; " + csv + "no GeoPackage or grid written");
     return kExitInterrupted;
