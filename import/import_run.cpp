@@ -203,19 +203,11 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
     return kImportExitStopped;
   };
   const ImportCommand command = ParseImportCommandLine(arguments);
-  switch (command.action) {
-    case ImportAction::Help:
-      std::fputs(ImportHelpText().c_str(), out);
-      return kImportExitDone;
-    case ImportAction::Version:
-      std::fprintf(out, "%s %s\n", kImportProgramName, TOVREL_VERSION);
-      return kImportExitDone;
-    case ImportAction::BadUsage:
-      std::fprintf(err, "%s: %s\n%s", kImportProgramName, command.problem.c_str(),
-                   ImportUsageText().c_str());
-      return kImportExitBadUsage;
-    case ImportAction::Run:
-      break;
+  ImportOptions textsOnly;
+  if (const std::optional<int> status =
+          AnswerCommandLine(ImportCommandLine(textsOnly), command.action, command.problem,
+                            TOVREL_VERSION, out, err)) {
+    return *status;
   }
   const ImportOptions& options = command.options;
   const std::string stationMap =
@@ -250,9 +242,8 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
   try {
     DecodedTable decoded = DecodeTableBytes(std::move(bytes), options.encoding);
     encodingNote = std::move(decoded.note);
-    table = ReadTable(decoded.text, options.separator.empty()
-                                        ? std::nullopt
-                                        : DelimiterNamed(options.separator));
+    table = ReadTable(decoded.text,
+                      options.separator.empty() ? std::nullopt : DelimiterNamed(options.separator));
   } catch (const TableError& error) {
     return RunError(err, options.table + ": " + error.what());
   } catch (const Interrupted&) {
@@ -305,8 +296,7 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
   ReportRepeats(err, outcome, options.repeats == RepeatedStations::kMean, stationMap);
   if (stopped(80)) return stop();
   if (!options.dem.empty()) {
-    const int terrainStatus =
-        ApplyTerrain(outcome, options, err, kTerrainWindowCells, watch.stop);
+    const int terrainStatus = ApplyTerrain(outcome, options, err, kTerrainWindowCells, watch.stop);
     if (terrainStatus != kImportExitDone) return terrainStatus;
   }
 
@@ -317,8 +307,7 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
     pointFile.emplace(options.pointFile);
     pointFile->Write(PointFileText(outcome));
   } catch (const FileError& error) {
-    return RunError(err, "cannot write " + options.pointFile + ": " +
-                             error.Cause());
+    return RunError(err, "cannot write " + options.pointFile + ": " + error.Cause());
   }
   std::optional<ReplacingFile> mapFile;
   if (!stationMap.empty()) {
@@ -335,8 +324,7 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
   try {
     pointFile->Commit();
   } catch (const FileError& error) {
-    return RunError(err, "cannot write " + options.pointFile + ": " +
-                             error.Cause());
+    return RunError(err, "cannot write " + options.pointFile + ": " + error.Cause());
   }
   Report(err,
          "wrote " + Plural(outcome.points.size(), "point", "points") + " to " + options.pointFile);
