@@ -15,6 +15,7 @@
 #include "console/point_file_messages.h"
 #include "density/density_run.h"
 #include "density/floating_point_error.h"
+#include "files/file_error.h"
 #include "points/decimal_separator.h"
 #include "store/sqlite_db.h"
 
@@ -69,11 +70,16 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     host.ReportError(*clash);
     return kExitBadUsage;
   }
-  if (!host.CheckCsvFile()) return kExitRunError;
+  try {
+    host.Csv().CheckFile();
+  } catch (const FileError& error) {
+    host.ReportError(error.what());
+    return kExitRunError;
+  }
   if (const std::optional<int> status = gis.CheckOutputs(err)) return *status;
   if (command.options.gis.WantsTable() && command.options.csvFile.empty()) {
     try {
-      host.WriteCsvToRowsFile(gis.RowsFolder());
+      host.Csv().WriteToRowsFile(gis.RowsFolder());
     } catch (const std::exception& error) {
       host.ReportError(error.what());
       return kExitRunError;
@@ -81,7 +87,7 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
   }
   if (!command.options.stationsFile.empty()) {
     try {
-      host.UseStations(ReadStationMap(command.options.stationsFile));
+      host.Csv().UseStations(ReadStationMap(command.options.stationsFile));
     } catch (const StationMapError& error) {
       host.ReportError(error.what());
       return kExitRunError;
@@ -97,7 +103,7 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     options.stopPass1 = &InterruptPending;
     RunDensity(host, db, options);
     if (!host.MessageShown()) host.FinishField();
-    host.CloseCsv();
+    host.Csv().Close();
   } catch (const RunStoppedInPass1&) {
     host.ReportError("stopped while reading the point file: nothing written, " +
                      command.options.resultFile + " and every other output left as they were");
@@ -106,7 +112,7 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     host.ReportError(error.what());
     return kExitBadUsage;
   } catch (const FieldStopped&) {
-    host.DiscardCsv();
+    host.Csv().Discard();
     const std::string csv = command.options.csvFile.empty() ? std::string()
                                                             : "the CSV " + command.options.csvFile +
                                                                   " not written (left as it was); ";
@@ -146,15 +152,16 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
 
   // The survey's figures (the station spacing above all) on a thread of their own, beside the
   // GIS outputs and the figures of d: the host's lines are all written, nothing changes them.
+  const RunFigures& figures = host.Figures();
   std::future<SurveySummary> survey =
-      std::async(std::launch::async, [&host] { return host.SurveyFigures(); });
+      std::async(std::launch::async, [&host] { return host.Figures().SurveyFigures(); });
   const int gisStatus =
-      gis.Finish([&host] { return host.CsvRows(); }, host.Interrupted(), err, &InterruptPending);
+      gis.Finish([&host] { return host.Csv().Rows(); }, host.Interrupted(), err, &InterruptPending);
   std::string summary =
-      SummaryLine(command.options.resultFile, host.LinesWritten(), host.DOfPassed(),
-                  host.Interrupted(), host.SeOfPassed(), host.UndefinedWritten(), nullptr,
+      SummaryLine(command.options.resultFile, figures.LinesWritten(), figures.DOfPassed(),
+                  host.Interrupted(), figures.SeOfPassed(), figures.UndefinedWritten(), nullptr,
                   command.options.rockLow, command.options.rockHigh);
-  summary += SurveyText(survey.get(), host.LinesWritten(), host.DOfPassed().size());
+  summary += SurveyText(survey.get(), figures.LinesWritten(), figures.DOfPassed().size());
   if (const std::optional<ResultField>& computed = host.DensityField()) {
     summary += FieldSummary(*computed, *field.radiusM);
   }
