@@ -14,9 +14,7 @@ Option QuietOption(bool& quiet) {
 
 OptionTable MakeTable(SweepOptions& options) {
   return {
-      {"--inner",
-       {},
-       "LIST",
+      {"--inner", {}, "LIST",
        "inner radii in metres, ascending, comma-separated (default: 1.5, 3, 6, 12 and 24\n"
        "times the survey's station spacing, to two digits); radii at most 20000000",
        [&options](std::string_view value) {
@@ -25,9 +23,7 @@ OptionTable MakeTable(SweepOptions& options) {
          if (problem.empty()) options.inner = std::move(radii);
          return problem;
        }},
-      {"--outer",
-       {},
-       "LIST",
+      {"--outer", {}, "LIST",
        "outer radii in metres, one for each inner radius and above it",
        [&options](std::string_view value) {
          std::vector<double> radii;
@@ -35,14 +31,10 @@ OptionTable MakeTable(SweepOptions& options) {
          if (problem.empty()) options.outer = std::move(radii);
          return problem;
        }},
-      {"--outer-ratio",
-       {},
-       "K",
+      {"--outer-ratio", {}, "K",
        "without --outer, each outer radius is K times its inner one (default 5)",
        [&options](std::string_view value) { return ParseOuterRatio(value, options.outerRatio); }},
-      {"--min",
-       {},
-       "N",
+      {"--min", {}, "N",
        "minimum count of points in the disk and in the ring (default 5)",
        [&options](std::string_view value) -> std::string {
          if (const auto count = ParseInteger(value)) {
@@ -51,9 +43,7 @@ OptionTable MakeTable(SweepOptions& options) {
          }
          return "--min takes a whole number, not '" + std::string(value) + "'";
        }},
-      {"--columns",
-       {},
-       "LETTERS",
+      {"--columns", {}, "LETTERS",
        "six column letters A-Z of x, y, point, nte, faa and pom (default ABCDEF)",
        [&options](std::string_view value) -> std::string {
          if (const auto columns = ParseColumnLetters(value)) {
@@ -63,9 +53,7 @@ OptionTable MakeTable(SweepOptions& options) {
          return "--columns takes six letters A to Z (x, y, point, nte, faa, pom), not '" +
                 std::string(value) + "'";
        }},
-      {"--decimal-separator",
-       {},
-       "C",
+      {"--decimal-separator", {}, "C",
        "decimal separator of the point file, '.' or ',' (default: that of the\n"
        "user's locale); the radii always take '.'",
        [&options](std::string_view value) {
@@ -73,9 +61,7 @@ OptionTable MakeTable(SweepOptions& options) {
          if (problem.empty()) options.decimalSeparator = value[0];
          return problem;
        }},
-      {"--undefined",
-       {},
-       "stop|skip",
+      {"--undefined", {}, "stop|skip",
        "a point whose d is undefined (a flat patch, where disk and ring have the\n"
        "same mean nte): 'skip' (default) counts it as not passed and goes on, as\n"
        "tovrel-density-cli --undefined skip does, and the sweep counts them per\n"
