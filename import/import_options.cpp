@@ -101,21 +101,20 @@ OptionTable ImportOptionTable(ImportOptions& o) {
                    "latitude in degrees (-90 to 90); with --x and --y only the latitude of "
                    "--gravity",
                    o.lat),
-      TextOption(
-          "--crs-to", "CRS",
-          std::string("the projected CRS of the point file: an EPSG code (EPSG:32734 or "
-                      "32734), 'utm' for the WGS 84 UTM zone of the survey's centre (the "
-                      "zone chosen is reported; refused when the survey's scale error "
-                      "there would exceed ") +
-              utmLimit +
-              "), 'tmerc' for a transverse Mercator on WGS 84 on the survey's own central "
-              "meridian and middle latitude in whole degrees, named as 'Transverse "
-              "Mercator 22°E 26°S, WGS 84' (refused beyond a scale error of " +
-              tmercLimit +
-              "), or a PROJ string such as \"+proj=tmerc +lon_0=22 +datum=WGS84 "
-              "+units=m\"; it must be projected, in metres (a geographic, geocentric, vertical or "
-              "compound CRS, or one in feet, is refused)",
-          o.crsTo),
+      TextOption("--crs-to", "CRS",
+                 std::string("the projected CRS of the point file: an EPSG code (EPSG:32734 or "
+                             "32734), 'utm' for the WGS 84 UTM zone of the survey's centre (the "
+                             "zone chosen is reported; refused when the survey's scale error "
+                             "there would exceed ") +
+                     utmLimit +
+                     "), 'tmerc' for a transverse Mercator on WGS 84 on the survey's own central "
+                     "meridian and middle latitude in whole degrees, named as 'Transverse "
+                     "Mercator 22°E 26°S, WGS 84' (refused beyond a scale error of " +
+                     tmercLimit +
+                     "), or a PROJ string such as \"+proj=tmerc +lon_0=22 +datum=WGS84 "
+                     "+units=m\"; it must be projected, in metres (a geographic, geocentric, vertical or "
+                     "compound CRS, or one in feet, is refused)",
+                 o.crsTo),
       TextOption("--crs-from", "CRS",
                  "the CRS of the coordinate columns, geographic or projected (default EPSG:4326, "
                  "WGS 84 longitude and latitude): an EPSG code, a PROJ string or WKT, never a "
@@ -212,11 +211,10 @@ OptionTable ImportOptionTable(ImportOptions& o) {
          if (o.missing.empty()) return "--missing needs at least one text";
          return {};
        }},
-      FlagOption(
-          "--keep-implausible",
-          std::string("keep the rows whose free-air anomaly lies more than ") + bound +
-              " mGal from zero (left out and reported otherwise; when more than 1 in 100 rows is, nothing is written)",
-          o.keepImplausible),
+      FlagOption("--keep-implausible",
+                 std::string("keep the rows whose free-air anomaly lies more than ") + bound +
+                     " mGal from zero (left out and reported otherwise; when more than 1 in 100 rows is, nothing is written)",
+                 o.keepImplausible),
       {"--repeats",
        {},
        "HOW",
