@@ -10,13 +10,6 @@
 
 namespace {
 
-CliCommand BadUsage(std::string problem) {
-  CliCommand command;
-  command.action = CliAction::BadUsage;
-  command.problem = std::move(problem);
-  return command;
-}
-
 // A value option whose text goes to the run as given, empty or not: the run's own checks and
 // conversions answer it, as they answer the window's fields.
 Option FieldOption(std::string name, std::string argument, std::string help, std::string& target) {
@@ -75,7 +68,9 @@ void AddGisOptions(OptionTable& table, GisOptions& gis) {
                              "cells more than 3 station spacings from a station with\n"
                              "a value are nodata",
                              gis.gridFile));
-  Option spacing{"--grid-spacing", {}, "M",
+  Option spacing{"--grid-spacing",
+                 {},
+                 "M",
                  "the grid's cell in metres (default: a round number not\n"
                  "above the station spacing, the median distance from a\n"
                  "station to its nearest)",
@@ -235,59 +230,45 @@ OptionTable CliOptionTable(CliOptions& o) {
   return table;
 }
 
+ProgramCommandLine CliCommandLine(CliOptions& options) {
+  ProgramCommandLine commandLine{
+      kCliProgramName,
+      "POINT_FILE RESULT_FILE",
+      2,
+      2,
+      "Estimates the reduction density d of a gravity survey point by point: for every point\n"
+      "of POINT_FILE it averages nte, faa and pom over the points of a disk (up to the inner\n"
+      "radius) and of a ring (beyond it, up to the outer radius), and writes the means, d and\n"
+      "the two counts to RESULT_FILE, one fixed-width line per point.\n",
+      CliOptionTable(options),
+      {[&options](const std::vector<std::string_view>& /*paths*/) {
+         return options.gis.gridSpacingM && options.gis.gridFile.empty()
+                    ? "--grid-spacing sets the cells of --grid and needs it"
+                    : std::string();
+       },
+       [&options](const std::vector<std::string_view>& /*paths*/) {
+         return !options.stationsFile.empty() && options.csvFile.empty() &&
+                        options.gis.gpkgFile.empty()
+                    ? "--stations names the stations of the CSV and needs --csv or --gpkg"
+                    : std::string();
+       }},
+      kOptionHelpNameWidth,
+      "Ctrl+C stops the run after the line of the point being handled.\n"
+      "Exit status: 0 done, 1 the run reported an error, 2 bad usage, 130 stopped by Ctrl+C.\n",
+      // Both operands are named when either is missing.
+      "POINT_FILE and RESULT_FILE are required"};
+  return commandLine;
+}
+
 CliCommand ParseCommandLine(const std::vector<std::string_view>& arguments) {
   CliCommand command;
-  const WalkedCommandLine walked = WalkCommandLine(CliOptionTable(command.options), arguments);
-  switch (walked.action) {
-    case WalkedCommandLine::Action::Help:
-      command.action = CliAction::Help;
-      return command;
-    case WalkedCommandLine::Action::Version:
-      command.action = CliAction::Version;
-      return command;
-    case WalkedCommandLine::Action::BadUsage:
-      return BadUsage(walked.problem);
-    case WalkedCommandLine::Action::Run:
-      break;
+  const WalkedCommandLine walked =
+      WalkProgramCommandLine(CliCommandLine(command.options), arguments);
+  command.action = walked.action;
+  command.problem = walked.problem;
+  if (walked.action == CliAction::Run) {
+    command.options.pointFile = walked.operands[0];
+    command.options.resultFile = walked.operands[1];
   }
-  const std::vector<std::string_view>& paths = walked.operands;
-  if (paths.size() != 2) {
-    return BadUsage(paths.size() < 2 ? "POINT_FILE and RESULT_FILE are required"
-                                     : "unexpected argument '" + std::string(paths[2]) + "'");
-  }
-  if (command.options.gis.gridSpacingM && command.options.gis.gridFile.empty()) {
-    return BadUsage("--grid-spacing sets the cells of --grid and needs it");
-  }
-  if (!command.options.stationsFile.empty() && command.options.csvFile.empty() &&
-      command.options.gis.gpkgFile.empty()) {
-    return BadUsage("--stations names the stations of the CSV and needs --csv or --gpkg");
-  }
-  command.options.pointFile = paths[0];
-  command.options.resultFile = paths[1];
-  command.action = CliAction::Run;
   return command;
-}
-
-std::string UsageText() {
-  CliOptions options;
-  return std::string("Usage: ") + kCliProgramName + " POINT_FILE RESULT_FILE " +
-         OptionSynopsis(CliOptionTable(options)) + "\nTry '" + kCliProgramName +
-         " --help' for more information.\n";
-}
-
-std::string HelpText() {
-  CliOptions options;
-  return std::string("Usage: ") + kCliProgramName +
-         " POINT_FILE RESULT_FILE [options]\n"
-         "\n"
-         "Estimates the reduction density d of a gravity survey point by point: for every point\n"
-         "of POINT_FILE it averages nte, faa and pom over the points of a disk (up to the inner\n"
-         "radius) and of a ring (beyond it, up to the outer radius), and writes the means, d and\n"
-         "the two counts to RESULT_FILE, one fixed-width line per point.\n"
-         "\n"
-         "Options:\n" +
-         OptionHelpText(CliOptionTable(options)) +
-         "\n"
-         "Ctrl+C stops the run after the line of the point being handled.\n"
-         "Exit status: 0 done, 1 the run reported an error, 2 bad usage, 130 stopped by Ctrl+C.\n";
 }

@@ -10,6 +10,7 @@
 #include "console/program_names.h"
 #include "density/run_options.h"
 #include "options/option_table.h"
+#include "options/program_command_line.h"
 #include "points/point_record.h"
 #include "results/field_columns.h"
 
@@ -40,7 +41,8 @@ struct CliOptions {
   double rockHigh = kRockDensityHigh;
 };
 
-enum class CliAction { Run, Help, Version, BadUsage };
+// The walk's outcome: to run, to help, to say the version or bad usage.
+using CliAction = WalkedCommandLine::Action;
 
 struct CliCommand {
   CliAction action = CliAction::BadUsage;
@@ -52,10 +54,10 @@ struct CliCommand {
 // command line's walk and the option section of --help both come from it.
 OptionTable CliOptionTable(CliOptions& options);
 
-// `arguments` without the program name, walked as WalkCommandLine walks them over CliOptionTable;
-// the two paths are the operands.
-CliCommand ParseCommandLine(const std::vector<std::string_view>& arguments);
+// The companion's command line: its two operands, CliOptionTable, the rules between its options
+// and the texts of its usage and --help. `options` must outlive it.
+ProgramCommandLine CliCommandLine(CliOptions& options);
 
-// The short usage text of bad usage, and the longer one of --help.
-std::string UsageText();
-std::string HelpText();
+// `arguments` without the program name, walked as WalkProgramCommandLine walks them over
+// CliCommandLine; the two paths are the operands.
+CliCommand ParseCommandLine(const std::vector<std::string_view>& arguments);

@@ -7,14 +7,15 @@
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
 #include "cli/companion_files.h"
-#include "console/interrupt.h"
-#include "cli/gis_export.h"
 #include "cli/field_settings.h"
-#include "console/point_file_messages.h"
+#include "cli/gis_export.h"
 #include "cli/run_summary.h"
 #include "cli/station_map.h"
+#include "console/interrupt.h"
+#include "console/point_file_messages.h"
 #include "density/density_run.h"
 #include "density/floating_point_error.h"
+#include "files/file_error.h"
 #include "points/decimal_separator.h"
 #include "store/sqlite_db.h"
 
@@ -33,26 +34,19 @@ std::string UndefinedPointMessage(const PointEstimateError& error) {
 int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
            bool errIsTerminal) {
   const CliCommand command = ParseCommandLine(arguments);
-  switch (command.action) {
-    case CliAction::Help:
-      std::fputs(HelpText().c_str(), out);
-      return kExitDone;
-    case CliAction::Version:
-      std::fprintf(out, "%s %s\n", kCliProgramName, TOVREL_VERSION);
-      return kExitDone;
-    case CliAction::BadUsage:
-      std::fprintf(err, "%s: %s\n%s", kCliProgramName, command.problem.c_str(),
-                   UsageText().c_str());
-      return kExitBadUsage;
-    case CliAction::Run:
-      break;
+  CliOptions textsOnly;
+  const ProgramCommandLine commandLine = CliCommandLine(textsOnly);
+  if (const std::optional<int> status = AnswerCommandLine(
+          commandLine, command.action, command.problem, TOVREL_VERSION, out, err)) {
+    return *status;
   }
 
   CliFieldSettings field;
   const char separator = command.options.decimalSeparator.value_or(UserDecimalSeparator());
   if (const std::optional<std::string> problem =
           CheckFieldSettings(command.options, separator, field)) {
-    std::fprintf(err, "%s: %s\n%s", kCliProgramName, problem->c_str(), UsageText().c_str());
+    std::fprintf(err, "%s: %s\n%s", kCliProgramName, problem->c_str(),
+                 ProgramUsageText(commandLine).c_str());
     return kExitBadUsage;
   }
 
@@ -76,11 +70,16 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     host.ReportError(*clash);
     return kExitBadUsage;
   }
-  if (!host.CheckCsvFile()) return kExitRunError;
+  try {
+    host.Csv().CheckFile();
+  } catch (const FileError& error) {
+    host.ReportError(error.what());
+    return kExitRunError;
+  }
   if (const std::optional<int> status = gis.CheckOutputs(err)) return *status;
   if (command.options.gis.WantsTable() && command.options.csvFile.empty()) {
     try {
-      host.WriteCsvToRowsFile(gis.RowsFolder());
+      host.Csv().WriteToRowsFile(gis.RowsFolder());
     } catch (const std::exception& error) {
       host.ReportError(error.what());
       return kExitRunError;
@@ -88,7 +87,7 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
   }
   if (!command.options.stationsFile.empty()) {
     try {
-      host.UseStations(ReadStationMap(command.options.stationsFile));
+      host.Csv().UseStations(ReadStationMap(command.options.stationsFile));
     } catch (const StationMapError& error) {
       host.ReportError(error.what());
       return kExitRunError;
@@ -104,7 +103,7 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     options.stopPass1 = &InterruptPending;
     RunDensity(host, db, options);
     if (!host.MessageShown()) host.FinishField();
-    host.CloseCsv();
+    host.Csv().Close();
   } catch (const RunStoppedInPass1&) {
     host.ReportError("stopped while reading the point file: nothing written, " +
                      command.options.resultFile + " and every other output left as they were");
@@ -113,11 +112,10 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     host.ReportError(error.what());
     return kExitBadUsage;
   } catch (const FieldStopped&) {
-    host.DiscardCsv();
-    const std::string csv = command.options.csvFile.empty()
-                                ? std::string()
-                                : "the CSV " + command.options.csvFile +
-                                      " not written (left as it was); ";
+    host.Csv().Discard();
+    const std::string csv = command.options.csvFile.empty() ? std::string()
+                                                            : "the CSV " + command.options.csvFile +
+                                                                  " not written (left as it was); ";
     host.ReportError("stopped while computing the density field: " + command.options.resultFile +
                      " holds every point's line; " + csv + "no GeoPackage or grid written");
     return kExitInterrupted;
@@ -154,15 +152,16 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
 
   // The survey's figures (the station spacing above all) on a thread of their own, beside the
   // GIS outputs and the figures of d: the host's lines are all written, nothing changes them.
+  const RunFigures& figures = host.Figures();
   std::future<SurveySummary> survey =
-      std::async(std::launch::async, [&host] { return host.SurveyFigures(); });
+      std::async(std::launch::async, [&host] { return host.Figures().SurveyFigures(); });
   const int gisStatus =
-      gis.Finish([&host] { return host.CsvRows(); }, host.Interrupted(), err, &InterruptPending);
+      gis.Finish([&host] { return host.Csv().Rows(); }, host.Interrupted(), err, &InterruptPending);
   std::string summary =
-      SummaryLine(command.options.resultFile, host.LinesWritten(), host.DOfPassed(),
-                  host.Interrupted(), host.SeOfPassed(), host.UndefinedWritten(), nullptr,
+      SummaryLine(command.options.resultFile, figures.LinesWritten(), figures.DOfPassed(),
+                  host.Interrupted(), figures.SeOfPassed(), figures.UndefinedWritten(), nullptr,
                   command.options.rockLow, command.options.rockHigh);
-  summary += SurveyText(survey.get(), host.LinesWritten(), host.DOfPassed().size());
+  summary += SurveyText(survey.get(), figures.LinesWritten(), figures.DOfPassed().size());
   if (const std::optional<ResultField>& computed = host.DensityField()) {
     summary += FieldSummary(*computed, *field.radiusM);
   }

@@ -14,6 +14,8 @@ struct CliFieldSettings {
 
 // The settings of `options`, or the problem with them as the text of bad usage, naming the option
 // and its value: a field radius that is not a number above 0 (finite), a reference density that is
-// not a finite number, or a reference density without a field radius.
+// not a finite number, or a reference density without a field radius. A value that would be taken
+// with the other decimal mark says which separator the run reads: "... not '5000.5' (the decimal
+// separator here is ',')".
 std::optional<std::string> CheckFieldSettings(const CliOptions& options, char decimalSeparator,
                                               CliFieldSettings& settings);

@@ -11,13 +11,6 @@
 
 namespace {
 
-ImportCommand BadUsage(std::string problem) {
-  ImportCommand command;
-  command.action = ImportAction::BadUsage;
-  command.problem = std::move(problem);
-  return command;
-}
-
 // What is wrong with the combination of options; empty when they go together.
 std::string CombinationProblem(const ImportOptions& o) {
   const bool projected = !o.x.empty() || !o.y.empty();
@@ -246,30 +239,14 @@ OptionTable ImportOptionTable(ImportOptions& o) {
 
 ImportCommand ParseImportCommandLine(const std::vector<std::string_view>& arguments) {
   ImportCommand command;
-  const OptionTable table = ImportOptionTable(command.options);
-  const WalkedCommandLine walked = WalkCommandLine(table, arguments);
-  switch (walked.action) {
-    case WalkedCommandLine::Action::Help:
-      command.action = ImportAction::Help;
-      return command;
-    case WalkedCommandLine::Action::Version:
-      command.action = ImportAction::Version;
-      return command;
-    case WalkedCommandLine::Action::BadUsage:
-      return BadUsage(walked.problem);
-    case WalkedCommandLine::Action::Run:
-      break;
+  const WalkedCommandLine walked =
+      WalkProgramCommandLine(ImportCommandLine(command.options), arguments);
+  command.action = walked.action;
+  command.problem = walked.problem;
+  if (walked.action == ImportAction::Run) {
+    command.options.table = walked.operands[0];
+    command.options.pointFile = walked.operands[1];
   }
-  const std::vector<std::string_view>& paths = walked.operands;
-  if (paths.size() != 2) {
-    return BadUsage(paths.size() < 2 ? "TABLE and POINT_FILE are required"
-                                     : "unexpected argument '" + std::string(paths[2]) + "'");
-  }
-  command.options.table = paths[0];
-  command.options.pointFile = paths[1];
-  std::string problem = CombinationProblem(command.options);
-  if (!problem.empty()) return BadUsage(std::move(problem));
-  command.action = ImportAction::Run;
   return command;
 }
 
@@ -279,69 +256,71 @@ std::string DefaultStationMapName(std::string_view pointFile) {
   return path.string() + "_stations.csv";
 }
 
-std::string ImportUsageText() {
-  return std::string("Usage: ") + kImportProgramName +
-         " TABLE POINT_FILE (--x COL --y COL | --lon COL --lat COL --crs-to CRS)"
-         " (--faa COL | --gravity COL --height COL) [--nte COL] [--pom COL]"
-         " [--station COL | --point COL] [options]\n"
-         "Try '" +
-         kImportProgramName + " --help' for more information.\n";
-}
-
-std::string ImportHelpText() {
-  ImportOptions ignored;
+ProgramCommandLine ImportCommandLine(ImportOptions& options) {
   char bound[32];
   std::snprintf(bound, sizeof bound, "%g", kPlausibleFaaMgal);
   const auto paragraph = [](std::string_view text) { return Wrapped(text, kHelpWidth) + "\n"; };
-  return std::string("Usage: ") + kImportProgramName + " TABLE POINT_FILE [options]\n\n" +
-         paragraph(
-             "Turns a table of gravity stations into the point file of tovrel-density and "
-             "tovrel-density-cli: a header line 'x y point nte faa pom', then one line per "
-             "station with x and y in metres, the point number, nte, faa and pom, "
-             "blank-separated with '.' decimals and as many digits as each number needs to be "
-             "read back exactly.") +
-         "\n" +
-         paragraph(
-             "TABLE is CSV (comma, semicolon or tab, as its header line shows; RFC 4180 quoting; "
-             "UTF-8, a byte order mark allowed, or Windows-1252, see --encoding) or a table of "
-             "blank-separated columns, with a header row. COL is a column's name in the header (any case; two columns whose "
-             "names differ only in case are refused as ambiguous) or its number, counting from "
-             "1. A number in the table is read strictly: an optional sign, digits with at most "
-             "one decimal mark, an optional exponent with digits, and nothing else in the field but "
-             "spaces and tabs around it, which are not part of the number (' 5' and '5 ' are 5; "
-             "'.', '-.', '1e', 'inf', 'nan', '1 000' are not numbers). Every row has as many "
-             "fields as the header.") +
-         "\nOptions:\n" + OptionHelpText(ImportOptionTable(ignored)) + "\n" +
-         paragraph(
-             "A row is left out, and reported with its line, when a chosen field is missing "
-             "(empty or one of --missing), is not a number, is not an integer (--point), has a "
-             "longitude outside -180 to 180 or a latitude outside -90 to 90, lies outside the "
-             "projection, is malformed (more or fewer fields than the header, as an unquoted "
-             "decimal comma in a comma-separated table makes, text after a closing quote, a quote "
-             "inside an unquoted field), or has a free-air anomaly more than " +
-             std::string(bound) +
-             " mGal from zero: Earth's free-air anomalies stay within a few hundred mGal, so "
-             "such a value comes from longitude and latitude swapped, heights in feet, gravity "
-             "in another unit than mGal, or a placeholder such as -9999 read as a value (unless "
-             "--keep-implausible).") +
-         "\n" +
-         paragraph(
-             "Standard error reports the rows read, the encoding when the table is not UTF-8, "
-             "the UTM zone chosen or the transverse Mercator made with its largest scale error, "
-             "the rows left out with the first reasons, the stations that share x and y, the "
-             "first groups with their lines (the density run keeps only the first of each x and "
-             "y in the disks and rings; each still gets its result line; the station map lists "
-             "them all), with --dem the DEM, the terrain effect's time, nte against the slab, the "
-             "station heights against the DEM and the stations with sea within the radius, then "
-             "the files written, the CRS written beside the point file, and the station spacing "
-             "(the median distance to the nearest station), from which tovrel-density-sweep "
-             "takes its radii. The point file and the station map are both written or "
-             "neither.") +
-         "\n" +
-         paragraph(
-             "Exit status: 0 done, 1 an error (unreadable table, no usable row, a file that "
-             "cannot be written, a DEM that cannot be used), 2 bad usage (an unknown option or "
-             "column, an ambiguous column, a CRS that PROJ does not know or that does not fit, a "
-             "survey too wide for 'utm' or 'tmerc', an output that names the table or another "
-             "output), 130 stopped by Ctrl+C (nothing written).");
+  ProgramCommandLine commandLine{
+      kImportProgramName,
+      "TABLE POINT_FILE",
+      2,
+      2,
+      paragraph("Turns a table of gravity stations into the point file of tovrel-density and "
+                "tovrel-density-cli: a header line 'x y point nte faa pom', then one line per "
+                "station with x and y in metres, the point number, nte, faa and pom, "
+                "blank-separated with '.' decimals and as many digits as each number needs to be "
+                "read back exactly.") +
+          "\n" +
+          paragraph(
+              "TABLE is CSV (comma, semicolon or tab, as its header line shows; RFC 4180 quoting; "
+              "UTF-8, a byte order mark allowed, or Windows-1252, see --encoding) or a table of "
+              "blank-separated columns, with a header row. COL is a column's name in the header (any case; two columns whose "
+              "names differ only in case are refused as ambiguous) or its number, counting from "
+              "1. A number in the table is read strictly: an optional sign, digits with at most "
+              "one decimal mark, an optional exponent with digits, and nothing else in the field but "
+              "spaces and tabs around it, which are not part of the number (' 5' and '5 ' are 5; "
+              "'.', '-.', '1e', 'inf', 'nan', '1 000' are not numbers). Every row has as many "
+              "fields as the header."),
+      ImportOptionTable(options),
+      {[&options](const std::vector<std::string_view>& /*paths*/) {
+        return CombinationProblem(options);
+      }},
+      kOptionHelpNameWidth,
+      paragraph(
+          "A row is left out, and reported with its line, when a chosen field is missing "
+          "(empty or one of --missing), is not a number, is not an integer (--point), has a "
+          "longitude outside -180 to 180 or a latitude outside -90 to 90, lies outside the "
+          "projection, is malformed (more or fewer fields than the header, as an unquoted "
+          "decimal comma in a comma-separated table makes, text after a closing quote, a quote "
+          "inside an unquoted field), or has a free-air anomaly more than " +
+          std::string(bound) +
+          " mGal from zero: Earth's free-air anomalies stay within a few hundred mGal, so "
+          "such a value comes from longitude and latitude swapped, heights in feet, gravity "
+          "in another unit than mGal, or a placeholder such as -9999 read as a value (unless "
+          "--keep-implausible).") +
+          "\n" +
+          paragraph(
+              "Standard error reports the rows read, the encoding when the table is not UTF-8, "
+              "the UTM zone chosen or the transverse Mercator made with its largest scale error, "
+              "the rows left out with the first reasons, the stations that share x and y, the "
+              "first groups with their lines (the density run keeps only the first of each x and "
+              "y in the disks and rings; each still gets its result line; the station map lists "
+              "them all), with --dem the DEM, the terrain effect's time, nte against the slab, the "
+              "station heights against the DEM and the stations with sea within the radius, then "
+              "the files written, the CRS written beside the point file, and the station spacing "
+              "(the median distance to the nearest station), from which tovrel-density-sweep "
+              "takes its radii. The point file and the station map are both written or "
+              "neither.") +
+          "\n" +
+          paragraph(
+              "Exit status: 0 done, 1 an error (unreadable table, no usable row, a file that "
+              "cannot be written, a DEM that cannot be used), 2 bad usage (an unknown option or "
+              "column, an ambiguous column, a CRS that PROJ does not know or that does not fit, a "
+              "survey too wide for 'utm' or 'tmerc', an output that names the table or another "
+              "output), 130 stopped by Ctrl+C (nothing written)."),
+      // Both operands are named when either is missing.
+      "TABLE and POINT_FILE are required",
+      "(--x COL --y COL | --lon COL --lat COL --crs-to CRS) (--faa COL | --gravity COL --height "
+      "COL) [--nte COL] [--pom COL] [--station COL | --point COL] [options]"};
+  return commandLine;
 }

@@ -6,6 +6,7 @@
 
 #include "console/program_names.h"
 #include "options/option_table.h"
+#include "options/program_command_line.h"
 
 // The command line of tovrel-density-import. A column is named by its header (any case) or by
 // its 1-based number; an empty text means the option was not given.
@@ -39,7 +40,7 @@ struct ImportOptions {
   std::string stationsOut;
   std::string encoding;  // of the table: "utf-8" or "windows-1252" (table_encoding.h); empty: told
                          // from its bytes
-  char decimalSeparator = '.';       // of the table's numbers: '.' or ','
+  char decimalSeparator = '.';  // of the table's numbers: '.' or ','
   std::string separator;  // of the table's fields: comma, semicolon, tab or blank; empty to detect
   std::vector<std::string> missing;  // texts that stand for a missing value, besides the empty one
   bool keepImplausible = false;
@@ -66,7 +67,8 @@ inline constexpr char kUtmCrsTo[] = "utm";
 // is read.
 inline constexpr double kPlausibleFaaMgal = 1000;
 
-enum class ImportAction { Run, Help, Version, BadUsage };
+// The walk's outcome: to run, to help, to say the version or bad usage.
+using ImportAction = WalkedCommandLine::Action;
 
 struct ImportCommand {
   ImportAction action = ImportAction::BadUsage;
@@ -77,13 +79,15 @@ struct ImportCommand {
 // The importer's options, one row each, writing into `options`.
 OptionTable ImportOptionTable(ImportOptions& options);
 
-// `arguments` without the program name, walked by options/option_table.h. Checks which options
-// go together; the columns themselves are checked against the table's header.
+// The importer's command line: its two operands, ImportOptionTable, which options go together
+// and the texts of its usage and --help. `options` must outlive it.
+ProgramCommandLine ImportCommandLine(ImportOptions& options);
+
+// `arguments` without the program name, walked as WalkProgramCommandLine walks them over
+// ImportCommandLine. Checks which options go together; the columns themselves are checked against
+// the table's header.
 ImportCommand ParseImportCommandLine(const std::vector<std::string_view>& arguments);
 
 // The station map's name when --stations-out is not given: the point file's name with its
 // extension (if any) replaced by "_stations.csv".
 std::string DefaultStationMapName(std::string_view pointFile);
-
-std::string ImportUsageText();
-std::string ImportHelpText();

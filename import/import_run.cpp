@@ -149,8 +149,41 @@ std::string LineList(const std::vector<std::size_t>& lines) {
   return list;
 }
 
-void ReportRepeats(std::FILE* err, const ImportOutcome& outcome, bool averaged,
-                   const std::string& stationMap) {
+// Whether `table` has a column that none of the options chose, which --station could name.
+bool HasUnchosenColumn(const Table& table, const ImportOptions& options) {
+  std::vector<bool> chosen(table.header.size(), false);
+  for (const std::string* selector :
+       {&options.x, &options.y, &options.lon, &options.lat, &options.height, &options.gravity,
+        &options.faa, &options.nte, &options.pom, &options.point}) {
+    if (selector->empty()) continue;
+    // Every chosen column was found when the rows were read.
+    const std::size_t column = FindColumn(table.header, "", *selector);
+    if (column < chosen.size()) chosen[column] = true;
+  }
+  return std::find(chosen.begin(), chosen.end(), false) != chosen.end();
+}
+
+// Where the report sends the reader for every group when it shows only the first: the station
+// map when there is one; --station when the table has a column it could name; --dem, which writes
+// the map also without names, when it goes with the options; nothing when no option would help.
+std::string WhereAllGroupsAre(const Table& table, const ImportOptions& options,
+                              const std::string& stationMap) {
+  if (!stationMap.empty()) {
+    return options.repeats == RepeatedStations::kMean
+               ? "; the station map gives the readings of each point"
+               : "; the station map lists them all (column same_xy_as)";
+  }
+  if (HasUnchosenColumn(table, options)) return "; --station writes them all to a station map";
+  if (!options.height.empty() && options.nte.empty()) {
+    return "; --dem, with the terrain effect from a DEM, also writes a station map that lists them "
+           "all (column same_xy_as)";
+  }
+  return {};
+}
+
+void ReportRepeats(std::FILE* err, const ImportOutcome& outcome, const Table& table,
+                   const ImportOptions& options, const std::string& stationMap) {
+  const bool averaged = options.repeats == RepeatedStations::kMean;
   if (outcome.repeats.empty()) return;
   const std::size_t groups = outcome.repeats.size();
   if (averaged) {
@@ -177,12 +210,9 @@ void ReportRepeats(std::FILE* err, const ImportOutcome& outcome, bool averaged,
                                          [](const RepeatGroup& p, const RepeatGroup& q) {
                                            return p.faaSpreadMgal < q.faaSpreadMgal;
                                          });
-    const std::string where = stationMap.empty() ? "--station writes them all to a station map"
-                              : averaged ? "the station map gives the readings of each point"
-                                         : "the station map lists them all (column same_xy_as)";
     Report(err, "and " + std::to_string(groups - kShownGroups) + " more; the largest spread is " +
                     Figure(widest->faaSpreadMgal) + " mGal (lines " + LineList(widest->lines) +
-                    "); " + where);
+                    ")" + WhereAllGroupsAre(table, options, stationMap));
   }
 }
 
@@ -203,19 +233,11 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
     return kImportExitStopped;
   };
   const ImportCommand command = ParseImportCommandLine(arguments);
-  switch (command.action) {
-    case ImportAction::Help:
-      std::fputs(ImportHelpText().c_str(), out);
-      return kImportExitDone;
-    case ImportAction::Version:
-      std::fprintf(out, "%s %s\n", kImportProgramName, TOVREL_VERSION);
-      return kImportExitDone;
-    case ImportAction::BadUsage:
-      std::fprintf(err, "%s: %s\n%s", kImportProgramName, command.problem.c_str(),
-                   ImportUsageText().c_str());
-      return kImportExitBadUsage;
-    case ImportAction::Run:
-      break;
+  ImportOptions textsOnly;
+  if (const std::optional<int> status =
+          AnswerCommandLine(ImportCommandLine(textsOnly), command.action, command.problem,
+                            TOVREL_VERSION, out, err)) {
+    return *status;
   }
   const ImportOptions& options = command.options;
   const std::string stationMap =
@@ -250,9 +272,8 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
   try {
     DecodedTable decoded = DecodeTableBytes(std::move(bytes), options.encoding);
     encodingNote = std::move(decoded.note);
-    table = ReadTable(decoded.text, options.separator.empty()
-                                        ? std::nullopt
-                                        : DelimiterNamed(options.separator));
+    table = ReadTable(decoded.text,
+                      options.separator.empty() ? std::nullopt : DelimiterNamed(options.separator));
   } catch (const TableError& error) {
     return RunError(err, options.table + ": " + error.what());
   } catch (const Interrupted&) {
@@ -302,11 +323,10 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
                     " mGal from 0 (--keep-implausible): lines " +
                     LineList(outcome.keptImplausible));
   }
-  ReportRepeats(err, outcome, options.repeats == RepeatedStations::kMean, stationMap);
+  ReportRepeats(err, outcome, table, options, stationMap);
   if (stopped(80)) return stop();
   if (!options.dem.empty()) {
-    const int terrainStatus =
-        ApplyTerrain(outcome, options, err, kTerrainWindowCells, watch.stop);
+    const int terrainStatus = ApplyTerrain(outcome, options, err, kTerrainWindowCells, watch.stop);
     if (terrainStatus != kImportExitDone) return terrainStatus;
   }
 
@@ -317,8 +337,7 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
     pointFile.emplace(options.pointFile);
     pointFile->Write(PointFileText(outcome));
   } catch (const FileError& error) {
-    return RunError(err, "cannot write " + options.pointFile + ": " +
-                             error.Cause());
+    return RunError(err, "cannot write " + options.pointFile + ": " + error.Cause());
   }
   std::optional<ReplacingFile> mapFile;
   if (!stationMap.empty()) {
@@ -335,8 +354,7 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
   try {
     pointFile->Commit();
   } catch (const FileError& error) {
-    return RunError(err, "cannot write " + options.pointFile + ": " +
-                             error.Cause());
+    return RunError(err, "cannot write " + options.pointFile + ": " + error.Cause());
   }
   Report(err,
          "wrote " + Plural(outcome.points.size(), "point", "points") + " to " + options.pointFile);

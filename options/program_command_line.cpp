@@ -3,8 +3,9 @@
 std::string ProgramUsageText(const ProgramCommandLine& commandLine) {
   std::string usage = "Usage: " + commandLine.program + " ";
   if (!commandLine.operands.empty()) usage += commandLine.operands + " ";
-  return usage + OptionSynopsis(commandLine.options) + "\nTry '" + commandLine.program +
-         " --help' for more information.\n";
+  usage +=
+      commandLine.synopsis.empty() ? OptionSynopsis(commandLine.options) : commandLine.synopsis;
+  return usage + "\nTry '" + commandLine.program + " --help' for more information.\n";
 }
 
 std::string ProgramHelpText(const ProgramCommandLine& commandLine) {
@@ -27,7 +28,8 @@ WalkedCommandLine WalkProgramCommandLine(const ProgramCommandLine& commandLine,
     return walked;
   };
   if (walked.operands.size() < commandLine.leastOperands) {
-    return badUsage("missing operand: " + commandLine.operands);
+    return badUsage(commandLine.missingOperands.empty() ? "missing operand: " + commandLine.operands
+                                                        : commandLine.missingOperands);
   }
   if (walked.operands.size() > commandLine.mostOperands) {
     return badUsage("unexpected argument '" +
@@ -40,13 +42,10 @@ WalkedCommandLine WalkProgramCommandLine(const ProgramCommandLine& commandLine,
   return walked;
 }
 
-std::optional<int> TakeCommandLine(const ProgramCommandLine& commandLine, int argc, char** argv,
-                                   std::string_view version,
-                                   std::vector<std::string_view>& operands, std::FILE* out,
-                                   std::FILE* err) {
-  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const WalkedCommandLine walked = WalkProgramCommandLine(commandLine, arguments);
-  switch (walked.action) {
+std::optional<int> AnswerCommandLine(const ProgramCommandLine& commandLine,
+                                     WalkedCommandLine::Action action, std::string_view problem,
+                                     std::string_view version, std::FILE* out, std::FILE* err) {
+  switch (action) {
     case WalkedCommandLine::Action::Help:
       std::fputs(ProgramHelpText(commandLine).c_str(), out);
       return 0;
@@ -55,11 +54,25 @@ std::optional<int> TakeCommandLine(const ProgramCommandLine& commandLine, int ar
                    version.data());
       return 0;
     case WalkedCommandLine::Action::BadUsage:
-      std::fprintf(err, "%s: %s\n%s", commandLine.program.c_str(), walked.problem.c_str(),
+      std::fprintf(err, "%s: %.*s\n%s", commandLine.program.c_str(),
+                   static_cast<int>(problem.size()), problem.data(),
                    ProgramUsageText(commandLine).c_str());
       return 2;
     case WalkedCommandLine::Action::Run:
       break;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> TakeCommandLine(const ProgramCommandLine& commandLine, int argc, char** argv,
+                                   std::string_view version,
+                                   std::vector<std::string_view>& operands, std::FILE* out,
+                                   std::FILE* err) {
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const WalkedCommandLine walked = WalkProgramCommandLine(commandLine, arguments);
+  if (std::optional<int> status =
+          AnswerCommandLine(commandLine, walked.action, walked.problem, version, out, err)) {
+    return status;
   }
   operands = walked.operands;
   return std::nullopt;

@@ -25,6 +25,10 @@ struct ProgramCommandLine {
   std::vector<std::function<std::string(const std::vector<std::string_view>& operands)>> rules;
   std::size_t helpNameWidth = kOptionHelpNameWidth;  // the column of the option names in --help
   std::string epilogue = {};  // --help's text after the options, each line ending in '\n'
+  // The problem of too few operands; "missing operand: OPERANDS" when empty.
+  std::string missingOperands = {};
+  // The usage line's part after the operands; the table's OptionSynopsis when empty.
+  std::string synopsis = {};
 };
 
 // "Usage: PROGRAM OPERANDS [--a] [--b X]\nTry 'PROGRAM --help' for more information.\n"
@@ -38,6 +42,13 @@ std::string ProgramHelpText(const ProgramCommandLine& commandLine);
 // "unexpected argument '...'") and the rules, each a bad usage.
 WalkedCommandLine WalkProgramCommandLine(const ProgramCommandLine& commandLine,
                                          const std::vector<std::string_view>& arguments);
+
+// Answers a walk that is not to run: prints the help or "PROGRAM VERSION" on `out`, or the problem
+// ("PROGRAM: problem") and the usage on `err`, and returns the exit status to end with (0, or 2 for
+// bad usage); nothing when the program is to run.
+std::optional<int> AnswerCommandLine(const ProgramCommandLine& commandLine,
+                                     WalkedCommandLine::Action action, std::string_view problem,
+                                     std::string_view version, std::FILE* out, std::FILE* err);
 
 // The walk of `argv` (its first entry the program's path) for a program whose only actions are
 // to run, to help and to say its version: prints the help or "PROGRAM VERSION" on `out`, or the

@@ -87,69 +87,53 @@ OptionTable MakeTable(SweepOptions& options) {
 
 }  // namespace
 
+ProgramCommandLine SweepCommandLine(SweepOptions& options) {
+  ProgramCommandLine commandLine{
+      kSweepProgramName,
+      "POINT_FILE",
+      1,
+      1,
+      "Estimates the reduction density d of every point of POINT_FILE for several pairs of\n"
+      "inner and outer radius, each exactly as tovrel-density-cli would at those radii,\n"
+      "reading and indexing the survey once. For each pair it prints the figures of d of\n"
+      "the trusted points (median, quartiles, weighted median and its standard error), and\n"
+      "beside them the Parasnis density of the whole survey; it suggests the pair (and\n"
+      "the field radius) of the smallest radii whose density field leaves a\n"
+      "relief-correlated roughness in the Bouguer anomaly within one standard error of\n"
+      "the least, says why, and prints the companion's command line for it.\n",
+      MakeTable(options),
+      {[&options](const std::vector<std::string_view>& /*paths*/) {
+         return options.outer && !options.inner ? "--outer needs --inner" : std::string();
+       },
+       [&options](const std::vector<std::string_view>& /*paths*/) {
+         if (!options.inner) return std::string();
+         std::vector<RadiusPair> pairs;
+         return MakeRadiusPairs(*options.inner, options.outer, options.outerRatio, pairs);
+       }},
+      kOptionHelpNameWidth,
+      "Ctrl+C stops the sweep.\n"
+      "Exit status: 0 done, 1 the sweep reported an error, 2 bad usage, 130 stopped by "
+      "Ctrl+C.\n",
+      "POINT_FILE is required"};
+  return commandLine;
+}
+
 SweepCommand ParseSweepCommandLine(const std::vector<std::string_view>& arguments) {
   SweepCommand command;
-  const OptionTable table = MakeTable(command.options);
-  const WalkedCommandLine walked = WalkCommandLine(table, arguments);
-  switch (walked.action) {
-    case WalkedCommandLine::Action::Help:
-      command.action = SweepCommand::Action::Help;
-      return command;
-    case WalkedCommandLine::Action::Version:
-      command.action = SweepCommand::Action::Version;
-      return command;
-    case WalkedCommandLine::Action::BadUsage:
-      command.problem = walked.problem;
-      return command;
-    case WalkedCommandLine::Action::Run:
-      break;
-  }
-  if (walked.operands.size() != 1) {
-    command.problem = walked.operands.empty()
-                          ? "POINT_FILE is required"
-                          : "unexpected argument '" + std::string(walked.operands[1]) + "'";
-    return command;
-  }
-  if (command.options.outer && !command.options.inner) {
-    command.problem = "--outer needs --inner";
-    return command;
-  }
-  if (command.options.inner) {
-    std::vector<RadiusPair> pairs;
-    command.problem = MakeRadiusPairs(*command.options.inner, command.options.outer,
-                                      command.options.outerRatio, pairs);
-    if (!command.problem.empty()) return command;
-  }
-  command.options.pointFile = walked.operands[0];
-  command.action = SweepCommand::Action::Run;
+  const WalkedCommandLine walked =
+      WalkProgramCommandLine(SweepCommandLine(command.options), arguments);
+  command.action = walked.action;
+  command.problem = walked.problem;
+  if (walked.action == SweepCommand::Action::Run) command.options.pointFile = walked.operands[0];
   return command;
 }
 
 std::string SweepUsageText() {
   SweepOptions options;
-  return std::string("Usage: ") + kSweepProgramName + " POINT_FILE " +
-         OptionSynopsis(MakeTable(options)) + "\nTry '" + kSweepProgramName +
-         " --help' for more information.\n";
+  return ProgramUsageText(SweepCommandLine(options));
 }
 
 std::string SweepHelpText() {
   SweepOptions options;
-  return std::string("Usage: ") + kSweepProgramName +
-         " POINT_FILE [options]\n"
-         "\n"
-         "Estimates the reduction density d of every point of POINT_FILE for several pairs of\n"
-         "inner and outer radius, each exactly as tovrel-density-cli would at those radii,\n"
-         "reading and indexing the survey once. For each pair it prints the figures of d of\n"
-         "the trusted points (median, quartiles, weighted median and its standard error), and\n"
-         "beside them the Parasnis density of the whole survey; it suggests the pair (and\n"
-         "the field radius) of the smallest radii whose density field leaves a\n"
-         "relief-correlated roughness in the Bouguer anomaly within one standard error of\n"
-         "the least, says why, and prints the companion's command line for it.\n"
-         "\n"
-         "Options:\n" +
-         OptionHelpText(MakeTable(options)) +
-         "\n"
-         "Ctrl+C stops the sweep.\n"
-         "Exit status: 0 done, 1 the sweep reported an error, 2 bad usage, 130 stopped by "
-         "Ctrl+C.\n";
+  return ProgramHelpText(SweepCommandLine(options));
 }

@@ -8,6 +8,7 @@
 
 #include "console/program_names.h"
 #include "options/option_table.h"
+#include "options/program_command_line.h"
 #include "points/point_record.h"
 
 // The command line of tovrel-density-sweep.
@@ -19,22 +20,29 @@ struct SweepOptions {
   std::int32_t minCount = 5;
   Columns columns{0, 1, 2, 3, 4, 5};
   std::optional<char> decimalSeparator;  // of the point file; the user's locale's when absent
-  bool skipUndefined = true;  // --undefined skip, the default
-  std::string tableFile;  // --table; empty for none
-  std::string plotFile;   // --plot; empty for none
+  bool skipUndefined = true;             // --undefined skip, the default
+  std::string tableFile;                 // --table; empty for none
+  std::string plotFile;                  // --plot; empty for none
   bool quiet = false;
 };
 
 struct SweepCommand {
-  enum class Action { Run, Help, Version, BadUsage } action = Action::BadUsage;
+  using Action = WalkedCommandLine::Action;
+  Action action = Action::BadUsage;
   SweepOptions options;
   std::string problem;
 };
 
-// `arguments` without the program name, through the option table of the program. A radius list
+// The sweep's command line: its operand, its option table, the rules between its options and the
+// texts of its usage and --help. `options` must outlive it.
+ProgramCommandLine SweepCommandLine(SweepOptions& options);
+
+// `arguments` without the program name, walked as WalkProgramCommandLine walks them over
+// SweepCommandLine. A radius list
 // that is empty, holds a number not above zero or does not ascend, an outer radius not above its
 // inner one and a ratio of 1 or less are bad usage, named with the option and its value.
 SweepCommand ParseSweepCommandLine(const std::vector<std::string_view>& arguments);
 
+// ProgramUsageText and ProgramHelpText of SweepCommandLine.
 std::string SweepUsageText();
 std::string SweepHelpText();

@@ -620,8 +620,8 @@ TEST_F(CompanionTest, CsvWriteFailureReleasesThePointTable) {
   options.csvFile = (dir_ / "out.csv").string();
   CliHost next(options, messages, false);
   EXPECT_NO_THROW(RunDensity(next, db));
-  EXPECT_NO_THROW(next.CloseCsv());
-  EXPECT_EQ(next.LinesWritten(), 2000);
+  EXPECT_NO_THROW(next.Csv().Close());
+  EXPECT_EQ(next.Figures().LinesWritten(), 2000);
   std::fclose(messages);
 }
 

@@ -130,7 +130,8 @@ TEST(ParseCommandLine, TakesOnlyTheDecimalSeparatorsTheRunCanReadBack) {
 // entry that the table lacks.
 TEST(HelpText, IsDrivenByTheOptionTable) {
   CliOptions options;
-  ExpectHelpFromTable(CliOptionTable(options), HelpText(), UsageText());
+  ExpectHelpFromTable(CliOptionTable(options), ProgramHelpText(CliCommandLine(options)),
+                      ProgramUsageText(CliCommandLine(options)));
 }
 
 }  // namespace

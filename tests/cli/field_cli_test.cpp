@@ -161,8 +161,9 @@ TEST_F(FieldCliTest, NoTrustedEstimateLeavesTheFieldEmpty) {
             kExitDone)
       << err_;
   EXPECT_NE(out_.find(", 0 passed their minimum; "), std::string::npos) << out_;
-  EXPECT_TRUE(out_.ends_with("; no density field: no point passed its minimum, so no estimate of "
-                             "d is trusted\n"))
+  EXPECT_TRUE(
+      out_.ends_with("; no density field: no point passed its minimum, so no estimate of "
+                     "d is trusted\n"))
       << out_;
   const ResultTable table = ReadResultFile(Path("out.csv"));
   ASSERT_EQ(table.records.size(), 6000u);
@@ -181,10 +182,12 @@ TEST_F(FieldCliTest, NoTrustedEstimateLeavesTheFieldEmpty) {
 }
 
 TEST_F(FieldCliTest, BadFieldOptionsAreBadUsage) {
-  const std::string kRadius = "--field-radius takes a distance in metres above 0 and at most "
-                              "20000000, not ";
-  const std::string kDensity = "--reference-density takes a density of rock in g/cm3, 1.5 to "
-                               "3.4, not ";
+  const std::string kRadius =
+      "--field-radius takes a distance in metres above 0 and at most "
+      "20000000, not ";
+  const std::string kDensity =
+      "--reference-density takes a density of rock in g/cm3, 1.5 to "
+      "3.4, not ";
   const struct {
     std::vector<std::string> options;
     std::string problem;
@@ -194,11 +197,13 @@ TEST_F(FieldCliTest, BadFieldOptionsAreBadUsage) {
       {{"--field-radius", "5km"}, kRadius + "'5km'"},
       {{"--field-radius", ""}, kRadius + "''"},
       {{"--field-radius", "inf"}, kRadius + "'inf'"},
-      {{"--field-radius", "1e999"},
-       kRadius + "'1e999'"},
-      {{"--field-radius", "5000", "--reference-density", "nan"},
-       kDensity + "'nan'"},
-      {{"--field-radius", "5000", "--reference-density", "2,67"}, kDensity + "'2,67'"},
+      {{"--field-radius", "1e999"}, kRadius + "'1e999'"},
+      {{"--field-radius", "5000", "--reference-density", "nan"}, kDensity + "'nan'"},
+      {{"--field-radius", "5000", "--reference-density", "2,67"},
+       kDensity + "'2,67' (the decimal separator here is '.')"},
+      {{"--field-radius", "5000,5"}, kRadius + "'5000,5' (the decimal separator here is '.')"},
+      // A value beyond the range also with the other mark says nothing of the separator.
+      {{"--field-radius", "5000", "--reference-density", "3,5"}, kDensity + "'3,5'"},
       {{"--field-radius", "5000", "--reference-density", "1e308"}, kDensity + "'1e308'"},
       {{"--field-radius", "5000", "--reference-density", "-1"}, kDensity + "'-1'"},
       {{"--field-radius", "5000", "--reference-density", "3.5"}, kDensity + "'3.5'"},
@@ -215,6 +220,32 @@ TEST_F(FieldCliTest, BadFieldOptionsAreBadUsage) {
     EXPECT_EQ(Run(arguments), kExitBadUsage);
     EXPECT_EQ(err_.substr(0, err_.find('\n')), std::string("tovrel-density-cli: ") + c.problem);
     EXPECT_FALSE(fs::exists(Path("out.dat")));
+  }
+}
+
+// The decimal separator of the run (given, or the user's locale's) is named where a value would
+// be taken with the other mark, as "5000.5" under a decimal-comma locale.
+TEST_F(FieldCliTest, AValueWithTheOtherDecimalMarkNamesTheSeparator) {
+  const struct {
+    std::vector<std::string> options;
+    std::string problem;
+  } cases[] = {
+      {{"--field-radius", "5000.5"},
+       "--field-radius takes a distance in metres above 0 and at most 20000000, not '5000.5' (the "
+       "decimal separator here is ',')"},
+      {{"--field-radius", "5000,5", "--reference-density", "2.67"},
+       "--reference-density takes a density of rock in g/cm3, 1.5 to 3.4, not '2.67' (the "
+       "decimal separator here is ',')"},
+      {{"--field-radius", "1e999"},
+       "--field-radius takes a distance in metres above 0 and at most 20000000, not '1e999'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.problem);
+    std::vector<std::string> arguments = {Path("none.txt"), Path("out.dat"), "--decimal-separator",
+                                          ","};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    EXPECT_EQ(Run(arguments), kExitBadUsage);
+    EXPECT_EQ(err_.substr(0, err_.find('\n')), std::string("tovrel-density-cli: ") + c.problem);
   }
 }
 

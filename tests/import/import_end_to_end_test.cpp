@@ -45,19 +45,20 @@ TEST_F(ImportProgramTest, NamedStationsGoThroughTheCompanion) {
                     "--station=station", "--crs-to", kTmerc22}),
             0)
       << Err();
-  EXPECT_EQ(Err(), "tovrel-density-import: read 5 rows of " + kData +
-                       "/import_quoted_names.csv (comma-separated)\n"
-                       "tovrel-density-import: wrote 5 points to " +
-                       In("points.txt") +
-                       "\n"
-                       "tovrel-density-import: wrote the station map " +
-                       In("points_stations.csv") +
-                       "\n"
-                       "tovrel-density-import: wrote the CRS Transverse Mercator 22\u00b0E, WGS 84 to " +
-                       In("points.prj") +
-                       "\n"
-                       "tovrel-density-import: station spacing 1107254 m (the median distance to "
-                       "the nearest station); tovrel-density-sweep tries radii from it\n");
+  EXPECT_EQ(Err(),
+            "tovrel-density-import: read 5 rows of " + kData +
+                "/import_quoted_names.csv (comma-separated)\n"
+                "tovrel-density-import: wrote 5 points to " +
+                In("points.txt") +
+                "\n"
+                "tovrel-density-import: wrote the station map " +
+                In("points_stations.csv") +
+                "\n"
+                "tovrel-density-import: wrote the CRS Transverse Mercator 22\u00b0E, WGS 84 to " +
+                In("points.prj") +
+                "\n"
+                "tovrel-density-import: station spacing 1107254 m (the median distance to "
+                "the nearest station); tovrel-density-sweep tries radii from it\n");
   EXPECT_TRUE(ReadBytes(In("points.txt")).starts_with("x y point nte faa pom\n0 0 1 0 0 0\n"));
   EXPECT_TRUE(ReadBytes(In("points_stations.csv"))
                   .starts_with("point,station,Longitude,Latitude,same_xy_as,readings\r\n"));
@@ -110,6 +111,51 @@ TEST_F(ImportProgramTest, ReportsRowsLeftOutAndSharedCoordinates) {
             "0 0 8 0.041933978740116555 1 0\n"
             "0 0 9 0.08386795748023311 2 0\n"
             "-0 0 10 0.12580193622034966 3 0\n");
+}
+
+// Beyond the groups it shows, the report names a way to see them all only where there is one: a
+// column left for --station, else --dem where it goes with the options.
+TEST_F(ImportProgramTest, NamesAWayToSeeEveryGroupOnlyWhereOneHelps) {
+  const struct {
+    const char* header;  // the columns after x;y;faa;h
+    std::vector<std::string> options;
+    const char* ending;  // of the line of the groups not shown
+  } cases[] = {
+      {";name", {}, "(lines 14, 15); --station writes them all to a station map\n"},
+      {"",
+       {},
+       "(lines 14, 15); --dem, with the terrain effect from a DEM, also writes a station map that "
+       "lists them all (column same_xy_as)\n"},
+      {";nte", {"--nte", "nte"}, "(lines 14, 15)\n"},
+      {";name",
+       {"--station", "name"},
+       "(lines 14, 15); the station map lists them all (column "
+       "same_xy_as)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header);
+    const std::string table = In("table.csv");
+    {
+      std::ofstream out(table, std::ios::binary);
+      out << "x;y;faa;h" << c.header << "\n";
+      // Seven groups of two stations; the last has the largest spread.
+      for (int i = 1; i <= 7; ++i) {
+        for (int k = 0; k < 2; ++k) {
+          out << i << ";" << i << ";" << (i == 7 ? 9 * k : k) << ";1" << (*c.header ? ";7" : "")
+              << "\n";
+        }
+      }
+    }
+    std::vector<std::string> arguments = {table, In("points.txt"), "--x", "x",        "--y",
+                                          "y",   "--faa",          "faa", "--height", "h"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(Import(arguments), 0) << Err();
+    const std::string more = "tovrel-density-import: and 2 more; the largest spread is 9 mGal ";
+    const std::size_t at = Err().find(more);
+    ASSERT_NE(at, std::string::npos) << Err();
+    EXPECT_EQ(Err().substr(at + more.size(), Err().find('\n', at) + 1 - at - more.size()),
+              c.ending);
+  }
 }
 
 TEST_F(ImportProgramTest, AnswersWithTheExitStatusOfEachOutcome) {
@@ -180,7 +226,8 @@ TEST_F(ImportProgramTest, EndsWithStatusOneWhenNoRowIsUsable) {
 // The real survey with --lon and --lat swapped: every |longitude| there is below 90, so the
 // swap passed unnoticed with exit 0 and a run whose figures looked ordinary. Now so many rows are
 // implausible that the table is refused as a whole: nothing is written.
-TEST_F(ImportProgramTest, RefusesATableWhoseAnomaliesAreNotEarthsAsWithSwappedLongitudeAndLatitude) {
+TEST_F(ImportProgramTest,
+       RefusesATableWhoseAnomaliesAreNotEarthsAsWithSwappedLongitudeAndLatitude) {
   const std::string survey = kData + "/../../examples/southern-africa-gravity.csv";
   ASSERT_EQ(
       Import({survey, In("swapped.txt"), "--lon", "latitude", "--lat", "longitude", "--height",
@@ -193,10 +240,12 @@ TEST_F(ImportProgramTest, RefusesATableWhoseAnomaliesAreNotEarthsAsWithSwappedLo
                      "longitude and latitude swapped"),
             std::string::npos)
       << err;
-  EXPECT_NE(err.find("tovrel-density-import: 557 of 14359 rows (3.9%) are implausible: so many "
-                     "point at the table read wrongly as a whole, and the other rows likely share the fault; "
-                     "nothing written"),
-            std::string::npos)
+  EXPECT_NE(
+      err.find(
+          "tovrel-density-import: 557 of 14359 rows (3.9%) are implausible: so many "
+          "point at the table read wrongly as a whole, and the other rows likely share the fault; "
+          "nothing written"),
+      std::string::npos)
       << err;
   EXPECT_EQ(Import({survey, In("kept.txt"), "--lon", "latitude", "--lat", "longitude", "--height",
                     "height_sea_level_m", "--gravity", "gravity_mgal", "--crs-to", "tmerc",
@@ -340,15 +389,14 @@ TEST_F(ImportProgramTest, HintsAtTheDecimalSeparatorWhenEveryNumberHoldsAComma) 
 TEST_F(ImportProgramTest, ReadsTheFieldsAtTheSeparatorGiven) {
   const std::string table = In("tabs.txt");
   std::ofstream(table, std::ios::binary) << "x,m\ty,m\tfaa\th\n1\t2\t-12.5\t10\n";
-  ASSERT_EQ(Import({table, In("p.txt"), "--x", "x,m", "--y", "y,m", "--faa", "faa", "--height",
-                    "h", "--separator", "tab"}),
+  ASSERT_EQ(Import({table, In("p.txt"), "--x", "x,m", "--y", "y,m", "--faa", "faa", "--height", "h",
+                    "--separator", "tab"}),
             0)
       << Err();
   EXPECT_NE(Err().find("(tab-separated)"), std::string::npos) << Err();
-  EXPECT_EQ(ReadBytes(In("p.txt")),
-            "x y point nte faa pom\n1 2 1 0.41933978740116556 -12.5 0\n");
-  EXPECT_EQ(Import({table, In("q.txt"), "--x", "x,m", "--y", "y,m", "--faa", "faa", "--height",
-                    "h", "--separator", ";"}),
+  EXPECT_EQ(ReadBytes(In("p.txt")), "x y point nte faa pom\n1 2 1 0.41933978740116556 -12.5 0\n");
+  EXPECT_EQ(Import({table, In("q.txt"), "--x", "x,m", "--y", "y,m", "--faa", "faa", "--height", "h",
+                    "--separator", ";"}),
             2);
   EXPECT_NE(Err().find("--separator takes 'comma', 'semicolon', 'tab' or 'blank', not ';'"),
             std::string::npos)

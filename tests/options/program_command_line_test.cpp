@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +71,50 @@ TEST(ProgramCommandLine, MakesUsageAndHelpAsTheProgramsWriteThem) {
   EXPECT_EQ(ProgramHelpText(narrow),
             "Usage: tovrel-try IN [OUT] [options]\n\nTries things.\n\nOptions:\n" +
                 OptionHelpText(narrow.options, 12) + "\nExit status: 0 done.\n");
+}
+
+TEST(ProgramCommandLine, TakesItsOwnMissingOperandTextAndSynopsis) {
+  Settings s;
+  ProgramCommandLine commandLine = CommandLineFor(s);
+  commandLine.missingOperands = "IN is required";
+  commandLine.synopsis = "(--rows N | --reference) [options]";
+  EXPECT_EQ(WalkProgramCommandLine(commandLine, {}).problem, "IN is required");
+  EXPECT_EQ(ProgramUsageText(commandLine),
+            "Usage: tovrel-try IN [OUT] (--rows N | --reference) [options]\n"
+            "Try 'tovrel-try --help' for more information.\n");
+}
+
+// What each action prints where, and the status it ends with; a run prints nothing.
+TEST(AnswerCommandLine, PrintsWhatTheActionAsksFor) {
+  Settings s;
+  const ProgramCommandLine commandLine = CommandLineFor(s);
+  const struct {
+    WalkedCommandLine::Action action;
+    std::optional<int> status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {WalkedCommandLine::Action::Run, std::nullopt, "", ""},
+      {WalkedCommandLine::Action::Help, 0, ProgramHelpText(commandLine), ""},
+      {WalkedCommandLine::Action::Version, 0, "tovrel-try 9.9\n", ""},
+      {WalkedCommandLine::Action::BadUsage, 2, "",
+       "tovrel-try: no good\n" + ProgramUsageText(commandLine)},
+  };
+  for (const auto& c : cases) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ASSERT_TRUE(out && err);
+    EXPECT_EQ(AnswerCommandLine(commandLine, c.action, "no good", "9.9", out, err), c.status);
+    const auto text = [](std::FILE* file) {
+      std::string all(static_cast<std::size_t>(std::ftell(file)), '\0');
+      std::rewind(file);
+      all.resize(std::fread(all.data(), 1, all.size(), file));
+      std::fclose(file);
+      return all;
+    };
+    EXPECT_EQ(text(out), c.out);
+    EXPECT_EQ(text(err), c.err);
+  }
 }
 
 }  // namespace
