@@ -324,3 +324,8 @@ ProgramCommandLine ImportCommandLine(ImportOptions& options) {
       "COL) [--nte COL] [--pom COL] [--station COL | --point COL] [options]"};
   return commandLine;
 }
+
+std::string ImportUsageText() {
+  ImportOptions ignored;
+  return ProgramUsageText(ImportCommandLine(ignored));
+}

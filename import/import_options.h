@@ -83,6 +83,10 @@ OptionTable ImportOptionTable(ImportOptions& options);
 // and the texts of its usage and --help. `options` must outlive it.
 ProgramCommandLine ImportCommandLine(ImportOptions& options);
 
+// What the importer prints after a bad command line's problem: its usage line and where --help
+// is (ProgramUsageText of ImportCommandLine), for a host that shows the problem alone.
+std::string ImportUsageText();
+
 // `arguments` without the program name, walked as WalkProgramCommandLine walks them over
 // ImportCommandLine. Checks which options go together; the columns themselves are checked against
 // the table's header.
