@@ -21,11 +21,14 @@ std::optional<double> PlainNumber(std::string_view text) {
 
 std::string RadiusText(double radiusM) {
   // Below 10^15 the fixed form has at most 16 digits before the point and the shortest fraction.
+  // A radius so small that its fixed form does not fit (5e-324) keeps the shortest form.
   char text[64];
-  const auto [end, error] =
-      std::fabs(radiusM) < 1e15
-          ? std::to_chars(text, text + sizeof text, radiusM, std::chars_format::fixed)
-          : std::to_chars(text, text + sizeof text, radiusM);
+  if (std::fabs(radiusM) < 1e15) {
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, radiusM, std::chars_format::fixed);
+    if (error == std::errc()) return std::string(text, end);
+  }
+  const auto [end, error] = std::to_chars(text, text + sizeof text, radiusM);
   return error == std::errc() ? std::string(text, end) : "?";
 }
 

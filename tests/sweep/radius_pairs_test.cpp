@@ -21,7 +21,7 @@ TEST(RadiusText, WritesPlainDigitsThatReadBack) {
     const char* text;
   } cases[] = {{2500, "2500"},     {100000, "100000"}, {2e5, "200000"},
                {1500.5, "1500.5"}, {0.125, "0.125"},   {1e14, "100000000000000"},
-               {1e15, "1e+15"}};
+               {1e15, "1e+15"},    {5e-324, "5e-324"}};
   for (const auto& c : cases) EXPECT_EQ(RadiusText(c.radiusM), c.text) << c.radiusM;
 }
 
