@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "crs/proj_handles.h"
+#include "files/file_handle.h"
 
 namespace {
 
@@ -88,12 +89,11 @@ std::string MetresMisfitOf(PJ_CONTEXT* context, const PJ* pj) {
 // further, however large it is or however long it runs (a pipe).
 bool ReadCrsFile(const std::string& path, std::string& text, bool& tooLarge) {
   tooLarge = false;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       &std::fclose);
+  const FileHandle file(std::fopen(path.c_str(), "rb"));
   if (!file) return false;
   char buffer[4096];
   std::size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+  while ((count = std::fread(buffer, 1, sizeof buffer, file.Get())) > 0) {
     if (text.size() + count > kLargestCrsFile) {
       tooLarge = true;
       errno = 0;
@@ -101,7 +101,7 @@ bool ReadCrsFile(const std::string& path, std::string& text, bool& tooLarge) {
     }
     text.append(buffer, count);
   }
-  return std::ferror(file.get()) == 0;
+  return std::ferror(file.Get()) == 0;
 }
 
 // A degree as a name shows it: "22", "-5.5" as 5.5 with its hemisphere.

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
+#include "files/file_error.h"
+#include "files/read_file.h"
 #include "gis/csv_memory.h"
 #include "gis/gis_error.h"
 #include "results/csv_export.h"
@@ -56,15 +59,11 @@ CsvTable CsvTableOf(const std::vector<ResultRecord>& records) {
 }
 
 CsvTable ReadCsvTable(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       &std::fclose);
-  if (!file) throw GisError("Error by opening file " + path + ": " + std::strerror(errno));
   std::string text;
-  char chunk[1 << 16];
-  std::size_t count;
-  while ((count = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, count);
-  if (std::ferror(file.get()) != 0) {
-    throw GisError("Error by opening file " + path + ": " + std::strerror(errno));
+  try {
+    text = ReadWholeFile(path, std::numeric_limits<std::size_t>::max());
+  } catch (const FileError& error) {
+    throw GisError(error.what());
   }
   return ParseCsvTable(text, path);
 }

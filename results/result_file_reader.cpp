@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_handle.h"
 #include "results/result_format.h"
 #include "tables/csv.h"
 
@@ -259,10 +260,6 @@ bool ParseCsvLine(std::string_view line, const CsvLayout& layout, ResultRecord& 
   return true;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-
 }  // namespace
 
 ResultTable ReadResultText(const std::string& text, const std::string& path) {
@@ -299,24 +296,24 @@ ResultTable ReadResultText(const std::string& text, const std::string& path) {
 }
 
 ResultTable ReadResultFile(const std::string& path) {
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  const FileHandle file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     throw ResultFileReadError("Error by opening file " + path + ": " + std::strerror(errno));
   }
   // The whole file at once: a run's file of 300,000 points is some 50 MB.
   std::string text;
-  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-    const long size = std::ftell(file.get());
+  if (std::fseek(file.Get(), 0, SEEK_END) == 0) {
+    const long size = std::ftell(file.Get());
     if (size > 0) text.reserve(static_cast<std::size_t>(size));
-    std::rewind(file.get());
+    std::rewind(file.Get());
   }
   char buffer[1 << 16];
   while (true) {
     errno = 0;
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.Get());
     text.append(buffer, got);
     if (got == sizeof buffer) continue;
-    if (std::ferror(file.get()) != 0) {
+    if (std::ferror(file.Get()) != 0) {
       const int error = errno != 0 ? errno : EIO;
       throw ResultFileReadError("Error by reading file " + path + ": " + std::strerror(error));
     }
