@@ -10,35 +10,11 @@
 
 #include "app/cfg_number_text.h"
 #include "app/file_names.h"
+#include "files/file_handle.h"
 #include "points/parse_integer.h"
 #include "points/parse_locale_number.h"
 
 namespace {
-
-// Owns one file descriptor.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-
-  int Get() const noexcept { return fd_; }
-  bool IsOpen() const noexcept { return fd_ >= 0; }
-  // Closes and reports the outcome, which for a written file is part of the write's.
-  bool Close() noexcept {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 bool ReadFully(int fd, unsigned char* data, std::size_t size) {
   std::size_t done = 0;
@@ -73,8 +49,8 @@ bool WriteFully(int fd, const unsigned char* data, std::size_t size) {
 // Makes a finished rename survive a crash of the machine; a folder that cannot be synced
 // leaves the rename as durable as the file system makes it anyway.
 void SyncFolder(const std::string& folder) {
-  const FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.IsOpen()) {
+  const Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir) {
     ::fsync(dir.Get());
   }
 }
@@ -137,8 +113,8 @@ CfgReadResult ReadCfgFile(const std::string& path, CfgRecord& record) {
   if (::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
     return CfgReadResult::kMissing;
   }
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.IsOpen()) {
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) {
     return CfgReadResult::kFailed;
   }
   CfgBytes bytes{};
@@ -154,14 +130,14 @@ bool WriteCfgFile(const std::string& path, const CfgRecord& record) {
   const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
   const CfgBytes bytes = EncodeCfgRecord(record);
   MakeFolders(FolderOf(path));
-  FileDescriptor file(
+  Descriptor file(
       ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
-  if (!file.IsOpen()) {
+  if (!file) {
     return false;
   }
   const bool written =
       WriteFully(file.Get(), bytes.data(), bytes.size()) && ::fsync(file.Get()) == 0;
-  if (!file.Close() || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (file.Close() != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
     ::unlink(temporary.c_str());
     return false;
   }
