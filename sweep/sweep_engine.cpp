@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <memory>
 #include <span>
 #include <system_error>
@@ -28,6 +31,18 @@ int WorkerCount(int workers) {
 }
 
 }  // namespace
+
+void LimitHeapArenas() noexcept {
+#if defined(__GLIBC__) && defined(M_ARENA_MAX)
+  mallopt(M_ARENA_MAX, kSweepHeapArenas);
+#endif
+}
+
+void ReturnFreedMemory() noexcept {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 SweepSurvey ReadSweepSurvey(const RunSettings& settings, bool (*stop)()) {
   SweepSurvey survey;
@@ -176,6 +191,7 @@ void SweepEngine::PreparePair(std::size_t pair,
                               std::future<std::unique_ptr<PointIndex>>& rebanded) {
   estimators_.clear();
   pairIndex_ = rebanded.get();
+  ReturnFreedMemory();
   rebanded = RebandFor(pair + 1);
   if (!index_) return;
   const PointIndex& index = pairIndex_ ? *pairIndex_ : *index_;
@@ -243,6 +259,8 @@ std::optional<SweepFailure> SweepEngine::Run(
         return earliest;
       }
     }
+    // A failure is the sweep's answer: no pair is done after it.
+    if (!earliest) sink.PairDone(p);
   }
   estimators_.clear();
   pairIndex_.reset();

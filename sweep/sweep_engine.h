@@ -42,7 +42,22 @@ class SweepSink {
  public:
   virtual ~SweepSink() = default;
   virtual void Take(std::size_t pair, const PointRecord& point, const DiskRingResult& result) = 0;
+  // Every point of `pair` has been taken, and the sweep goes on with the next pair: called once
+  // per pair that was estimated whole, before any estimate of a later pair, and never for a pair
+  // after a failure or a stop.
+  virtual void PairDone(std::size_t /*pair*/) {}
 };
+
+// The sweep's threads come and go by the block (the workers, the bootstrap, the field's), and
+// glibc's allocator gives each thread an arena of its own, which keeps the pages it once held for
+// itself: a pair's index and values freed in one arena are not there for the next pair's in
+// another, so that the peak grows with the pairs although what they hold at once does not.
+// LimitHeapArenas caps the arenas of the process at kSweepHeapArenas (a program that sweeps calls
+// it before it starts threads), and ReturnFreedMemory hands every arena's free pages back to the
+// system (after a pair). Where the allocator is not glibc's, they do nothing.
+inline constexpr int kSweepHeapArenas = 4;
+void LimitHeapArenas() noexcept;
+void ReturnFreedMemory() noexcept;
 
 // An estimate that ended the sweep, as the run ends at it: the pair, the point's position among the
 // usable lines, and the error (FloatingPointError for an undefined point when undefined points are
@@ -86,7 +101,8 @@ class SweepEngine {
   // beside the largest, so that memory does not grow with the pairs) and a block of points at a
   // time: after each block the sink receives the block's estimates in file order and `goOn` is
   // called with the points done over every pair, as a count of one pass (total points times the
-  // share done); its false stops the sweep there. Returns the estimate that ended the sweep (the
+  // share done); its false stops the sweep there. Once a pair's points are all taken, the sink
+  // hears so (PairDone) before the next pair is estimated. Returns the estimate that ended the sweep (the
   // first in point order, then in pair order; nothing reaches the sink from its block), or nothing
   // when every point was estimated or `goOn` stopped it.
   std::optional<SweepFailure> Run(SweepSink& sink,

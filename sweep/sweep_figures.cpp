@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <system_error>
+#include <utility>
 
 #include "base/parallel_work.h"
 #include "base/usable_cpus.h"
@@ -157,51 +159,59 @@ std::optional<double> BootstrapWeightedMedianSe(const DSample& trusted, int resa
   return std::isfinite(se) ? std::optional<double>(se) : std::nullopt;
 }
 
-void SweepCollector::Take(std::size_t pair, const PointRecord& point,
-                          const DiskRingResult& result) {
-  Collected& collected = pairs_[pair];
-  ++collected.points;
-  if (result.undefined) ++collected.undefined;
+void PairValues::Take(const PointRecord& point, const DiskRingResult& result) {
+  ++points;
+  if (result.undefined) ++undefined;
   if (result.passed) {
-    collected.dOfPassed.push_back(result.d);
-    collected.seOfPassed.push_back(result.se_d);
-    collected.xOfPassed.push_back(point.x);
-    collected.yOfPassed.push_back(point.y);
+    dOfPassed.push_back(result.d);
+    seOfPassed.push_back(result.se_d);
+    xOfPassed.push_back(point.x);
+    yOfPassed.push_back(point.y);
   }
 }
 
-std::vector<FieldEstimate> SweepCollector::TrustedEstimates(std::size_t pair) const {
-  const Collected& collected = pairs_[pair];
-  const TrustRule rule = MakeTrustRule(collected.seOfPassed);
+std::vector<FieldEstimate> PairValues::TrustedEstimates() const {
+  const TrustRule rule = MakeTrustRule(seOfPassed);
   std::vector<FieldEstimate> trusted;
-  for (std::size_t i = 0; i < collected.dOfPassed.size(); ++i) {
-    if (rule.Trusts(collected.seOfPassed[i])) {
-      trusted.push_back({collected.xOfPassed[i], collected.yOfPassed[i], collected.dOfPassed[i],
-                         collected.seOfPassed[i]});
+  for (std::size_t i = 0; i < dOfPassed.size(); ++i) {
+    if (rule.Trusts(seOfPassed[i])) {
+      trusted.push_back({xOfPassed[i], yOfPassed[i], dOfPassed[i], seOfPassed[i]});
     }
   }
   FloorFieldSe(trusted);
   return trusted;
 }
 
-PairFigures SweepCollector::Figures(std::size_t pair, const RadiusPair& radii,
-                                    int threads) const {
-  const Collected& collected = pairs_[pair];
+PairFigures PairValues::Figures(const RadiusPair& radii, int threads) const {
   PairFigures figures;
   figures.pair = radii;
-  figures.points = collected.points;
-  figures.passed = static_cast<std::int64_t>(collected.dOfPassed.size());
-  figures.undefined = collected.undefined;
-  const TrustRule rule = MakeTrustRule(collected.seOfPassed);
+  figures.points = points;
+  figures.passed = static_cast<std::int64_t>(dOfPassed.size());
+  figures.undefined = undefined;
+  const TrustRule rule = MakeTrustRule(seOfPassed);
   figures.medianSe = rule.medianSe;
   std::size_t leftOut = 0;
-  const DSample trusted = SelectTrusted(rule, collected.dOfPassed, collected.seOfPassed, leftOut);
+  const DSample trusted = SelectTrusted(rule, dOfPassed, seOfPassed, leftOut);
   figures.figures = ComputeDFigures(trusted);
   if (figures.figures && figures.figures->weightedMedian) {
     figures.weightedMedianSe = BootstrapWeightedMedianSe(trusted, kBootstrapResamples,
                                                          kBootstrapSeed, threads);
   }
   return figures;
+}
+
+void SweepCollector::Take(std::size_t pair, const PointRecord& point,
+                          const DiskRingResult& result) {
+  pairs_[pair].Take(point, result);
+}
+
+std::vector<FieldEstimate> SweepCollector::TrustedEstimates(std::size_t pair) const {
+  return pairs_[pair].TrustedEstimates();
+}
+
+PairFigures SweepCollector::Figures(std::size_t pair, const RadiusPair& radii,
+                                    int threads) const {
+  return pairs_[pair].Figures(radii, threads);
 }
 
 std::vector<PairFigures> SweepCollector::AllFigures(const std::vector<RadiusPair>& radii) const {
@@ -219,4 +229,59 @@ std::vector<PairFigures> SweepCollector::AllFigures(const std::vector<RadiusPair
     }
   });
   return figures;
+}
+
+PairByPairFigures::PairByPairFigures(std::vector<RadiusPair> radii, PairJudge judge)
+    : radii_(std::move(radii)),
+      judge_(std::move(judge)),
+      values_(radii_.size()),
+      figures_(radii_.size()),
+      errors_(radii_.size()),
+      workedOut_(radii_.size(), 0) {}
+
+PairByPairFigures::~PairByPairFigures() {
+  if (worker_.joinable()) worker_.join();
+}
+
+void PairByPairFigures::Take(std::size_t pair, const PointRecord& point,
+                             const DiskRingResult& result) {
+  values_[pair].Take(point, result);
+}
+
+void PairByPairFigures::WorkOut(std::size_t pair) noexcept {
+  try {
+    // The bootstrap and the judge on every processor, beside the engine's workers: the figures
+    // are the same on any number of threads, and the pair is finished the sooner.
+    PairFigures figures = values_[pair].Figures(radii_[pair]);
+    if (judge_) judge_(figures, [&] { return values_[pair].TrustedEstimates(); });
+    figures_[pair] = std::move(figures);
+  } catch (...) {
+    errors_[pair] = std::current_exception();
+  }
+  values_[pair] = PairValues{};
+  workedOut_[pair] = 1;
+  ReturnFreedMemory();
+}
+
+void PairByPairFigures::PairDone(std::size_t pair) {
+  // One pair worked out at a time, so that no more than two pairs' values are held.
+  if (worker_.joinable()) worker_.join();
+  if (pair >= values_.size() || workedOut_[pair]) return;
+  try {
+    worker_ = std::jthread([this, pair] { WorkOut(pair); });
+  } catch (const std::system_error&) {
+    // No thread to spare: worked out here, before the next pair.
+    WorkOut(pair);
+  }
+}
+
+std::vector<PairFigures> PairByPairFigures::Figures() {
+  if (worker_.joinable()) worker_.join();
+  for (std::size_t p = 0; p < values_.size(); ++p) {
+    if (!workedOut_[p]) WorkOut(p);
+  }
+  for (const std::exception_ptr& error : errors_) {
+    if (error) std::rethrow_exception(error);
+  }
+  return figures_;
 }

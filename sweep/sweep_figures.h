@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "density/density_field.h"
@@ -54,7 +57,26 @@ std::optional<double> WeightedMedianOfCounts(const std::vector<double>& values,
                                              const std::vector<std::uint32_t>& counts,
                                              const std::vector<std::size_t>* seOrder = nullptr);
 
-// Collects what the figures need from the sweep's estimates, per pair.
+// What the figures of one pair need from its estimates: its counts and the d, se(d) and position
+// of every passed point.
+struct PairValues {
+  std::int64_t points = 0;
+  std::int64_t undefined = 0;
+  std::vector<double> dOfPassed;
+  std::vector<std::optional<double>> seOfPassed;
+  std::vector<double> xOfPassed;
+  std::vector<double> yOfPassed;
+
+  void Take(const PointRecord& point, const DiskRingResult& result);
+  // The figures of the pair whose radii are `radii`; the bootstrap on `threads` threads (0: one
+  // per usable processor).
+  PairFigures Figures(const RadiusPair& radii, int threads = 0) const;
+  // The trusted estimates (results/trust_rule.h) with their positions, each se floored as the
+  // companion's density field floors it (FloorFieldSe).
+  std::vector<FieldEstimate> TrustedEstimates() const;
+};
+
+// Collects what the figures need from the sweep's estimates, per pair, and keeps it to the end.
 class SweepCollector : public SweepSink {
  public:
   explicit SweepCollector(std::size_t pairs) : pairs_(pairs) {}
@@ -68,18 +90,50 @@ class SweepCollector : public SweepSink {
   // usable processors: the same figures as Figures gives pair by pair.
   std::vector<PairFigures> AllFigures(const std::vector<RadiusPair>& radii) const;
 
-  // The trusted estimates of pair `pair` (results/trust_rule.h) with their positions, each se
-  // floored as the companion's density field floors it (FloorFieldSe).
+  // The trusted estimates of pair `pair` (PairValues::TrustedEstimates).
   std::vector<FieldEstimate> TrustedEstimates(std::size_t pair) const;
 
  private:
-  struct Collected {
-    std::int64_t points = 0;
-    std::int64_t undefined = 0;
-    std::vector<double> dOfPassed;
-    std::vector<std::optional<double>> seOfPassed;
-    std::vector<double> xOfPassed;
-    std::vector<double> yOfPassed;
-  };
-  std::vector<Collected> pairs_;
+  std::vector<PairValues> pairs_;
+};
+
+// What is worked out of a pair beside its figures: `figures` completed (the criterion,
+// sweep_run.h: JudgePair), `trusted` giving the pair's trusted estimates when they are wanted.
+using PairJudge = std::function<void(PairFigures& figures,
+                                     const std::function<std::vector<FieldEstimate>()>& trusted)>;
+
+// Works out each pair's figures, and then `judge` when one is given, as soon as the sweep is done
+// with the pair (PairDone): on a thread of its own while the engine estimates the next pair, and
+// lets the pair's values go then. So it holds the values of two pairs at most (the one being
+// estimated and the one being worked out) and the figures of every pair, whatever their number.
+// The figures are those that SweepCollector gives: Figures(radii) of each pair's values, judged.
+class PairByPairFigures : public SweepSink {
+ public:
+  // `radii` holds each pair's radii.
+  explicit PairByPairFigures(std::vector<RadiusPair> radii, PairJudge judge = {});
+  PairByPairFigures(const PairByPairFigures&) = delete;
+  PairByPairFigures& operator=(const PairByPairFigures&) = delete;
+  ~PairByPairFigures() override;  // waits for the pair being worked out
+
+  void Take(std::size_t pair, const PointRecord& point, const DiskRingResult& result) override;
+  void PairDone(std::size_t pair) override;
+
+  // The figures of every pair, once the pair being worked out is finished; a pair that the sweep
+  // did not finish (stopped or failed) is worked out here from the values it has. Rethrows the
+  // first exception, in pair order, that working out a pair let out.
+  std::vector<PairFigures> Figures();
+
+ private:
+  // Pair `pair`'s figures and judgement into its own slots, and its values let go.
+  void WorkOut(std::size_t pair) noexcept;
+
+  std::vector<RadiusPair> radii_;
+  PairJudge judge_;
+  std::vector<PairValues> values_;
+  // Each pair's slots, written only by the one that works the pair out.
+  std::vector<PairFigures> figures_;
+  std::vector<std::exception_ptr> errors_;
+  std::vector<char> workedOut_;
+  // Works out the pair done last; last, so that it is joined before the slots go.
+  std::jthread worker_;
 };

@@ -186,26 +186,32 @@ std::string CompanionCommand(const SweepOptions& options, char separator,
 
 }  // namespace
 
+bool MayBeJudged(const PairFigures& p) {
+  return p.points > 0 && 2 * p.passed >= p.points && p.Trusted() >= kSuggestMinTrusted &&
+         p.figures && p.figures->weightedMedian;
+}
+
+void JudgePair(const std::vector<PointRecord>& points, const JudgedStations& judged,
+               PairFigures& p, const std::function<std::vector<FieldEstimate>()>& trusted) {
+  if (!MayBeJudged(p)) return;
+  const PairCriterion criterion =
+      EvaluatePairCriterion(points, judged, trusted(), *p.figures->weightedMedian, p.pair.outerM,
+                            kRockDensityLow, kRockDensityHigh);
+  if (criterion.value) {
+    p.criterion = criterion.value;
+    p.criterionSe = criterion.se;
+    p.fieldRadiusM = criterion.fieldRadiusM;
+  }
+}
+
 bool JudgePairs(const std::vector<PointRecord>& points, double spacingM,
                 const SweepCollector& collector, std::vector<PairFigures>& figures,
                 const std::function<bool()>& goOn) {
   const JudgedStations judged = FindJudgedStations(points, kNeighbourSpacings * spacingM);
   for (std::size_t i = 0; i < figures.size(); ++i) {
-    PairFigures& p = figures[i];
-    if (p.points == 0 || 2 * p.passed < p.points || p.Trusted() < kSuggestMinTrusted ||
-        !p.figures || !p.figures->weightedMedian) {
-      continue;
-    }
+    if (!MayBeJudged(figures[i])) continue;
     if (goOn && !goOn()) return false;
-    const PairCriterion criterion =
-        EvaluatePairCriterion(points, judged, collector.TrustedEstimates(i),
-                              *p.figures->weightedMedian, p.pair.outerM, kRockDensityLow,
-                              kRockDensityHigh);
-    if (criterion.value) {
-      p.criterion = criterion.value;
-      p.criterionSe = criterion.se;
-      p.fieldRadiusM = criterion.fieldRadiusM;
-    }
+    JudgePair(points, judged, figures[i], [&] { return collector.TrustedEstimates(i); });
   }
   return true;
 }
@@ -303,13 +309,25 @@ int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std
       return kExitBadUsage;
     }
 
+    LimitHeapArenas();
     SweepEngine::Settings settings;
     settings.decimalSeparator = read.decimalSeparator;
     settings.minCount = options.minCount;
     settings.skipUndefined = options.skipUndefined;
     settings.pairs = pairs;
     SweepEngine engine(survey.points, settings);
-    SweepCollector collector(pairs.size());
+    // Each pair's figures and criterion worked out as soon as its estimates are complete, while
+    // the next pair is estimated, so that memory holds two pairs' values at most.
+    JudgedStations judged;
+    if (spacing) judged = FindJudgedStations(survey.points, kNeighbourSpacings * *spacing);
+    PairJudge judge;
+    if (spacing) {
+      judge = [&](PairFigures& figures,
+                  const std::function<std::vector<FieldEstimate>()>& trusted) {
+        JudgePair(survey.points, judged, figures, trusted);
+      };
+    }
+    PairByPairFigures collector(pairs, judge);
     Progress progress{ProgressBar(err, errIsTerminal && !options.quiet), survey.points.size()};
     const std::optional<SweepFailure> failure =
         engine.Run(collector, [&](std::size_t done) { return progress.Show(done); });
@@ -343,9 +361,9 @@ int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std
       return kExitInterrupted;
     }
 
-    std::vector<PairFigures> figures = collector.AllFigures(pairs);
-    if (spacing && !JudgePairs(survey.points, *spacing, collector, figures,
-                               [] { return !InterruptPending(); })) {
+    // The last pair is worked out still.
+    std::vector<PairFigures> figures = collector.Figures();
+    if (InterruptPending()) {
       Report(err, "Stopped: no table or picture written");
       return kExitInterrupted;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "results/parasnis.h"
+#include "sweep/sweep_criterion.h"
 #include "sweep/sweep_figures.h"
 #include "view/sweep_plot.h"
 
@@ -19,11 +20,22 @@
 int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
              bool errIsTerminal);
 
-// The pairs that the suggestion may take (at least half of the points passed, enough trusted
-// points, a weighted median) judged by the criterion (sweep/sweep_criterion.h), one after another,
-// each field on every processor: their criterion, its standard error and the field radius that
-// gave it go into `figures`. `goOn`, when given, is asked before each pair; false when it stopped
-// the judging, the pairs not yet judged left without a criterion.
+// Whether the suggestion may take the pair, so that it is judged: at least half of the points
+// passed, enough trusted points, a weighted median.
+bool MayBeJudged(const PairFigures& figures);
+
+// The pair judged by the criterion (sweep/sweep_criterion.h) at the stations `judged` (those of
+// FindJudgedStations for kNeighbourSpacings station spacings), its field on every processor,
+// when it MayBeJudged: its criterion, its standard error and the field radius that gave it go
+// into `figures`. `trusted` gives the pair's trusted estimates (SweepCollector::TrustedEstimates);
+// it is called only for a pair judged. Fits PairByPairFigures's judge.
+void JudgePair(const std::vector<PointRecord>& points, const JudgedStations& judged,
+               PairFigures& figures,
+               const std::function<std::vector<FieldEstimate>()>& trusted);
+
+// The pairs of `figures` judged by JudgePair, one after another. `goOn`, when given, is asked
+// before each pair that MayBeJudged; false when it stopped the judging, the pairs not yet judged
+// left without a criterion.
 bool JudgePairs(const std::vector<PointRecord>& points, double spacingM,
                 const SweepCollector& collector, std::vector<PairFigures>& figures,
                 const std::function<bool()>& goOn = {});

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "examples/survey_generator.h"
@@ -20,7 +21,8 @@ namespace fs = std::filesystem;
 
 const std::string kData = TOVREL_TEST_DATA;
 
-// The result lines of each pair, as the run formats them.
+// The result lines of each pair, as the run formats them, and the pairs the sweep said it was
+// done with, in order, each with the bytes it had then.
 class ResultLines : public SweepSink {
  public:
   explicit ResultLines(std::size_t pairs) : lines(pairs) {}
@@ -28,7 +30,9 @@ class ResultLines : public SweepSink {
     char bytes[kMaxResultLineBytes];
     lines[pair].append(bytes, FormatResultLine(bytes, point, result));
   }
+  void PairDone(std::size_t pair) override { done.emplace_back(pair, lines[pair].size()); }
   std::vector<std::string> lines;
+  std::vector<std::pair<std::size_t, std::size_t>> done;
 };
 
 // The companion's result file at these radii without its header line.
@@ -93,6 +97,12 @@ void ExpectCompanionBytes(const Case& c) {
   EXPECT_EQ(engine.Indexed(), c.name != "huge_keys");
   ResultLines lines(c.pairs.size());
   ASSERT_FALSE(engine.Run(lines, [](std::size_t) { return true; }).has_value());
+  // Each pair done once, in order, when every one of its estimates had been taken.
+  ASSERT_EQ(lines.done.size(), c.pairs.size());
+  for (std::size_t p = 0; p < c.pairs.size(); ++p) {
+    EXPECT_EQ(lines.done[p].first, p);
+    EXPECT_EQ(lines.done[p].second, lines.lines[p].size());
+  }
   const std::string scratch = (fs::temp_directory_path() / ("sweep_engine_" + c.name)).string();
   for (std::size_t p = 0; p < c.pairs.size(); ++p) {
     SCOPED_TRACE(RadiusText(c.pairs[p].innerM) + "/" + RadiusText(c.pairs[p].outerM));
@@ -175,6 +185,7 @@ TEST(SweepEngine, EndsAtAnUndefinedPointUnlessTold) {
   const auto failure = engine.Run(lines, [](std::size_t) { return true; });
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->pair, 0u);
+  EXPECT_TRUE(lines.done.empty());
   // The companion stops at the same point: its result holds the lines before it.
   const std::string scratch = (fs::temp_directory_path() / "sweep_engine_undefined").string();
   const std::string result = scratch + ".dat";
@@ -203,6 +214,7 @@ TEST(SweepEngine, StopsWhenToldAfterABlock) {
   EXPECT_FALSE(engine.Run(lines, [&](std::size_t) { return ++calls < 1; }).has_value());
   EXPECT_EQ(calls, 1u);
   EXPECT_EQ(lines.lines[0].size(), 170u * 500);
+  EXPECT_TRUE(lines.done.empty());
 }
 
 }  // namespace

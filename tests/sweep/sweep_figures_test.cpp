@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "results/result_statistics.h"
@@ -111,6 +113,96 @@ TEST(SweepCollector, AllFiguresAreEachPairsFigures) {
   }
   EXPECT_FALSE(all[4].figures.has_value());
   EXPECT_TRUE(all[0].weightedMedianSe.has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// Working each pair out when the sweep is done with it gives the figures of the collector that
+// keeps every pair to the end, bit for bit, and hands the judge the same trusted estimates: pairs
+// done in turn, one never done (worked out at the end), one without a passed point.
+TEST(PairByPairFigures, GivesTheFiguresOfTheWholeCollection) {
+  std::vector<RadiusPair> radii;
+  for (int p = 0; p < 5; ++p) radii.push_back({100.0 * (p + 1), 500.0 * (p + 1)});
+  SweepCollector whole(5);
+  // The judge's mark of the trusted estimates: their number and the sum of their values.
+  const auto mark = [](PairFigures& figures, const std::vector<FieldEstimate>& trusted) {
+    double sum = 0;
+    for (const FieldEstimate& e : trusted) sum += e.x + 3 * e.y + 7 * e.d + (e.se ? *e.se : -1);
+    figures.criterion = static_cast<double>(trusted.size());
+    figures.criterionSe = sum;
+  };
+  PairByPairFigures byPair(radii, [&](PairFigures& figures, const auto& trusted) {
+    mark(figures, trusted());
+  });
+  std::mt19937_64 random(5);
+  for (std::size_t pair = 0; pair < 4; ++pair) {
+    std::normal_distribution<double> d(2.0 + 0.1 * pair, 0.3 + 0.2 * pair);
+    std::uniform_real_distribution<double> se(0.01, 0.5);
+    std::uniform_real_distribution<double> xy(0, 1e4);
+    for (int i = 0; i < 900; ++i) {
+      DiskRingResult result;
+      result.passed = i % 7 != 0;
+      result.undefined = i % 50 == 0;
+      result.d = d(random);
+      if (i % 11 != 0) result.se_d = se(random);
+      PointRecord point;
+      point.x = xy(random);
+      point.y = xy(random);
+      whole.Take(pair, point, result);
+      byPair.Take(pair, point, result);
+    }
+    if (pair != 2) byPair.PairDone(pair);
+  }
+  whole.Take(4, PointRecord{}, DiskRingResult{});
+  byPair.Take(4, PointRecord{}, DiskRingResult{});
+  byPair.PairDone(4);
+  const std::vector<PairFigures> expected = whole.AllFigures(radii);
+  const std::vector<PairFigures> figures = byPair.Figures();
+  ASSERT_EQ(figures.size(), 5u);
+  for (std::size_t p = 0; p < 5; ++p) {
+    SCOPED_TRACE(p);
+    PairFigures judged = expected[p];
+    mark(judged, whole.TrustedEstimates(p));
+    EXPECT_EQ(figures[p].pair.outerM, radii[p].outerM);
+    EXPECT_EQ(figures[p].points, judged.points);
+    EXPECT_EQ(figures[p].passed, judged.passed);
+    EXPECT_EQ(figures[p].undefined, judged.undefined);
+    EXPECT_EQ(figures[p].medianSe, judged.medianSe);
+    EXPECT_EQ(figures[p].weightedMedianSe, judged.weightedMedianSe);
+    EXPECT_EQ(figures[p].criterion, judged.criterion);
+    EXPECT_EQ(figures[p].criterionSe, judged.criterionSe);
+    ASSERT_EQ(figures[p].figures.has_value(), judged.figures.has_value());
+    if (judged.figures) {
+      EXPECT_EQ(figures[p].figures->count, judged.figures->count);
+      EXPECT_EQ(figures[p].figures->quartiles.lower, judged.figures->quartiles.lower);
+      EXPECT_EQ(figures[p].figures->quartiles.median, judged.figures->quartiles.median);
+      EXPECT_EQ(figures[p].figures->quartiles.upper, judged.figures->quartiles.upper);
+      EXPECT_EQ(figures[p].figures->weightedMedian, judged.figures->weightedMedian);
+    }
+  }
+  EXPECT_GT(*figures[0].criterion, 0);
+}
+
+// What a judge throws on its thread comes out of Figures, the first pair's first.
+TEST(PairByPairFigures, PassesOnWhatTheJudgeThrows) {
+  PairByPairFigures byPair({{100, 500}, {200, 1000}, {300, 1500}},
+                           [](PairFigures& figures, const auto&) {
+                             if (figures.pair.innerM > 100) {
+                               throw std::runtime_error(std::to_string(figures.pair.innerM));
+                             }
+                           });
+  for (std::size_t pair = 0; pair < 3; ++pair) {
+    byPair.Take(pair, PointRecord{}, DiskRingResult{});
+    byPair.PairDone(pair);
+  }
+  try {
+    byPair.Figures();
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()).substr(0, 3), "200");
+  }
 }
 
 }  // namespace
