@@ -6,24 +6,9 @@
 #include <set>
 #include <utility>
 
+#include "base/split_mix64.h"
+
 namespace {
-
-// SplitMix64: small and the same on every platform.
-class PairDraws {
- public:
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  std::size_t Below(std::size_t n) {
-    return static_cast<std::size_t>(((Next() >> 32) * static_cast<std::uint64_t>(n)) >> 32);
-  }
-
- private:
-  std::uint64_t state_ = 0x6669656c64ULL;
-};
 
 // The value at rank floor(q (n - 1)) of `values` (reordered), n > 0.
 double Quantile(std::vector<double>& values, double q) {
@@ -71,7 +56,8 @@ ShrinkResult ShrinkTowardReference(const std::vector<LocalValue>& local, double 
   std::vector<double> differences;
   std::vector<double> beyond;  // of pairs farther than 2 L
   std::vector<std::pair<double, double>> drawn;  // squared distance, |difference|
-  PairDraws draws;
+  // The field's own seed ("field" in ASCII).
+  SplitMix64 draws(0x6669656c64ULL);
   const std::size_t maxDraws = std::min<std::size_t>(kShrinkPairDraws, n * (n - 1));
   for (std::size_t k = 0; k < maxDraws && differences.size() < kShrinkPairsKept; ++k) {
     const LocalValue& a = local[distinct[draws.Below(n)]];

@@ -9,36 +9,10 @@
 #include <utility>
 
 #include "base/parallel_work.h"
+#include "base/split_mix64.h"
 #include "base/usable_cpus.h"
 #include "density/result_field.h"
 #include "results/result_statistics.h"
-
-namespace {
-
-// SplitMix64: small, fast and the same on every platform, unlike the distributions of <random>.
-class SplitMix64 {
- public:
-  explicit SplitMix64(std::uint64_t seed) : state_(seed) {}
-  // Moves on by `draws` draws at once, as that many calls of Next would.
-  void Skip(std::uint64_t draws) { state_ += draws * kGolden; }
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += kGolden);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  // Uniform in [0, n) for n below 2^32: the high half of the product of n with the upper 32
-  // bits (Lemire), bias below n / 2^32.
-  std::size_t Below(std::size_t n) {
-    return static_cast<std::size_t>(((Next() >> 32) * static_cast<std::uint64_t>(n)) >> 32);
-  }
-
- private:
-  static constexpr std::uint64_t kGolden = 0x9e3779b97f4a7c15ULL;
-  std::uint64_t state_;
-};
-
-}  // namespace
 
 std::optional<double> WeightedMedianOfCounts(const std::vector<double>& values,
                                              const std::vector<double>& standardErrors,
