@@ -87,27 +87,7 @@ SweepTaskOutcome RunSweepTask(const RunSettings& settings,
   } catch (const std::exception& error) {
     throw SweepTaskError(error.what());
   }
-  if (failure) {
-    std::string what = "unknown error";
-    bool undefinedPoint = false;
-    try {
-      std::rethrow_exception(failure->error);
-    } catch (const FloatingPointError& error) {
-      what = error.what();
-      undefinedPoint = true;
-    } catch (const std::exception& error) {
-      what = error.what();
-    } catch (...) {
-    }
-    std::string text = "radii " + RadiusText(outcome.pairs[failure->pair].innerM) + "/" +
-                       RadiusText(outcome.pairs[failure->pair].outerM) + " m: ";
-    if (undefinedPoint) {
-      const auto index = static_cast<std::size_t>(failure->pointIndex);
-      text += "point " + PointNumberText(survey.points[index].point) + " (line " +
-              std::to_string(survey.lines[index]) + "): ";
-    }
-    throw SweepTaskError(text + what);
-  }
+  if (failure) throw SweepTaskError(SweepFailureText(*failure, outcome.pairs, survey));
   if (stopped) {
     outcome.stopped = true;
     return outcome;

@@ -186,6 +186,31 @@ std::string CompanionCommand(const SweepOptions& options, char separator,
 
 }  // namespace
 
+std::string SweepFailureText(const SweepFailure& failure, const std::vector<RadiusPair>& pairs,
+                             const SweepSurvey& survey, bool* undefinedPoint) {
+  std::string what = "unknown error";
+  bool undefined = false;
+  try {
+    std::rethrow_exception(failure.error);
+  } catch (const FloatingPointError& error) {
+    what = error.what();
+    undefined = true;
+  } catch (const std::exception& error) {
+    what = error.what();
+  } catch (...) {
+  }
+  if (undefinedPoint != nullptr) *undefinedPoint = undefined;
+  std::string text = "radii " + RadiusText(pairs[failure.pair].innerM) + "/" +
+                     RadiusText(pairs[failure.pair].outerM) + " m: ";
+  if (undefined) {
+    const auto index = static_cast<std::size_t>(failure.pointIndex);
+    text += "point " + PointNumberText(survey.points[index].point) + " (line " +
+            std::to_string(survey.lines[index]) + "): ";
+  }
+  return text + what;
+}
+
+
 bool MayBeJudged(const PairFigures& p) {
   return p.points > 0 && 2 * p.passed >= p.points && p.Trusted() >= kSuggestMinTrusted &&
          p.figures && p.figures->weightedMedian;
@@ -333,25 +358,10 @@ int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std
         engine.Run(collector, [&](std::size_t done) { return progress.Show(done); });
     progress.bar.Clear();
     if (failure) {
-      std::string what = "unknown error";
       bool undefinedPoint = false;
-      try {
-        std::rethrow_exception(failure->error);
-      } catch (const FloatingPointError& error) {
-        what = error.what();
-        undefinedPoint = true;
-      } catch (const std::exception& error) {
-        what = error.what();
-      } catch (...) {
-      }
-      std::string text = "radii " + RadiusText(pairs[failure->pair].innerM) + "/" +
-                         RadiusText(pairs[failure->pair].outerM) + " m: ";
+      std::string text = SweepFailureText(*failure, pairs, survey, &undefinedPoint);
       if (undefinedPoint) {
-        const std::size_t index = static_cast<std::size_t>(failure->pointIndex);
-        text += "point " + PointNumberText(survey.points[index].point) + " (line " +
-                std::to_string(survey.lines[index]) + "): " + what + "; --undefined skip counts such points as not passed and goes on";
-      } else {
-        text += what;
+        text += "; --undefined skip counts such points as not passed and goes on";
       }
       Report(err, text);
       return kExitRunError;

@@ -9,6 +9,7 @@
 
 #include "results/parasnis.h"
 #include "sweep/sweep_criterion.h"
+#include "sweep/sweep_engine.h"
 #include "sweep/sweep_figures.h"
 #include "view/sweep_plot.h"
 
@@ -39,6 +40,12 @@ void JudgePair(const std::vector<PointRecord>& points, const JudgedStations& jud
 bool JudgePairs(const std::vector<PointRecord>& points, double spacingM,
                 const SweepCollector& collector, std::vector<PairFigures>& figures,
                 const std::function<bool()>& goOn = {});
+
+// What the sweep says of the estimate that ended it: "radii I/O m: ", for an undefined point
+// (FloatingPointError) "point P (line L): ", then the error's text. `undefinedPoint`, when given,
+// tells whether it was one.
+std::string SweepFailureText(const SweepFailure& failure, const std::vector<RadiusPair>& pairs,
+                             const SweepSurvey& survey, bool* undefinedPoint = nullptr);
 
 // The picture's data of a sweep of the survey `surveyName`, as --plot draws it.
 SweepPlot MakeSweepPlot(const std::string& surveyName, const std::vector<PairFigures>& figures,
