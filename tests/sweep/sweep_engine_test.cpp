@@ -14,10 +14,17 @@
 #include "examples/survey_generator.h"
 #include "results/result_file.h"
 #include "tests/sweep/sweep_test_support.h"
+#include "tests/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// This process's own folder for the files of its tests, so that runs side by side never share one.
+const fs::path& ScratchFolder() {
+  static const TestFolder folder("sweep_engine");
+  return folder.Path();
+}
 
 const std::string kData = TOVREL_TEST_DATA;
 
@@ -103,7 +110,7 @@ void ExpectCompanionBytes(const Case& c) {
     EXPECT_EQ(lines.done[p].first, p);
     EXPECT_EQ(lines.done[p].second, lines.lines[p].size());
   }
-  const std::string scratch = (fs::temp_directory_path() / ("sweep_engine_" + c.name)).string();
+  const std::string scratch = (ScratchFolder() / ("sweep_engine_" + c.name)).string();
   for (std::size_t p = 0; p < c.pairs.size(); ++p) {
     SCOPED_TRACE(RadiusText(c.pairs[p].innerM) + "/" + RadiusText(c.pairs[p].outerM));
     const std::string companion =
@@ -135,10 +142,10 @@ std::string GriddedSurvey() {
 
 TEST(SweepEngine, GivesEachPairTheCompanionsBytes) {
   std::setlocale(LC_NUMERIC, "C");
-  const std::string gridded = (fs::temp_directory_path() / "sweep_gridded_survey.txt").string();
+  const std::string gridded = (ScratchFolder() / "sweep_gridded_survey.txt").string();
   WriteWholeFile(gridded, GriddedSurvey());
   // Whole numbers, x beyond 2^53, which no double holds exactly.
-  const std::string integers = (fs::temp_directory_path() / "sweep_integer_survey.txt").string();
+  const std::string integers = (ScratchFolder() / "sweep_integer_survey.txt").string();
   std::string text;
   for (int i = 0; i < 8; ++i) {
     for (int j = 0; j < 8; ++j) {
@@ -187,7 +194,7 @@ TEST(SweepEngine, EndsAtAnUndefinedPointUnlessTold) {
   EXPECT_EQ(failure->pair, 0u);
   EXPECT_TRUE(lines.done.empty());
   // The companion stops at the same point: its result holds the lines before it.
-  const std::string scratch = (fs::temp_directory_path() / "sweep_engine_undefined").string();
+  const std::string scratch = (ScratchFolder() / "sweep_engine_undefined").string();
   const std::string result = scratch + ".dat";
   const ProgramRun run = RunProgram(TOVREL_CLI_PATH,
                                     "--quiet --inner 1 --outer 2 --min 1 " +

@@ -9,15 +9,22 @@
 
 #include "sweep/sweep_table.h"
 #include "tests/sweep/sweep_test_support.h"
+#include "tests/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// This process's own folder for the files of its tests, so that runs side by side never share one.
+const fs::path& ScratchFolder() {
+  static const TestFolder folder("sweep_program");
+  return folder.Path();
+}
+
 const std::string kSurvey = std::string(TOVREL_TEST_DATA) + "/../../examples/survey.txt";
 
 std::string Scratch(const std::string& name) {
-  return (fs::temp_directory_path() / ("sweep_program_" + name)).string();
+  return (ScratchFolder() / ("sweep_program_" + name)).string();
 }
 
 TEST(SweepProgram, RefusesBadRadiiWithStatus2NamingOptionAndValue) {
