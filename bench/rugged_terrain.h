@@ -8,7 +8,7 @@
 // sum of octaves of smooth random waves, amplitude falling with wavelength) and a volcano (a
 // steep cone with a crater), on a projected grid of square cells, with a sea where the hills
 // fall below sea level when `seaLevelShareM` lowers them.
-struct RuggedTerrainSpec {
+struct RuggedTerrainShape {
   int cells = 1000;           // per side
   double cellM = 30;
   double x0 = 400000, y0 = 7400000;  // the grid's north-west corner
@@ -19,4 +19,4 @@ struct RuggedTerrainSpec {
   std::uint32_t seed = 27;
 };
 
-HeightGrid RuggedTerrain(const RuggedTerrainSpec& spec);
+HeightGrid RuggedTerrain(const RuggedTerrainShape& shape);

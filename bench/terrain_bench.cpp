@@ -97,27 +97,27 @@ int main(int argc, char** argv) {
   const int sample = argc > 3 ? std::atoi(argv[3]) : 24;
   const int threads = UsableCpuCount();
 
-  RuggedTerrainSpec spec;
-  spec.cells = cells;
-  spec.cellM = 30;
+  RuggedTerrainShape shape;
+  shape.cells = cells;
+  shape.cellM = 30;
   auto start = std::chrono::steady_clock::now();
-  const HeightGrid grid = RuggedTerrain(spec);
-  std::printf("grid %d x %d cells of %.0f m made in %.1f s\n", cells, cells, spec.cellM,
+  const HeightGrid grid = RuggedTerrain(shape);
+  std::printf("grid %d x %d cells of %.0f m made in %.1f s\n", cells, cells, shape.cellM,
               Seconds(start));
 
   std::mt19937 random(5);
-  std::uniform_real_distribution<double> at(0, cells * spec.cellM);
+  std::uniform_real_distribution<double> at(0, cells * shape.cellM);
   std::vector<TerrainStation> stations(static_cast<std::size_t>(stationCount));
   for (TerrainStation& s : stations) {
     s.x = grid.x0 + at(random);
     s.y = grid.y0 - at(random);
-    const int i = std::min(cells - 1, static_cast<int>((s.x - grid.x0) / spec.cellM));
-    const int j = std::min(cells - 1, static_cast<int>((grid.y0 - s.y) / spec.cellM));
+    const int i = std::min(cells - 1, static_cast<int>((s.x - grid.x0) / shape.cellM));
+    const int j = std::min(cells - 1, static_cast<int>((grid.y0 - s.y) / shape.cellM));
     s.heightM = grid.At(i, j);
   }
   // The volcano's summit and crater among the sampled stations.
-  stations[0].x = grid.x0 + 0.45 * cells * spec.cellM + 700;
-  stations[0].y = grid.y0 - 0.55 * cells * spec.cellM;
+  stations[0].x = grid.x0 + 0.45 * cells * shape.cellM + 700;
+  stations[0].y = grid.y0 - 0.55 * cells * shape.cellM;
   stations[0].heightM = grid.At(static_cast<int>(0.45 * cells) + 23, static_cast<int>(0.55 * cells));
 
   TerrainSettings settings;

@@ -68,16 +68,16 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path folder = argv[1];
   const int stationCount = argc > 2 ? std::atoi(argv[2]) : 1500;
-  RuggedTerrainSpec spec;
-  spec.cells = argc > 3 ? std::atoi(argv[3]) : 400;
-  spec.cellM = argc > 4 ? std::atof(argv[4]) : 100;
+  RuggedTerrainShape shape;
+  shape.cells = argc > 3 ? std::atoi(argv[3]) : 400;
+  shape.cellM = argc > 4 ? std::atof(argv[4]) : 100;
   const double density = argc > 5 ? std::atof(argv[5]) : 2.40;
   const double noise = argc > 6 ? std::atof(argv[6]) : 0.05;
-  if (argc > 7) spec.hillsM = std::atof(argv[7]);
-  if (argc > 8) spec.volcanoM = std::atof(argv[8]);
-  if (argc > 9) spec.volcanoSlope = std::atof(argv[9]);
+  if (argc > 7) shape.hillsM = std::atof(argv[7]);
+  if (argc > 8) shape.volcanoM = std::atof(argv[8]);
+  if (argc > 9) shape.volcanoSlope = std::atof(argv[9]);
   std::filesystem::create_directories(folder);
-  HeightGrid grid = RuggedTerrain(spec);
+  HeightGrid grid = RuggedTerrain(shape);
   // Land everywhere, its lowest cell 20 m above sea level: the survey's truth has no sea.
   const float lowest = *std::min_element(grid.heights.begin(), grid.heights.end());
   for (float& h : grid.heights) h += 20 - lowest;
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
 
   // Stations at random on the ground, away from the outermost kilometre.
   std::mt19937 random(1234);
-  const double side = spec.cells * spec.cellM;
+  const double side = shape.cells * shape.cellM;
   const double margin = std::min(1000.0, side / 10);
   std::uniform_real_distribution<double> at(margin, side - margin);
   std::normal_distribution<double> error(0, noise);
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   if (std::fclose(table) != 0) return 1;
   std::printf("wrote %s/dem.tif (%d x %d cells of %.0f m) and %s (%d stations, density %.2f, "
               "noise %.3f mGal)\n",
-              folder.c_str(), spec.cells, spec.cells, spec.cellM, tablePath.c_str(), stationCount,
+              folder.c_str(), shape.cells, shape.cells, shape.cellM, tablePath.c_str(), stationCount,
               density, noise);
   return 0;
 }
