@@ -44,14 +44,8 @@ SweepTaskOutcome RunSweepTask(const RunSettings& settings,
   if (survey.points.empty()) {
     throw SweepTaskError(NoUsableLineMessage(survey.report, settings.pointFilePath));
   }
-  std::vector<double> xs, ys, nte, g;
-  for (const PointRecord& point : survey.points) {
-    xs.push_back(point.x);
-    ys.push_back(point.y);
-    nte.push_back(point.nte);
-    g.push_back(point.faa - point.pom);
-  }
-  outcome.spacingM = MedianNearestNeighbourDistance(xs, ys);
+  const SurveyColumns columns = SurveyColumnsOf(survey.points);
+  outcome.spacingM = MedianNearestNeighbourDistance(columns.x, columns.y);
   if (outcome.spacingM) {
     outcome.notes +=
         "station spacing (median distance to the nearest station): " + Metres(*outcome.spacingM) +
@@ -105,7 +99,7 @@ SweepTaskOutcome RunSweepTask(const RunSettings& settings,
   outcome.suggestion = SuggestPair(outcome.figures);
   const std::optional<std::size_t> suggested =
       outcome.suggestion ? std::optional<std::size_t>(outcome.suggestion->pair) : std::nullopt;
-  outcome.parasnis = FitParasnis(nte, g);
+  outcome.parasnis = FitParasnis(columns.nte, columns.g);
   try {
     CsvMemory csv;
     WriteSweepTable(csv.File(), outcome.figures, suggested);

@@ -186,6 +186,20 @@ std::string CompanionCommand(const SweepOptions& options, char separator,
 
 }  // namespace
 
+SurveyColumns SurveyColumnsOf(const std::vector<PointRecord>& points) {
+  SurveyColumns columns;
+  for (std::vector<double>* column : {&columns.x, &columns.y, &columns.nte, &columns.g}) {
+    column->reserve(points.size());
+  }
+  for (const PointRecord& point : points) {
+    columns.x.push_back(point.x);
+    columns.y.push_back(point.y);
+    columns.nte.push_back(point.nte);
+    columns.g.push_back(point.faa - point.pom);
+  }
+  return columns;
+}
+
 std::string SweepFailureText(const SweepFailure& failure, const std::vector<RadiusPair>& pairs,
                              const SweepSurvey& survey, bool* undefinedPoint) {
   std::string what = "unknown error";
@@ -303,14 +317,8 @@ int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std
       return kExitRunError;
     }
 
-    std::vector<double> xs, ys, nte, g;
-    for (const PointRecord& point : survey.points) {
-      xs.push_back(point.x);
-      ys.push_back(point.y);
-      nte.push_back(point.nte);
-      g.push_back(point.faa - point.pom);
-    }
-    const std::optional<double> spacing = MedianNearestNeighbourDistance(xs, ys);
+    const SurveyColumns columns = SurveyColumnsOf(survey.points);
+    const std::optional<double> spacing = MedianNearestNeighbourDistance(columns.x, columns.y);
     if (spacing) {
       Report(err, "station spacing (median distance to the nearest station): " +
                       Fixed(*spacing, 0) + " m");
@@ -380,7 +388,7 @@ int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std
     const std::optional<Suggestion> suggestion = SuggestPair(figures);
     const std::optional<std::size_t> suggested =
         suggestion ? std::optional<std::size_t>(suggestion->pair) : std::nullopt;
-    const std::optional<ParasnisFit> parasnis = FitParasnis(nte, g);
+    const std::optional<ParasnisFit> parasnis = FitParasnis(columns.nte, columns.g);
 
     PrintFigures(out, figures, suggested);
     std::fprintf(out, "%s\n", ParasnisSummaryText(parasnis).c_str());

@@ -41,6 +41,13 @@ bool JudgePairs(const std::vector<PointRecord>& points, double spacingM,
                 const SweepCollector& collector, std::vector<PairFigures>& figures,
                 const std::function<bool()>& goOn = {});
 
+// The columns of a survey that its whole-survey figures take: x and y for the station spacing,
+// nte and faa - pom for the Parasnis fit.
+struct SurveyColumns {
+  std::vector<double> x, y, nte, g;
+};
+SurveyColumns SurveyColumnsOf(const std::vector<PointRecord>& points);
+
 // What the sweep says of the estimate that ended it: "radii I/O m: ", for an undefined point
 // (FloatingPointError) "point P (line L): ", then the error's text. `undefinedPoint`, when given,
 // tells whether it was one.
