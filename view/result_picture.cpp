@@ -62,18 +62,19 @@ ColourBarTicks MakeColourBarTicks(const ValueRange& range) {
           AxisFigureText(range.high, 3)};
 }
 
-}  // namespace
+// Whether a colouring shows the density field or its Bouguer anomaly.
+bool ColoursTheField(ColourBy colourBy) {
+  return colourBy == ColourBy::Field || colourBy == ColourBy::Bouguer;
+}
 
-ResultPicture PrepareResultPicture(std::shared_ptr<const ResultTable> table,
-                                   const std::string& fileName, const PictureOptions& options) {
+void CheckPictureOptions(const ResultTable* table, const PictureOptions& options) {
   const bool needsSe = options.colourBy == ColourBy::SeD || options.maxSe.has_value();
   if (needsSe && (table == nullptr || !table->hasSe)) {
     throw PictureOptionError(
         "colouring by se(d) or leaving points out by se(d) needs a file with an se_d column (the "
         "companion's CSV)");
   }
-  const bool field = options.colourBy == ColourBy::Field || options.colourBy == ColourBy::Bouguer;
-  if (field && (table == nullptr || !table->hasField)) {
+  if (ColoursTheField(options.colourBy) && (table == nullptr || !table->hasField)) {
     throw PictureOptionError(
         "colouring by the density field or its Bouguer anomaly needs a CSV with the field's "
         "columns (tovrel-density-cli --field-radius)");
@@ -82,15 +83,21 @@ ResultPicture PrepareResultPicture(std::shared_ptr<const ResultTable> table,
       !std::isfinite(options.densityRange.low) || !std::isfinite(options.densityRange.high)) {
     throw PictureOptionError("the density range needs a low below its high");
   }
-  ResultPicture picture;
-  picture.table = table;
-  picture.fileName = fileName;
-  picture.options = options;
-  if (table == nullptr) return picture;
+}
 
-  const auto& records = table->records;
-  std::vector<double> dOfPassed;
-  std::vector<std::optional<double>> seOfPassed;
+// The d and se(d) of the passed points that --max-se keeps, for the summary.
+struct PassedSample {
+  std::vector<double> d;
+  std::vector<std::optional<double>> se;
+};
+
+// Sorts every point into the picture's lists (coloured, grey, untrusted, beyond the range) and
+// finds the extent; returns the passed points' d and se(d).
+PassedSample SortPoints(ResultPicture& picture) {
+  const PictureOptions& options = picture.options;
+  const bool field = ColoursTheField(options.colourBy);
+  const auto& records = picture.table->records;
+  PassedSample passed;
   double minX = std::numeric_limits<double>::infinity();
   double minY = minX;
   double maxX = -minX;
@@ -107,8 +114,8 @@ ResultPicture PrepareResultPicture(std::shared_ptr<const ResultTable> table,
     }
     const auto index = static_cast<std::uint32_t>(i);
     if (r.passed) {
-      dOfPassed.push_back(r.result.d);
-      seOfPassed.push_back(r.se_d);
+      passed.d.push_back(r.result.d);
+      passed.se.push_back(r.se_d);
     }
     if (field) {
       const bool hasValue =
@@ -131,12 +138,18 @@ ResultPicture PrepareResultPicture(std::shared_ptr<const ResultTable> table,
     }
   }
   if (!records.empty()) picture.extent = PointExtent{minX, minY, maxX, maxY};
+  return passed;
+}
 
+// The summary's figures: the trust rule, d's figures of the trusted points and the Parasnis fit.
+// Returns the trusted sample.
+DSample Summarize(ResultPicture& picture, const PassedSample& passed) {
+  const auto& records = picture.table->records;
   DSummary& s = picture.summary;
   s.points = records.size();
-  s.passed = dOfPassed.size();
-  if (!options.maxSe) s.trust = MakeTrustRule(seOfPassed);
-  const DSample trusted = SelectTrusted(s.trust, dOfPassed, seOfPassed, s.untrusted);
+  s.passed = passed.d.size();
+  if (!picture.options.maxSe) s.trust = MakeTrustRule(passed.se);
+  const DSample trusted = SelectTrusted(s.trust, passed.d, passed.se, s.untrusted);
   s.figures = ComputeDFigures(trusted);
   std::vector<double> nte, g;
   for (const ResultRecord& r : records) {
@@ -144,21 +157,26 @@ ResultPicture PrepareResultPicture(std::shared_ptr<const ResultTable> table,
     g.push_back(r.point.faa - r.point.pom);
   }
   s.parasnis = FitParasnis(nte, g);
+  return trusted;
+}
 
-  // Only the trusted points are coloured, and the colours span their values; those beyond take
-  // the end colours.
-  // The field comes from the trusted estimates already: every station with a value is coloured.
-  // A density beyond the rocks' range takes its own mark and stays out of the colours' range.
-  const ValueRange& rocks = options.densityRange;
+// Only the trusted points are coloured, and the colours span their values; those beyond take
+// the end colours. The field comes from the trusted estimates already: every station with a
+// value is coloured. A density beyond the rocks' range takes its own mark and stays out of the
+// colours' range.
+void ChooseColours(ResultPicture& picture) {
+  const auto& records = picture.table->records;
+  const bool field = ColoursTheField(picture.options.colourBy);
+  const ValueRange& rocks = picture.options.densityRange;
   std::vector<std::uint32_t> trustedColoured;
   std::vector<double> trustedColourValues;
   for (const std::uint32_t i : picture.coloured) {
-    if (!field && !s.trust.Trusts(records[i].se_d)) {
+    if (!field && !picture.summary.trust.Trusts(records[i].se_d)) {
       picture.untrusted.push_back(i);
       continue;
     }
     const double value = ColourValue(picture, records[i]);
-    if (ColoursADensity(options.colourBy) && (value < rocks.low || value > rocks.high)) {
+    if (ColoursADensity(picture.options.colourBy) && (value < rocks.low || value > rocks.high)) {
       picture.beyondDensityRange.push_back(i);
       continue;
     }
@@ -175,13 +193,17 @@ ResultPicture PrepareResultPicture(std::shared_ptr<const ResultTable> table,
       if (v > picture.colourRange->high) ++picture.colouredAbove;
     }
   }
+}
 
-  if (field) {
-    // The side panel follows the quantity coloured.
+// The side panel's histogram and figures: of the quantity coloured where it is the field, else
+// of the trusted d.
+void MakeSidePanel(ResultPicture& picture, const DSample& trusted) {
+  const auto& records = picture.table->records;
+  if (ColoursTheField(picture.options.colourBy)) {
     DSample shown;
     for (const std::uint32_t i : picture.coloured) shown.d.push_back(ColourValue(picture, records[i]));
     for (const std::uint32_t i : picture.beyondDensityRange) {
-      if (options.colourBy == ColourBy::Field && records[i].field->rho) {
+      if (picture.options.colourBy == ColourBy::Field && records[i].field->rho) {
         shown.d.push_back(*records[i].field->rho);
       }
     }
@@ -191,11 +213,27 @@ ResultPicture PrepareResultPicture(std::shared_ptr<const ResultTable> table,
       picture.histogram = MakeHistogram(shown.d, *range, picture.histogramFigures->quartiles);
     }
   } else {
-    picture.histogramFigures = s.figures;
+    picture.histogramFigures = picture.summary.figures;
     if (const auto dRange = RobustRange(trusted.d)) {
-      picture.histogram = MakeHistogram(trusted.d, *dRange, s.figures->quartiles);
+      picture.histogram = MakeHistogram(trusted.d, *dRange, picture.summary.figures->quartiles);
     }
   }
+}
+
+}  // namespace
+
+ResultPicture PrepareResultPicture(std::shared_ptr<const ResultTable> table,
+                                   const std::string& fileName, const PictureOptions& options) {
+  CheckPictureOptions(table.get(), options);
+  ResultPicture picture;
+  picture.table = table;
+  picture.fileName = fileName;
+  picture.options = options;
+  if (table == nullptr) return picture;
+  const PassedSample passed = SortPoints(picture);
+  const DSample trusted = Summarize(picture, passed);
+  ChooseColours(picture);
+  MakeSidePanel(picture, trusted);
   return picture;
 }
 
