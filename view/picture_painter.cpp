@@ -244,25 +244,11 @@ void DrawColourBar(QPainter& painter, const PictureLayout& layout, const ResultP
       QString::fromStdString(picture.colourBar.highText));
 }
 
-void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& picture,
-                   const PictureAxes& axes, double f) {
-  const QFontMetricsF metrics(painter.font());
+// The histogram's bars, in the map's colours where it is of the quantity coloured.
+void DrawHistogramBars(QPainter& painter, const QRectF& frame, const ResultPicture& picture) {
   const Histogram& h = picture.histogram;
-  painter.setPen(QColor(kInk));
-  const bool fieldMap = FieldMap(picture);
-  painter.drawText(QPointF(frame.left(), frame.top() - 0.6 * f),
-                   fieldMap ? PanelQuantity(picture) + QStringLiteral(" of the stations with a value")
-                   : picture.summary.trust.seLimit ? QStringLiteral("d of the trusted points")
-                                                   : QStringLiteral("d of the passed points"));
-  if (h.counts.empty()) {
-    painter.drawText(frame, Qt::AlignCenter,
-                     fieldMap ? QStringLiteral("no station has a value")
-                              : QStringLiteral("no point passed its minimum"));
-    return;
-  }
   const double highest = h.countTop;
   const double binWidth = frame.width() / static_cast<double>(h.counts.size());
-  // The bars take the map's colours where the histogram is of the quantity coloured.
   const bool colourBars = picture.options.colourBy != ColourBy::SeD;
   for (std::size_t i = 0; i < h.counts.size(); ++i) {
     const double barHeight = frame.height() * h.counts[i] / highest;
@@ -276,13 +262,20 @@ void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& 
   painter.setPen(QPen(QColor(kFrameColour), 1));
   painter.drawLine(frame.bottomLeft(), frame.bottomRight());
   painter.drawLine(frame.bottomLeft(), frame.topLeft());
+}
 
-  const auto xOf = [&](double v) {
-    return frame.left() + RangeFraction(v, h.range) * frame.width();
-  };
+// The x of a value on the histogram's axis.
+double HistogramX(const QRectF& frame, const Histogram& h, double v) {
+  return frame.left() + RangeFraction(v, h.range) * frame.width();
+}
+
+// The ticks of the values below and of the counts on the left.
+void DrawHistogramTicks(QPainter& painter, const QRectF& frame, const Histogram& h,
+                        const PictureAxes& axes, double f) {
+  const QFontMetricsF metrics(painter.font());
   painter.setPen(QColor(kInk));
   for (const AxisTick& t : axes.histogramX) {
-    const double x = xOf(t.value);
+    const double x = HistogramX(frame, h, t.value);
     painter.drawLine(QPointF(x, frame.bottom()), QPointF(x, frame.bottom() + 0.4 * f));
     const QString label = QString::fromStdString(t.label);
     painter.drawText(QPointF(x - metrics.horizontalAdvance(label) / 2,
@@ -290,40 +283,36 @@ void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& 
                      label);
   }
   for (const AxisTick& t : h.countTicks) {
-    const double y = frame.bottom() - t.value / highest * frame.height();
+    const double y = frame.bottom() - t.value / h.countTop * frame.height();
     painter.drawLine(QPointF(frame.left() - 0.4 * f, y), QPointF(frame.left(), y));
     const QString label = QString::fromStdString(t.label);
     painter.drawText(QPointF(frame.left() - 0.6 * f - metrics.horizontalAdvance(label),
                              y + metrics.ascent() / 2 - 1),
                      label);
   }
-  if (const auto& figures = picture.histogramFigures) {
-    const Quartiles* const q = &figures->quartiles;
-    const auto mark = [&](double v, Qt::PenStyle style) {
-      if (v < h.range.low || v > h.range.high) return;
-      painter.setPen(QPen(QColor(200, 40, 40), std::max(1.0, f / 8), style));
-      painter.drawLine(QPointF(xOf(v), frame.top()), QPointF(xOf(v), frame.bottom()));
-    };
-    mark(q->lower, Qt::DashLine);
-    mark(q->upper, Qt::DashLine);
-    mark(q->median, Qt::SolidLine);
-  }
-  painter.setPen(QColor(kInk));
-  painter.drawText(
-      QPointF(frame.center().x(), frame.bottom() + 0.4 * f + metrics.height() + metrics.ascent()),
-      fieldMap ? ColourBarTitle(picture.options.colourBy) : kDTitle);
-  QStringList legend = {QStringLiteral("red: median (solid) and quartiles (dashed)")};
-  if (h.below > 0 || h.above > 0) {
-    legend << QStringLiteral("beyond the 2nd to 98th percentile: %1 below, %2 above")
-                  .arg(h.below)
-                  .arg(h.above);
-  }
-  double y = frame.bottom() + 0.4 * f + 2 * metrics.height() + metrics.ascent();
-  for (const QString& line : legend) {
-    painter.drawText(QPointF(frame.left() - 3 * f, y), line);
-    y += metrics.height();
-  }
-  // The map's marks without a colour, each beside a sample of it.
+}
+
+// The median (solid) and the quartiles (dashed) in red, where they lie within the range.
+void DrawQuartileMarks(QPainter& painter, const QRectF& frame, const ResultPicture& picture,
+                       double f) {
+  const auto& figures = picture.histogramFigures;
+  if (!figures) return;
+  const Histogram& h = picture.histogram;
+  const Quartiles* const q = &figures->quartiles;
+  const auto mark = [&](double v, Qt::PenStyle style) {
+    if (v < h.range.low || v > h.range.high) return;
+    painter.setPen(QPen(QColor(200, 40, 40), std::max(1.0, f / 8), style));
+    const double x = HistogramX(frame, h, v);
+    painter.drawLine(QPointF(x, frame.top()), QPointF(x, frame.bottom()));
+  };
+  mark(q->lower, Qt::DashLine);
+  mark(q->upper, Qt::DashLine);
+  mark(q->median, Qt::SolidLine);
+}
+
+// The map's marks without a colour, each with its colour and text.
+std::vector<std::pair<QRgb, QString>> MarksWithoutColour(const ResultPicture& picture) {
+  const bool fieldMap = FieldMap(picture);
   std::vector<std::pair<QRgb, QString>> marks;
   if (!picture.untrusted.empty() && fieldMap) {
     marks.emplace_back(kUntrusted, QStringLiteral("map: no trusted estimate within the radius "
@@ -355,13 +344,57 @@ void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& 
                                   ? QStringLiteral("map: below the minimum or no se(d)")
                                   : QStringLiteral("map: below the minimum"));
   }
-  for (const auto& [colour, text] : marks) {
+  return marks;
+}
+
+// Below the histogram: the quantity's title, the legend of the red marks and of the values
+// beyond the range, and the map's marks without a colour.
+void DrawHistogramLegend(QPainter& painter, const QRectF& frame, const ResultPicture& picture,
+                         double f) {
+  const QFontMetricsF metrics(painter.font());
+  const Histogram& h = picture.histogram;
+  painter.setPen(QColor(kInk));
+  painter.drawText(
+      QPointF(frame.center().x(), frame.bottom() + 0.4 * f + metrics.height() + metrics.ascent()),
+      FieldMap(picture) ? ColourBarTitle(picture.options.colourBy) : kDTitle);
+  QStringList legend = {QStringLiteral("red: median (solid) and quartiles (dashed)")};
+  if (h.below > 0 || h.above > 0) {
+    legend << QStringLiteral("beyond the 2nd to 98th percentile: %1 below, %2 above")
+                  .arg(h.below)
+                  .arg(h.above);
+  }
+  double y = frame.bottom() + 0.4 * f + 2 * metrics.height() + metrics.ascent();
+  for (const QString& line : legend) {
+    painter.drawText(QPointF(frame.left() - 3 * f, y), line);
+    y += metrics.height();
+  }
+  for (const auto& [colour, text] : MarksWithoutColour(picture)) {
     const double side = 0.7 * f;
     painter.fillRect(QRectF(frame.left() - 3 * f, y - metrics.ascent() / 2 - side / 2, side, side),
                      QColor(colour));
     painter.drawText(QPointF(frame.left() - 3 * f + side + 0.4 * f, y), text);
     y += metrics.height();
   }
+}
+
+void DrawHistogram(QPainter& painter, const QRectF& frame, const ResultPicture& picture,
+                   const PictureAxes& axes, double f) {
+  const bool fieldMap = FieldMap(picture);
+  painter.setPen(QColor(kInk));
+  painter.drawText(QPointF(frame.left(), frame.top() - 0.6 * f),
+                   fieldMap ? PanelQuantity(picture) + QStringLiteral(" of the stations with a value")
+                   : picture.summary.trust.seLimit ? QStringLiteral("d of the trusted points")
+                                                   : QStringLiteral("d of the passed points"));
+  if (picture.histogram.counts.empty()) {
+    painter.drawText(frame, Qt::AlignCenter,
+                     fieldMap ? QStringLiteral("no station has a value")
+                              : QStringLiteral("no point passed its minimum"));
+    return;
+  }
+  DrawHistogramBars(painter, frame, picture);
+  DrawHistogramTicks(painter, frame, picture.histogram, axes, f);
+  DrawQuartileMarks(painter, frame, picture, f);
+  DrawHistogramLegend(painter, frame, picture, f);
 }
 
 void DrawSummary(QPainter& painter, const QRectF& box, const ResultPicture& picture) {
