@@ -89,23 +89,132 @@ void WriteGeoPackageStream(CsvRowStream& rows, const std::string& path,
   WriteGeoPackageRows(rows.Columns(), nextRow, path, crs, stop, wholePoints);
 }
 
+namespace {
+
+// The way a write of `path` fails: a GisError that names the file and the cause.
+class GpkgFailure {
+ public:
+  GpkgFailure(const std::string& path, const GdalProblems& problems)
+      : path_(path), problems_(problems) {}
+
+  [[noreturn]] void operator()(const std::string& cause) const {
+    throw GisError("Error by writing file " + path_ + ": " + GdalWriteCause(path_, cause));
+  }
+  // GDAL's own last problem as the cause.
+  [[noreturn]] void Gdal() const { (*this)(problems_.LastProblem()); }
+
+ private:
+  const std::string& path_;
+  const GdalProblems& problems_;
+};
+
+// The layer of points in `crs` with a field for each column; returns the kinds of the columns.
+std::vector<GisFieldKind> CreatePointLayer(GDALDatasetH dataset,
+                                           const std::vector<std::string>& columns,
+                                           const std::optional<Crs>& crs, bool wholePoints,
+                                           const GpkgFailure& fail, OGRLayerH& layer) {
+  // Without a CRS the layer is in the GeoPackage's undefined Cartesian system (srs_id -1), not
+  // OGR's default, the undefined geographic one: the coordinates are metres, not degrees.
+  const SrsPtr srs = crs ? MakeSpatialReference(crs)
+                         : SrsPtr(OSRNewSpatialReference("LOCAL_CS[\"Undefined cartesian SRS\"]"));
+  if (!srs) {
+    if (crs) fail("GDAL cannot read the CRS " + crs->Label());
+    fail.Gdal();
+  }
+  char** layerOptions = nullptr;
+  layerOptions = CSLSetNameValue(layerOptions, "SPATIAL_INDEX", "YES");
+  layerOptions = CSLSetNameValue(layerOptions, "FID", "fid");
+  layer = GDALDatasetCreateLayer(dataset, std::string(kGpkgLayerName).c_str(), srs.get(),
+                                 wkbPoint, layerOptions);
+  CSLDestroy(layerOptions);
+  if (layer == nullptr) fail.Gdal();
+
+  std::vector<GisFieldKind> kinds;
+  for (const std::string& name : columns) {
+    const GisFieldKind kind = CsvColumnKind(name, wholePoints);
+    kinds.push_back(kind);
+    const OGRFieldType type = kind == GisFieldKind::kInteger     ? OFTInteger
+                              : kind == GisFieldKind::kInteger64 ? OFTInteger64
+                              : kind == GisFieldKind::kReal      ? OFTReal
+                                                                 : OFTString;
+    const FieldPtr field(OGR_Fld_Create(GpkgFieldName(name).c_str(), type));
+    if (name == "passed") OGR_Fld_SetSubType(field.get(), OFSTBoolean);
+    if (OGR_L_CreateField(layer, field.get(), FALSE) != OGRERR_NONE) fail.Gdal();
+  }
+  return kinds;
+}
+
+// Sets the feature's fields from row `r` (counted from 0), an empty cell as null; the point is
+// made from the x and y columns.
+void FillFeature(OGRFeatureH feature, const std::vector<std::string>& row, std::size_t r,
+                 const std::vector<std::string>& columns, const std::vector<GisFieldKind>& kinds,
+                 std::size_t xColumn, std::size_t yColumn, const GpkgFailure& fail) {
+  const auto badField = [&](std::size_t c) {
+    fail("row " + std::to_string(r + 1) + ": " + columns[c] + " '" + row[c] +
+         "' is not what the column holds");
+  };
+  for (std::size_t c = 0; c < row.size(); ++c) {
+    const int index = static_cast<int>(c);
+    if (row[c].empty()) {
+      OGR_F_SetFieldNull(feature, index);
+      continue;
+    }
+    switch (kinds[c]) {
+      case GisFieldKind::kInteger:
+        if (const auto value = WholeNumber<std::int32_t>(row[c])) {
+          OGR_F_SetFieldInteger(feature, index, *value);
+        } else {
+          badField(c);
+        }
+        break;
+      case GisFieldKind::kInteger64:
+        // A whole double, as the CSV writes it ("13", "1e+20" never: it is below 2^63).
+        if (const auto value = WholeNumber<double>(row[c])) {
+          OGR_F_SetFieldInteger64(feature, index, static_cast<GIntBig>(*value));
+        } else {
+          badField(c);
+        }
+        break;
+      case GisFieldKind::kReal:
+        if (const auto value = WholeNumber<double>(row[c])) {
+          OGR_F_SetFieldDouble(feature, index, *value);
+        } else {
+          badField(c);
+        }
+        break;
+      case GisFieldKind::kText:
+        OGR_F_SetFieldString(feature, index, row[c].c_str());
+        break;
+    }
+  }
+  const auto x = WholeNumber<double>(row[xColumn]);
+  const auto y = WholeNumber<double>(row[yColumn]);
+  if (!x) badField(xColumn);
+  if (!y) badField(yColumn);
+  OGRGeometryH const point = OGR_G_CreateGeometry(wkbPoint);
+  OGR_G_SetPoint_2D(point, 0, *x, *y);
+  OGR_F_SetGeometryDirectly(feature, point);
+}
+
+std::optional<std::size_t> ColumnNamed(const std::vector<std::string>& columns,
+                                       std::string_view name) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i] == name) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void WriteGeoPackageRows(const std::vector<std::string>& columns,
                          const std::function<bool(std::vector<std::string>& row)>& nextRow,
                          const std::string& path, const std::optional<Crs>& crs, GisStop stop,
                          bool wholePoints) {
   GDALAllRegister();
   const GdalProblems problems;
-  const auto fail = [&](const std::string& cause) {
-    throw GisError("Error by writing file " + path + ": " + GdalWriteCause(path, cause));
-  };
-  const auto column = [&](std::string_view name) -> std::optional<std::size_t> {
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      if (columns[i] == name) return i;
-    }
-    return std::nullopt;
-  };
-  const std::optional<std::size_t> xColumn = column("x");
-  const std::optional<std::size_t> yColumn = column("y");
+  const GpkgFailure fail(path, problems);
+  const std::optional<std::size_t> xColumn = ColumnNamed(columns, "x");
+  const std::optional<std::size_t> yColumn = ColumnNamed(columns, "y");
   if (!xColumn || !yColumn) fail("the table has no x and y columns");
 
   const std::string part = GisPartPath(path);
@@ -114,40 +223,12 @@ void WriteGeoPackageRows(const std::vector<std::string>& columns,
   if (driver == nullptr) fail("GDAL has no GeoPackage driver");
   try {
     DatasetPtr dataset(GDALCreate(driver, part.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    if (!dataset) fail(problems.LastProblem());
-    // Without a CRS the layer is in the GeoPackage's undefined Cartesian system (srs_id -1), not
-    // OGR's default, the undefined geographic one: the coordinates are metres, not degrees.
-    const SrsPtr srs =
-        crs ? MakeSpatialReference(crs)
-            : SrsPtr(OSRNewSpatialReference("LOCAL_CS[\"Undefined cartesian SRS\"]"));
-    if (!srs) fail(crs ? "GDAL cannot read the CRS " + crs->Label() : problems.LastProblem());
+    if (!dataset) fail.Gdal();
+    OGRLayerH layer = nullptr;
+    const std::vector<GisFieldKind> kinds =
+        CreatePointLayer(dataset.get(), columns, crs, wholePoints, fail, layer);
 
-    char** layerOptions = nullptr;
-    layerOptions = CSLSetNameValue(layerOptions, "SPATIAL_INDEX", "YES");
-    layerOptions = CSLSetNameValue(layerOptions, "FID", "fid");
-    OGRLayerH const layer = GDALDatasetCreateLayer(
-        dataset.get(), std::string(kGpkgLayerName).c_str(), srs.get(), wkbPoint, layerOptions);
-    CSLDestroy(layerOptions);
-    if (layer == nullptr) fail(problems.LastProblem());
-
-    std::vector<GisFieldKind> kinds;
-    for (const std::string& name : columns) {
-      const GisFieldKind kind = CsvColumnKind(name, wholePoints);
-      kinds.push_back(kind);
-      const OGRFieldType type = kind == GisFieldKind::kInteger     ? OFTInteger
-                                : kind == GisFieldKind::kInteger64 ? OFTInteger64
-                                : kind == GisFieldKind::kReal      ? OFTReal
-                                                                   : OFTString;
-      const FieldPtr field(OGR_Fld_Create(GpkgFieldName(name).c_str(), type));
-      if (name == "passed") OGR_Fld_SetSubType(field.get(), OFSTBoolean);
-      if (OGR_L_CreateField(layer, field.get(), FALSE) != OGRERR_NONE) {
-        fail(problems.LastProblem());
-      }
-    }
-
-    if (GDALDatasetStartTransaction(dataset.get(), FALSE) != OGRERR_NONE) {
-      fail(problems.LastProblem());
-    }
+    if (GDALDatasetStartTransaction(dataset.get(), FALSE) != OGRERR_NONE) fail.Gdal();
     OGRFeatureDefnH const definition = OGR_L_GetLayerDefn(layer);
     constexpr std::size_t kRowsBetweenStopTests = 256;
     std::vector<std::string> row;
@@ -155,59 +236,15 @@ void WriteGeoPackageRows(const std::vector<std::string>& columns,
       if (stop != nullptr && r % kRowsBetweenStopTests == 0 && stop()) {
         throw GisStopped("stopped while writing " + path);
       }
-      const auto badField = [&](std::size_t c) {
-        fail("row " + std::to_string(r + 1) + ": " + columns[c] + " '" + row[c] +
-             "' is not what the column holds");
-      };
       const FeaturePtr feature(OGR_F_Create(definition));
-      for (std::size_t c = 0; c < row.size(); ++c) {
-        const int index = static_cast<int>(c);
-        if (row[c].empty()) {
-          OGR_F_SetFieldNull(feature.get(), index);
-          continue;
-        }
-        switch (kinds[c]) {
-          case GisFieldKind::kInteger:
-            if (const auto value = WholeNumber<std::int32_t>(row[c])) {
-              OGR_F_SetFieldInteger(feature.get(), index, *value);
-            } else {
-              badField(c);
-            }
-            break;
-          case GisFieldKind::kInteger64:
-            // A whole double, as the CSV writes it ("13", "1e+20" never: it is below 2^63).
-            if (const auto value = WholeNumber<double>(row[c])) {
-              OGR_F_SetFieldInteger64(feature.get(), index, static_cast<GIntBig>(*value));
-            } else {
-              badField(c);
-            }
-            break;
-          case GisFieldKind::kReal:
-            if (const auto value = WholeNumber<double>(row[c])) {
-              OGR_F_SetFieldDouble(feature.get(), index, *value);
-            } else {
-              badField(c);
-            }
-            break;
-          case GisFieldKind::kText:
-            OGR_F_SetFieldString(feature.get(), index, row[c].c_str());
-            break;
-        }
-      }
-      const auto x = WholeNumber<double>(row[*xColumn]);
-      const auto y = WholeNumber<double>(row[*yColumn]);
-      if (!x) badField(*xColumn);
-      if (!y) badField(*yColumn);
-      OGRGeometryH const point = OGR_G_CreateGeometry(wkbPoint);
-      OGR_G_SetPoint_2D(point, 0, *x, *y);
-      OGR_F_SetGeometryDirectly(feature.get(), point);
-      if (OGR_L_CreateFeature(layer, feature.get()) != OGRERR_NONE) fail(problems.LastProblem());
+      FillFeature(feature.get(), row, r, columns, kinds, *xColumn, *yColumn, fail);
+      if (OGR_L_CreateFeature(layer, feature.get()) != OGRERR_NONE) fail.Gdal();
     }
-    if (GDALDatasetCommitTransaction(dataset.get()) != OGRERR_NONE) fail(problems.LastProblem());
+    if (GDALDatasetCommitTransaction(dataset.get()) != OGRERR_NONE) fail.Gdal();
     CPLErrorReset();
     dataset.reset();
     // GDAL writes out and closes the file here; its errors surface only through its error state.
-    if (CPLGetLastErrorType() >= CE_Failure) fail(problems.LastProblem());
+    if (CPLGetLastErrorType() >= CE_Failure) fail.Gdal();
   } catch (...) {
     // The dataset is closed by now: nothing writes into the part file any more.
     DiscardGisOutput(path);
