@@ -91,28 +91,11 @@ void WriteGeoPackageStream(CsvRowStream& rows, const std::string& path,
 
 namespace {
 
-// The way a write of `path` fails: a GisError that names the file and the cause.
-class GpkgFailure {
- public:
-  GpkgFailure(const std::string& path, const GdalProblems& problems)
-      : path_(path), problems_(problems) {}
-
-  [[noreturn]] void operator()(const std::string& cause) const {
-    throw GisError("Error by writing file " + path_ + ": " + GdalWriteCause(path_, cause));
-  }
-  // GDAL's own last problem as the cause.
-  [[noreturn]] void Gdal() const { (*this)(problems_.LastProblem()); }
-
- private:
-  const std::string& path_;
-  const GdalProblems& problems_;
-};
-
 // The layer of points in `crs` with a field for each column; returns the kinds of the columns.
 std::vector<GisFieldKind> CreatePointLayer(GDALDatasetH dataset,
                                            const std::vector<std::string>& columns,
                                            const std::optional<Crs>& crs, bool wholePoints,
-                                           const GpkgFailure& fail, OGRLayerH& layer) {
+                                           const GisWriteFailure& fail, OGRLayerH& layer) {
   // Without a CRS the layer is in the GeoPackage's undefined Cartesian system (srs_id -1), not
   // OGR's default, the undefined geographic one: the coordinates are metres, not degrees.
   const SrsPtr srs = crs ? MakeSpatialReference(crs)
@@ -148,7 +131,7 @@ std::vector<GisFieldKind> CreatePointLayer(GDALDatasetH dataset,
 // made from the x and y columns.
 void FillFeature(OGRFeatureH feature, const std::vector<std::string>& row, std::size_t r,
                  const std::vector<std::string>& columns, const std::vector<GisFieldKind>& kinds,
-                 std::size_t xColumn, std::size_t yColumn, const GpkgFailure& fail) {
+                 std::size_t xColumn, std::size_t yColumn, const GisWriteFailure& fail) {
   const auto badField = [&](std::size_t c) {
     fail("row " + std::to_string(r + 1) + ": " + columns[c] + " '" + row[c] +
          "' is not what the column holds");
@@ -212,7 +195,7 @@ void WriteGeoPackageRows(const std::vector<std::string>& columns,
                          bool wholePoints) {
   GDALAllRegister();
   const GdalProblems problems;
-  const GpkgFailure fail(path, problems);
+  const GisWriteFailure fail(path, problems);
   const std::optional<std::size_t> xColumn = ColumnNamed(columns, "x");
   const std::optional<std::size_t> yColumn = ColumnNamed(columns, "y");
   if (!xColumn || !yColumn) fail("the table has no x and y columns");

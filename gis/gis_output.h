@@ -46,3 +46,19 @@ class GdalProblems {
   ~GdalProblems();
   std::string LastProblem() const;
 };
+
+// The way a write of `path` fails: a GisError "Error by writing file <path>: <cause>", the cause
+// as GdalWriteCause gives it. Keeps references: the path and the problems outlive it.
+class GisWriteFailure {
+ public:
+  GisWriteFailure(const std::string& path, const GdalProblems& problems)
+      : path_(path), problems_(problems) {}
+
+  [[noreturn]] void operator()(const std::string& cause) const;
+  // GDAL's own last problem as the cause.
+  [[noreturn]] void Gdal() const { (*this)(problems_.LastProblem()); }
+
+ private:
+  const std::string& path_;
+  const GdalProblems& problems_;
+};

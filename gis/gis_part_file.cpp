@@ -87,3 +87,7 @@ std::string GdalWriteCause(const std::string& path, const std::string& gdalProbl
   return gdalProblem;
 }
 
+void GisWriteFailure::operator()(const std::string& cause) const {
+  throw GisError("Error by writing file " + path_ + ": " + GdalWriteCause(path_, cause));
+}
+
