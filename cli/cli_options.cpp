@@ -261,14 +261,10 @@ ProgramCommandLine CliCommandLine(CliOptions& options) {
 }
 
 CliCommand ParseCommandLine(const std::vector<std::string_view>& arguments) {
-  CliCommand command;
-  const WalkedCommandLine walked =
-      WalkProgramCommandLine(CliCommandLine(command.options), arguments);
-  command.action = walked.action;
-  command.problem = walked.problem;
-  if (walked.action == CliAction::Run) {
-    command.options.pointFile = walked.operands[0];
-    command.options.resultFile = walked.operands[1];
-  }
-  return command;
+  return ParseProgramCommand(
+      &CliCommandLine, arguments,
+      [](CliOptions& options, const std::vector<std::string_view>& operands) {
+        options.pointFile = operands[0];
+        options.resultFile = operands[1];
+      });
 }

@@ -238,16 +238,12 @@ OptionTable ImportOptionTable(ImportOptions& o) {
 }
 
 ImportCommand ParseImportCommandLine(const std::vector<std::string_view>& arguments) {
-  ImportCommand command;
-  const WalkedCommandLine walked =
-      WalkProgramCommandLine(ImportCommandLine(command.options), arguments);
-  command.action = walked.action;
-  command.problem = walked.problem;
-  if (walked.action == ImportAction::Run) {
-    command.options.table = walked.operands[0];
-    command.options.pointFile = walked.operands[1];
-  }
-  return command;
+  return ParseProgramCommand(
+      &ImportCommandLine, arguments,
+      [](ImportOptions& options, const std::vector<std::string_view>& operands) {
+        options.table = operands[0];
+        options.pointFile = operands[1];
+      });
 }
 
 std::string DefaultStationMapName(std::string_view pointFile) {

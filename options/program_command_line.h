@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "options/option_table.h"
@@ -58,3 +59,42 @@ std::optional<int> TakeCommandLine(const ProgramCommandLine& commandLine, int ar
                                    std::string_view version,
                                    std::vector<std::string_view>& operands, std::FILE* out = stdout,
                                    std::FILE* err = stderr);
+
+// What a program's command line asks for: to run with `options`, to help, to say the version, or
+// bad usage, named in `problem`.
+template <typename Options>
+struct ProgramCommand {
+  using Action = WalkedCommandLine::Action;
+  Action action = Action::BadUsage;
+  Options options;
+  std::string problem;  // what is wrong with a bad command line
+};
+
+// `arguments` (without the program name) walked as WalkProgramCommandLine walks them over
+// `describe(options)`, the rows writing into the command's options; when the program is to run,
+// `placeOperands(options, operands)` puts the operands, whose count the walk has checked, in
+// their places.
+template <typename Options, typename PlaceOperands>
+ProgramCommand<Options> ParseProgramCommand(ProgramCommandLine (*describe)(Options&),
+                                            const std::vector<std::string_view>& arguments,
+                                            const PlaceOperands& placeOperands) {
+  ProgramCommand<Options> command;
+  WalkedCommandLine walked = WalkProgramCommandLine(describe(command.options), arguments);
+  command.action = walked.action;
+  command.problem = std::move(walked.problem);
+  if (command.action == WalkedCommandLine::Action::Run) {
+    placeOperands(command.options, walked.operands);
+  }
+  return command;
+}
+
+// AnswerCommandLine for `command`, with the texts of `describe`'s command line.
+template <typename Options>
+std::optional<int> AnswerProgramCommand(ProgramCommandLine (*describe)(Options&),
+                                        const ProgramCommand<Options>& command,
+                                        std::string_view version, std::FILE* out,
+                                        std::FILE* err) {
+  Options textsOnly;
+  return AnswerCommandLine(describe(textsOnly), command.action, command.problem, version, out,
+                           err);
+}

@@ -119,21 +119,9 @@ ProgramCommandLine SweepCommandLine(SweepOptions& options) {
 }
 
 SweepCommand ParseSweepCommandLine(const std::vector<std::string_view>& arguments) {
-  SweepCommand command;
-  const WalkedCommandLine walked =
-      WalkProgramCommandLine(SweepCommandLine(command.options), arguments);
-  command.action = walked.action;
-  command.problem = walked.problem;
-  if (walked.action == SweepCommand::Action::Run) command.options.pointFile = walked.operands[0];
-  return command;
-}
-
-std::string SweepUsageText() {
-  SweepOptions options;
-  return ProgramUsageText(SweepCommandLine(options));
-}
-
-std::string SweepHelpText() {
-  SweepOptions options;
-  return ProgramHelpText(SweepCommandLine(options));
+  return ParseProgramCommand(
+      &SweepCommandLine, arguments,
+      [](SweepOptions& options, const std::vector<std::string_view>& operands) {
+        options.pointFile = operands[0];
+      });
 }

@@ -3,10 +3,10 @@
 #include <QGuiApplication>
 #include <clocale>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "console/exit_codes.h"
 #include "view/map_program.h"
 
 namespace {
@@ -25,24 +25,14 @@ void ForwardCriticalMessages(QtMsgType type, const QMessageLogContext& /*context
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const MapCommand command = ParseMapCommandLine(arguments);
-  switch (command.action) {
-    case MapCommand::Action::Help:
-      std::fputs(MapHelpText().c_str(), stdout);
-      return kExitDone;
-    case MapCommand::Action::Version:
-      std::printf("%s %s\n", kMapProgramName, TOVREL_VERSION);
-      return kExitDone;
-    case MapCommand::Action::BadUsage:
-      std::fprintf(stderr, "%s: %s\n%s", kMapProgramName, command.problem.c_str(),
-                   MapUsageText().c_str());
-      return kExitBadUsage;
-    case MapCommand::Action::Draw:
-      break;
+  if (const std::optional<int> status =
+          AnswerProgramCommand(&MapCommandLine, command, TOVREL_VERSION, stdout, stderr)) {
+    return *status;
   }
   // The picture needs fonts but no screen: Qt's offscreen platform unless the caller chose one.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qInstallMessageHandler(ForwardCriticalMessages);
   QGuiApplication application(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
-  return DrawMapFile(command, stderr);
+  return DrawMapFile(command.options, stderr);
 }
