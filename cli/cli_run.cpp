@@ -190,19 +190,11 @@ int FinishRun(const CliOptions& options, const CliFieldSettings& field, GisExpor
   return gisStatus;
 }
 
-}  // namespace
-
-int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
-           bool errIsTerminal) {
-  const CliCommand command = ParseCommandLine(arguments);
-  if (const std::optional<int> status =
-          AnswerProgramCommand(&CliCommandLine, command, TOVREL_VERSION, out, err)) {
-    return *status;
-  }
-  const CliOptions& options = command.options;
+// The companion for a command line to run. Returns the exit status.
+int RunCompanion(const CliOptions& options, std::FILE* out, std::FILE* err, bool showProgress) {
   CliFieldSettings field;
   if (const std::optional<int> status = TakeFieldSettings(options, err, field)) return *status;
-  CliHost host(options, err, errIsTerminal && !options.quiet);
+  CliHost host(options, err, showProgress);
   if (field.radiusM) UseField(options, field, host);
   GisExport gis(options.gis, options.pointFile, options.resultFile, options.csvFile);
   if (const std::optional<int> status = PrepareOutputs(options, gis, host, err)) return *status;
@@ -213,4 +205,15 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
   if (host.MessageShown()) return kExitRunError;
   if (const std::optional<int> status = ReportPointFile(options, host)) return *status;
   return FinishRun(options, field, gis, host, out, err);
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
+           bool errIsTerminal) {
+  return RunProgramCommand(&ParseCommandLine, &CliCommandLine, arguments, TOVREL_VERSION, out,
+                           err, [&](const CliOptions& options) {
+                             return RunCompanion(options, out, err,
+                                                 errIsTerminal && !options.quiet);
+                           });
 }

@@ -445,10 +445,7 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
 
 int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
               const ImportWatch& watch) {
-  const ImportCommand command = ParseImportCommandLine(arguments);
-  if (const std::optional<int> status =
-          AnswerProgramCommand(&ImportCommandLine, command, TOVREL_VERSION, out, err)) {
-    return *status;
-  }
-  return Import(command.options, ImportConsole(err, watch));
+  return RunProgramCommand(
+      &ParseImportCommandLine, &ImportCommandLine, arguments, TOVREL_VERSION, out, err,
+      [&](const ImportOptions& options) { return Import(options, ImportConsole(err, watch)); });
 }

@@ -88,13 +88,19 @@ ProgramCommand<Options> ParseProgramCommand(ProgramCommandLine (*describe)(Optio
   return command;
 }
 
-// AnswerCommandLine for `command`, with the texts of `describe`'s command line.
-template <typename Options>
-std::optional<int> AnswerProgramCommand(ProgramCommandLine (*describe)(Options&),
-                                        const ProgramCommand<Options>& command,
-                                        std::string_view version, std::FILE* out,
-                                        std::FILE* err) {
+// The program of `arguments` (without the program name): parsed by `parse`; a command line that
+// is not to run answered as AnswerCommandLine answers it, with the texts of `describe`'s command
+// line; one to run given to `run(options)`. Returns the exit status.
+template <typename Options, typename Run>
+int RunProgramCommand(ProgramCommand<Options> (*parse)(const std::vector<std::string_view>&),
+                      ProgramCommandLine (*describe)(Options&),
+                      const std::vector<std::string_view>& arguments, std::string_view version,
+                      std::FILE* out, std::FILE* err, const Run& run) {
+  const ProgramCommand<Options> command = parse(arguments);
   Options textsOnly;
-  return AnswerCommandLine(describe(textsOnly), command.action, command.problem, version, out,
-                           err);
+  if (const std::optional<int> status = AnswerCommandLine(
+          describe(textsOnly), command.action, command.problem, version, out, err)) {
+    return *status;
+  }
+  return run(command.options);
 }

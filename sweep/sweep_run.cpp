@@ -482,21 +482,24 @@ int Sweep(const SweepOptions& options, const SweepConsole& console, bool showPro
   return kExitDone;
 }
 
-}  // namespace
-
-int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
-             bool errIsTerminal) {
-  const SweepCommand command = ParseSweepCommandLine(arguments);
-  if (const std::optional<int> status =
-          AnswerProgramCommand(&SweepCommandLine, command, TOVREL_VERSION, out, err)) {
-    return *status;
-  }
-  const SweepConsole console{out, err};
-  if (const std::optional<int> status = CheckOutputs(command.options, console)) return *status;
+// The outputs checked, then the sweep, its error reported. Returns the exit status.
+int CheckAndSweep(const SweepOptions& options, const SweepConsole& console, bool showProgress) {
+  if (const std::optional<int> status = CheckOutputs(options, console)) return *status;
   try {
-    return Sweep(command.options, console, errIsTerminal && !command.options.quiet);
+    return Sweep(options, console, showProgress);
   } catch (const std::exception& error) {
     console.Report(error.what());
     return kExitRunError;
   }
+}
+
+}  // namespace
+
+int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
+             bool errIsTerminal) {
+  return RunProgramCommand(&ParseSweepCommandLine, &SweepCommandLine, arguments, TOVREL_VERSION,
+                           out, err, [&](const SweepOptions& options) {
+                             return CheckAndSweep(options, SweepConsole{out, err},
+                                                  errIsTerminal && !options.quiet);
+                           });
 }

@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <clocale>
 #include <cstdio>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -24,15 +23,15 @@ void ForwardCriticalMessages(QtMsgType type, const QMessageLogContext& /*context
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  const MapCommand command = ParseMapCommandLine(arguments);
-  if (const std::optional<int> status =
-          AnswerProgramCommand(&MapCommandLine, command, TOVREL_VERSION, stdout, stderr)) {
-    return *status;
-  }
-  // The picture needs fonts but no screen: Qt's offscreen platform unless the caller chose one.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler(ForwardCriticalMessages);
-  QGuiApplication application(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
-  return DrawMapFile(command.options, stderr);
+  return RunProgramCommand(
+      &ParseMapCommandLine, &MapCommandLine, arguments, TOVREL_VERSION, stdout, stderr,
+      [&](const MapOptions& options) {
+        // The picture needs fonts but no screen: Qt's offscreen platform unless the caller chose
+        // one.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(ForwardCriticalMessages);
+        QGuiApplication application(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        return DrawMapFile(options, stderr);
+      });
 }
