@@ -3,12 +3,13 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
-#include <memory>
 #include <charconv>
+#include <clocale>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -23,8 +24,8 @@
 #include "files/run_files.h"
 #include "points/decimal_separator.h"
 #include "points/station_spacing.h"
-#include "results/parasnis.h"
 #include "results/field_columns.h"
+#include "results/parasnis.h"
 #include "sweep/sweep_criterion.h"
 #include "sweep/sweep_engine.h"
 #include "sweep/sweep_figures.h"
@@ -32,6 +33,97 @@
 #include "sweep/sweep_suggestion.h"
 #include "sweep/sweep_table.h"
 #include "view/sweep_plot.h"
+
+SurveyColumns SurveyColumnsOf(const std::vector<PointRecord>& points) {
+  SurveyColumns columns;
+  for (std::vector<double>* column : {&columns.x, &columns.y, &columns.nte, &columns.g}) {
+    column->reserve(points.size());
+  }
+  for (const PointRecord& point : points) {
+    columns.x.push_back(point.x);
+    columns.y.push_back(point.y);
+    columns.nte.push_back(point.nte);
+    columns.g.push_back(point.faa - point.pom);
+  }
+  return columns;
+}
+
+std::string SweepFailureText(const SweepFailure& failure, const std::vector<RadiusPair>& pairs,
+                             const SweepSurvey& survey, bool* undefinedPoint) {
+  std::string what = "unknown error";
+  bool undefined = false;
+  try {
+    std::rethrow_exception(failure.error);
+  } catch (const FloatingPointError& error) {
+    what = error.what();
+    undefined = true;
+  } catch (const std::exception& error) {
+    what = error.what();
+  } catch (...) {
+  }
+  if (undefinedPoint != nullptr) *undefinedPoint = undefined;
+  std::string text = "radii " + RadiusText(pairs[failure.pair].innerM) + "/" +
+                     RadiusText(pairs[failure.pair].outerM) + " m: ";
+  if (undefined) {
+    const auto index = static_cast<std::size_t>(failure.pointIndex);
+    text += "point " + PointNumberText(survey.points[index].point) + " (line " +
+            std::to_string(survey.lines[index]) + "): ";
+  }
+  return text + what;
+}
+
+bool MayBeJudged(const PairFigures& p) {
+  return p.points > 0 && 2 * p.passed >= p.points && p.Trusted() >= kSuggestMinTrusted &&
+         p.figures && p.figures->weightedMedian;
+}
+
+void JudgePair(const std::vector<PointRecord>& points, const JudgedStations& judged,
+               PairFigures& p, const std::function<std::vector<FieldEstimate>()>& trusted) {
+  if (!MayBeJudged(p)) return;
+  const PairCriterion criterion =
+      EvaluatePairCriterion(points, judged, trusted(), *p.figures->weightedMedian, p.pair.outerM,
+                            kRockDensityLow, kRockDensityHigh);
+  if (criterion.value) {
+    p.criterion = criterion.value;
+    p.criterionSe = criterion.se;
+    p.fieldRadiusM = criterion.fieldRadiusM;
+  }
+}
+
+bool JudgePairs(const std::vector<PointRecord>& points, double spacingM,
+                const SweepCollector& collector, std::vector<PairFigures>& figures,
+                const std::function<bool()>& goOn) {
+  const JudgedStations judged = FindJudgedStations(points, kNeighbourSpacings * spacingM);
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    if (!MayBeJudged(figures[i])) continue;
+    if (goOn && !goOn()) return false;
+    JudgePair(points, judged, figures[i], [&] { return collector.TrustedEstimates(i); });
+  }
+  return true;
+}
+
+SweepPlot MakeSweepPlot(const std::string& surveyName, const std::vector<PairFigures>& figures,
+                        std::optional<std::size_t> suggested,
+                        const std::optional<ParasnisFit>& parasnis) {
+  SweepPlot plot;
+  plot.surveyName = surveyName;
+  plot.parasnis = parasnis;
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    const PairFigures& p = figures[i];
+    SweepPlotPair pair;
+    pair.innerM = p.pair.innerM;
+    pair.outerM = p.pair.outerM;
+    pair.passedShare = p.points > 0 ? static_cast<double>(p.passed) / p.points : 0;
+    if (p.figures) {
+      pair.quartiles = p.figures->quartiles;
+      pair.weightedMedian = p.figures->weightedMedian;
+    }
+    pair.weightedMedianSe = p.weightedMedianSe;
+    pair.suggested = suggested == i;
+    plot.pairs.push_back(pair);
+  }
+  return plot;
+}
 
 namespace {
 
@@ -154,104 +246,6 @@ std::string CompanionCommand(const SweepOptions& options, char separator,
              " --csv " + ShellWord(base + ".csv");
   return command;
 }
-
-}  // namespace
-
-SurveyColumns SurveyColumnsOf(const std::vector<PointRecord>& points) {
-  SurveyColumns columns;
-  for (std::vector<double>* column : {&columns.x, &columns.y, &columns.nte, &columns.g}) {
-    column->reserve(points.size());
-  }
-  for (const PointRecord& point : points) {
-    columns.x.push_back(point.x);
-    columns.y.push_back(point.y);
-    columns.nte.push_back(point.nte);
-    columns.g.push_back(point.faa - point.pom);
-  }
-  return columns;
-}
-
-std::string SweepFailureText(const SweepFailure& failure, const std::vector<RadiusPair>& pairs,
-                             const SweepSurvey& survey, bool* undefinedPoint) {
-  std::string what = "unknown error";
-  bool undefined = false;
-  try {
-    std::rethrow_exception(failure.error);
-  } catch (const FloatingPointError& error) {
-    what = error.what();
-    undefined = true;
-  } catch (const std::exception& error) {
-    what = error.what();
-  } catch (...) {
-  }
-  if (undefinedPoint != nullptr) *undefinedPoint = undefined;
-  std::string text = "radii " + RadiusText(pairs[failure.pair].innerM) + "/" +
-                     RadiusText(pairs[failure.pair].outerM) + " m: ";
-  if (undefined) {
-    const auto index = static_cast<std::size_t>(failure.pointIndex);
-    text += "point " + PointNumberText(survey.points[index].point) + " (line " +
-            std::to_string(survey.lines[index]) + "): ";
-  }
-  return text + what;
-}
-
-
-bool MayBeJudged(const PairFigures& p) {
-  return p.points > 0 && 2 * p.passed >= p.points && p.Trusted() >= kSuggestMinTrusted &&
-         p.figures && p.figures->weightedMedian;
-}
-
-void JudgePair(const std::vector<PointRecord>& points, const JudgedStations& judged,
-               PairFigures& p, const std::function<std::vector<FieldEstimate>()>& trusted) {
-  if (!MayBeJudged(p)) return;
-  const PairCriterion criterion =
-      EvaluatePairCriterion(points, judged, trusted(), *p.figures->weightedMedian, p.pair.outerM,
-                            kRockDensityLow, kRockDensityHigh);
-  if (criterion.value) {
-    p.criterion = criterion.value;
-    p.criterionSe = criterion.se;
-    p.fieldRadiusM = criterion.fieldRadiusM;
-  }
-}
-
-bool JudgePairs(const std::vector<PointRecord>& points, double spacingM,
-                const SweepCollector& collector, std::vector<PairFigures>& figures,
-                const std::function<bool()>& goOn) {
-  const JudgedStations judged = FindJudgedStations(points, kNeighbourSpacings * spacingM);
-  for (std::size_t i = 0; i < figures.size(); ++i) {
-    if (!MayBeJudged(figures[i])) continue;
-    if (goOn && !goOn()) return false;
-    JudgePair(points, judged, figures[i], [&] { return collector.TrustedEstimates(i); });
-  }
-  return true;
-}
-
-
-SweepPlot MakeSweepPlot(const std::string& surveyName, const std::vector<PairFigures>& figures,
-                        std::optional<std::size_t> suggested,
-                        const std::optional<ParasnisFit>& parasnis) {
-  SweepPlot plot;
-  plot.surveyName = surveyName;
-  plot.parasnis = parasnis;
-  for (std::size_t i = 0; i < figures.size(); ++i) {
-    const PairFigures& p = figures[i];
-    SweepPlotPair pair;
-    pair.innerM = p.pair.innerM;
-    pair.outerM = p.pair.outerM;
-    pair.passedShare = p.points > 0 ? static_cast<double>(p.passed) / p.points : 0;
-    if (p.figures) {
-      pair.quartiles = p.figures->quartiles;
-      pair.weightedMedian = p.figures->weightedMedian;
-    }
-    pair.weightedMedianSe = p.weightedMedianSe;
-    pair.suggested = suggested == i;
-    plot.pairs.push_back(pair);
-  }
-  return plot;
-}
-
-
-namespace {
 
 // The sweep's two streams: the figures go to `out`, every message to `err` as
 // "tovrel-density-sweep: TEXT", each written out at once.
