@@ -226,7 +226,7 @@ class ImportConsole {
     return kImportExitStopped;
   }
   // The exit status to end with when Ctrl+C was heard, said so.
-  std::optional<int> Interrupted() const {
+  std::optional<int> InterruptHeard() const {
     if (!InterruptPending()) return std::nullopt;
     return Stopped();
   }
@@ -239,7 +239,7 @@ class ImportConsole {
 
  private:
   std::FILE* err_;
-  const ImportWatch& watch_;
+  const ImportWatch& watch_;  // the caller's, for the whole import
 };
 
 // The station map's name, empty when no station map is written.
@@ -379,7 +379,7 @@ std::optional<int> WriteOutputs(const ImportOutcome& outcome, const ImportOption
     }
   }
   if (const std::optional<int> status = console.StepDone(95)) return status;
-  if (const std::optional<int> status = console.Interrupted()) return status;
+  if (const std::optional<int> status = console.InterruptHeard()) return status;
   if (const std::optional<int> status = Commit(*pointFile, options.pointFile, console)) {
     return status;
   }
@@ -403,7 +403,7 @@ int Import(const ImportOptions& options, const ImportConsole& console) {
   }
   if (const std::optional<int> status = console.StepDone(10)) return *status;
   if (const std::optional<int> status = CheckFiles(options, stationMap, console)) return *status;
-  if (const std::optional<int> status = console.Interrupted()) return *status;
+  if (const std::optional<int> status = console.InterruptHeard()) return *status;
   Table table;
   std::string encodingNote;
   if (const std::optional<int> status =
@@ -411,12 +411,12 @@ int Import(const ImportOptions& options, const ImportConsole& console) {
     return *status;
   }
   if (const std::optional<int> status = console.StepDone(20)) return *status;
-  if (const std::optional<int> status = console.Interrupted()) return *status;
+  if (const std::optional<int> status = console.InterruptHeard()) return *status;
   ImportOutcome outcome;
   if (const std::optional<int> status = ImportRows(table, options, console, outcome)) {
     return *status;
   }
-  if (const std::optional<int> status = console.Interrupted()) return *status;
+  if (const std::optional<int> status = console.InterruptHeard()) return *status;
   ReportReading(outcome, table, options, encodingNote, console);
   if (const std::optional<int> status = JudgeRows(outcome, table, options, console)) {
     return *status;
