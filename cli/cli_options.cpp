@@ -261,10 +261,6 @@ ProgramCommandLine CliCommandLine(CliOptions& options) {
 }
 
 CliCommand ParseCommandLine(const std::vector<std::string_view>& arguments) {
-  return ParseProgramCommand(
-      &CliCommandLine, arguments,
-      [](CliOptions& options, const std::vector<std::string_view>& operands) {
-        options.pointFile = operands[0];
-        options.resultFile = operands[1];
-      });
+  return ParseProgramCommand(&CliCommandLine, arguments,
+                             {&CliOptions::pointFile, &CliOptions::resultFile});
 }

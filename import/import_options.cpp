@@ -238,12 +238,8 @@ OptionTable ImportOptionTable(ImportOptions& o) {
 }
 
 ImportCommand ParseImportCommandLine(const std::vector<std::string_view>& arguments) {
-  return ParseProgramCommand(
-      &ImportCommandLine, arguments,
-      [](ImportOptions& options, const std::vector<std::string_view>& operands) {
-        options.table = operands[0];
-        options.pointFile = operands[1];
-      });
+  return ParseProgramCommand(&ImportCommandLine, arguments,
+                             {&ImportOptions::table, &ImportOptions::pointFile});
 }
 
 std::string DefaultStationMapName(std::string_view pointFile) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,18 +73,22 @@ struct ProgramCommand {
 
 // `arguments` (without the program name) walked as WalkProgramCommandLine walks them over
 // `describe(options)`, the rows writing into the command's options; when the program is to run,
-// `placeOperands(options, operands)` puts the operands, whose count the walk has checked, in
-// their places.
-template <typename Options, typename PlaceOperands>
-ProgramCommand<Options> ParseProgramCommand(ProgramCommandLine (*describe)(Options&),
-                                            const std::vector<std::string_view>& arguments,
-                                            const PlaceOperands& placeOperands) {
+// the operands, whose count the walk has checked, go in order into the options' `operandFields`
+// (the first operand into the first field), those not given leaving their fields as they are.
+template <typename Options>
+ProgramCommand<Options> ParseProgramCommand(
+    ProgramCommandLine (*describe)(Options&), const std::vector<std::string_view>& arguments,
+    std::initializer_list<std::string Options::*> operandFields) {
   ProgramCommand<Options> command;
   WalkedCommandLine walked = WalkProgramCommandLine(describe(command.options), arguments);
   command.action = walked.action;
   command.problem = std::move(walked.problem);
   if (command.action == WalkedCommandLine::Action::Run) {
-    placeOperands(command.options, walked.operands);
+    std::size_t operand = 0;
+    for (std::string Options::*field : operandFields) {
+      if (operand == walked.operands.size()) break;
+      command.options.*field = walked.operands[operand++];
+    }
   }
   return command;
 }

@@ -119,9 +119,5 @@ ProgramCommandLine SweepCommandLine(SweepOptions& options) {
 }
 
 SweepCommand ParseSweepCommandLine(const std::vector<std::string_view>& arguments) {
-  return ParseProgramCommand(
-      &SweepCommandLine, arguments,
-      [](SweepOptions& options, const std::vector<std::string_view>& operands) {
-        options.pointFile = operands[0];
-      });
+  return ParseProgramCommand(&SweepCommandLine, arguments, {&SweepOptions::pointFile});
 }

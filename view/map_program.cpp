@@ -172,12 +172,8 @@ ProgramCommandLine MapCommandLine(MapOptions& options) {
 }
 
 MapCommand ParseMapCommandLine(const std::vector<std::string_view>& arguments) {
-  return ParseProgramCommand(
-      &MapCommandLine, arguments,
-      [](MapOptions& options, const std::vector<std::string_view>& operands) {
-        options.resultFile = operands[0];
-        options.imageFile = operands[1];
-      });
+  return ParseProgramCommand(&MapCommandLine, arguments,
+                             {&MapOptions::resultFile, &MapOptions::imageFile});
 }
 
 std::string MapUsageText() {

@@ -128,11 +128,7 @@ struct Named {
 ProgramCommandLine NamedCommandLine(Named& named) { return CommandLineFor(named.settings); }
 
 ProgramCommand<Named> ParseNamed(const std::vector<std::string_view>& arguments) {
-  return ParseProgramCommand(&NamedCommandLine, arguments,
-                             [](Named& named, const std::vector<std::string_view>& operands) {
-                               named.in = operands[0];
-                               if (operands.size() > 1) named.out = operands[1];
-                             });
+  return ParseProgramCommand(&NamedCommandLine, arguments, {&Named::in, &Named::out});
 }
 
 // The options of a command line to run reach the run with their operands in place; any other
