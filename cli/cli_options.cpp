@@ -104,14 +104,7 @@ OptionTable CliOptionTable(CliOptions& o) {
                  "six column letters A-Z of x, y, point, nte, faa and pom\n"
                  "(default ABCDEF)",
                  nullptr};
-  columns.apply = [&o](std::string_view value) -> std::string {
-    if (const auto letters = ParseColumnLetters(value)) {
-      o.columns = *letters;
-      return {};
-    }
-    return "--columns takes six letters A to Z (x, y, point, nte, faa, pom), not '" +
-           std::string(value) + "'";
-  };
+  columns.apply = [&o](std::string_view value) { return ColumnLettersProblem(value, o.columns); };
   table.push_back(std::move(columns));
 
   Option separator{"--decimal-separator",
@@ -220,9 +213,7 @@ OptionTable CliOptionTable(CliOptions& o) {
 
   AddGisOptions(table, o.gis);
 
-  Option quiet = FlagOption("--quiet", "no progress bar", o.quiet);
-  quiet.aliases = {"-q"};
-  table.push_back(std::move(quiet));
+  table.push_back(QuietOption(o.quiet));
   table.push_back(FlagOption("--phase-times",
                              "after the run, the wall time of each of its phases\n"
                              "on standard error",

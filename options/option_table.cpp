@@ -133,3 +133,9 @@ Option FlagOption(std::string name, std::string help, bool& target) {
   };
   return option;
 }
+
+Option QuietOption(bool& quiet) {
+  Option option = FlagOption("--quiet", "no progress bar", quiet);
+  option.aliases = {"-q"};
+  return option;
+}

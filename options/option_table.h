@@ -55,3 +55,6 @@ Option TextOption(std::string name, std::string argument, std::string help, std:
 
 // A row for a flag that sets `target` to true.
 Option FlagOption(std::string name, std::string help, bool& target);
+
+// The row of --quiet, also -q, that sets `quiet`: no progress bar.
+Option QuietOption(bool& quiet);

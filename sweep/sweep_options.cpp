@@ -6,12 +6,6 @@
 
 namespace {
 
-Option QuietOption(bool& quiet) {
-  Option option = FlagOption("--quiet", "no progress bar", quiet);
-  option.aliases = {"-q"};
-  return option;
-}
-
 OptionTable MakeTable(SweepOptions& options) {
   return {
       {"--inner", {}, "LIST",
@@ -45,13 +39,8 @@ OptionTable MakeTable(SweepOptions& options) {
        }},
       {"--columns", {}, "LETTERS",
        "six column letters A-Z of x, y, point, nte, faa and pom (default ABCDEF)",
-       [&options](std::string_view value) -> std::string {
-         if (const auto columns = ParseColumnLetters(value)) {
-           options.columns = *columns;
-           return {};
-         }
-         return "--columns takes six letters A to Z (x, y, point, nte, faa, pom), not '" +
-                std::string(value) + "'";
+       [&options](std::string_view value) {
+         return ColumnLettersProblem(value, options.columns);
        }},
       {"--decimal-separator", {}, "C",
        "decimal separator of the point file, '.' or ',' (default: that of the\n"
