@@ -1,12 +1,10 @@
 #include "cli/cli_options.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstddef>
-#include <system_error>
 #include <utility>
 
 #include "cli/gis_export.h"
+#include "options/option_values.h"
 
 namespace {
 
@@ -182,34 +180,12 @@ OptionTable CliOptionTable(CliOptions& o) {
     return std::string();
   };
   table.push_back(std::move(reference));
-  Option densityRange{"--density-range",
-                      {},
-                      "LO,HI",
-                      "the densities rocks can have, in g/cm3 with '.' as the\n"
-                      "decimal point (default 1.5,3.4): a field value beyond is\n"
-                      "no density, its rho_field and bouguer_field left empty\n"
-                      "and field_note \"outside rock range\"",
-                      nullptr};
-  densityRange.apply = [&o](std::string_view value) -> std::string {
-    const std::size_t comma = value.find(',');
-    const auto number = [](std::string_view text, double& out) {
-      const char* const end = text.data() + text.size();
-      const auto [last, error] = std::from_chars(text.data(), end, out);
-      return !text.empty() && error == std::errc() && last == end && std::isfinite(out);
-    };
-    double low = 0;
-    double high = 0;
-    if (comma == std::string_view::npos || !number(value.substr(0, comma), low) ||
-        !number(value.substr(comma + 1), high) || !(low < high)) {
-      return "--density-range takes LO,HI, two numbers with '.' as the decimal point and LO "
-             "below HI, not '" +
-             std::string(value) + "'";
-    }
-    o.rockLow = low;
-    o.rockHigh = high;
-    return {};
-  };
-  table.push_back(std::move(densityRange));
+  table.push_back(NumberRangeOption("--density-range",
+                                    "the densities rocks can have, in g/cm3 with '.' as the\n"
+                                    "decimal point (default 1.5,3.4): a field value beyond is\n"
+                                    "no density, its rho_field and bouguer_field left empty\n"
+                                    "and field_note \"outside rock range\"",
+                                    o.rockLow, o.rockHigh));
 
   AddGisOptions(table, o.gis);
 

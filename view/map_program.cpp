@@ -11,6 +11,7 @@
 
 #include "console/exit_codes.h"
 #include "files/run_files.h"
+#include "options/option_values.h"
 #include "results/result_file_reader.h"
 #include "view/map_transform.h"
 #include "view/picture_file.h"
@@ -80,33 +81,13 @@ OptionTable MapOptionTable(MapOptions& options) {
   };
   table.push_back(std::move(colour));
 
-  Option densityRange{"--density-range",
-                      {},
-                      "LO,HI",
-                      "the densities rocks can have, in g/cm3 with '.' as the\n"
-                      "decimal point (default 1.5,3.4): coloured by d or the field,\n"
-                      "a value beyond takes a red mark of its own, counted under\n"
-                      "the histogram, and the colours span the values within",
-                      nullptr};
-  densityRange.apply = [&options](std::string_view value) -> std::string {
-    const std::size_t comma = value.find(',');
-    double low = 0;
-    double high = 0;
-    const auto number = [](std::string_view text, double& out) {
-      const char* const end = text.data() + text.size();
-      const auto [last, error] = std::from_chars(text.data(), end, out);
-      return !text.empty() && error == std::errc() && last == end && std::isfinite(out);
-    };
-    if (comma == std::string_view::npos || !number(value.substr(0, comma), low) ||
-        !number(value.substr(comma + 1), high) || !(low < high)) {
-      return "--density-range takes LO,HI, two numbers with '.' as the decimal point and LO "
-             "below HI, not '" +
-             std::string(value) + "'";
-    }
-    options.picture.densityRange = {low, high};
-    return {};
-  };
-  table.push_back(std::move(densityRange));
+  table.push_back(NumberRangeOption("--density-range",
+                                    "the densities rocks can have, in g/cm3 with '.' as the\n"
+                                    "decimal point (default 1.5,3.4): coloured by d or the field,\n"
+                                    "a value beyond takes a red mark of its own, counted under\n"
+                                    "the histogram, and the colours span the values within",
+                                    options.picture.densityRange.low,
+                                    options.picture.densityRange.high));
 
   Option maxSe{"--max-se",
                {},
