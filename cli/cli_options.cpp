@@ -26,22 +26,6 @@ Option FileOption(std::string name, std::string argument, std::string help, std:
   return option;
 }
 
-// A value option taking one of two words.
-Option ChoiceOption(std::string name, std::string argument, std::string help,
-                    std::string_view first, std::string_view second,
-                    std::function<void(bool isFirst)> take) {
-  Option option{name, {}, std::move(argument), std::move(help), nullptr};
-  option.apply = [name, first, second, take = std::move(take)](std::string_view value) {
-    if (value != first && value != second) {
-      return name + " takes '" + std::string(first) + "' or '" + std::string(second) + "', not '" +
-             std::string(value) + "'";
-    }
-    take(value == first);
-    return std::string();
-  };
-  return option;
-}
-
 // --crs, --gpkg, --grid and --grid-spacing: the GIS outputs (cli/gis_options.h).
 void AddGisOptions(OptionTable& table, GisOptions& gis) {
   table.push_back(TextOption("--crs", "CRS",

@@ -50,18 +50,12 @@ OptionTable MakeTable(SweepOptions& options) {
          if (problem.empty()) options.decimalSeparator = value[0];
          return problem;
        }},
-      {"--undefined", {}, "stop|skip",
-       "a point whose d is undefined (a flat patch, where disk and ring have the\n"
-       "same mean nte): 'skip' (default) counts it as not passed and goes on, as\n"
-       "tovrel-density-cli --undefined skip does, and the sweep counts them per\n"
-       "pair; 'stop' ends the sweep there",
-       [&options](std::string_view value) -> std::string {
-         if (value == "stop" || value == "skip") {
-           options.skipUndefined = value == "skip";
-           return {};
-         }
-         return "--undefined takes 'stop' or 'skip', not '" + std::string(value) + "'";
-       }},
+      ChoiceOption("--undefined", "stop|skip",
+                   "a point whose d is undefined (a flat patch, where disk and ring have the\n"
+                   "same mean nte): 'skip' (default) counts it as not passed and goes on, as\n"
+                   "tovrel-density-cli --undefined skip does, and the sweep counts them per\n"
+                   "pair; 'stop' ends the sweep there",
+                   "stop", "skip", [&options](bool stop) { options.skipUndefined = !stop; }),
       TextOption("--table", "FILE",
                  "the figures of each pair as CSV: inner, outer, points, passed, trusted,\n"
                  "median_d, q1_d, q3_d, mad_d, weighted_median_d, weighted_median_se,\n"
