@@ -82,8 +82,9 @@ TEST(OptionHelpText, IsMadeFromTheTable) {
 // Either word is taken and said which; any other is refused, the target left as it was.
 TEST(ChoiceOption, TakesOneOfTwoWords) {
   std::string taken = "none";
-  const Option choice = ChoiceOption("--undefined", "stop|skip", "undefined points", "stop",
-                                     "skip", [&taken](bool stop) { taken = stop ? "stop" : "skip"; });
+  const Option choice =
+      ChoiceOption("--undefined", "stop|skip", "undefined points", "stop", "skip",
+                   [&taken](bool stop) { taken = stop ? "stop" : "skip"; });
   for (const char* value : {"", "Stop", "stop ", "st", "skipped"}) {
     SCOPED_TRACE(value);
     EXPECT_EQ(choice.apply(value),
