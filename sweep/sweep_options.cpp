@@ -1,30 +1,35 @@
 #include "sweep/sweep_options.h"
 
+#include <utility>
+
 #include "console/point_file_options.h"
 #include "points/parse_integer.h"
 #include "sweep/radius_pairs.h"
 
 namespace {
 
+// A row for a list of radii as ParseRadiusList reads it, into `target` when it is taken.
+Option RadiusListOption(std::string name, std::string help,
+                        std::optional<std::vector<double>>& target) {
+  Option option{name, {}, "LIST", std::move(help), nullptr};
+  option.apply = [name, &target](std::string_view value) {
+    std::vector<double> radii;
+    std::string problem = ParseRadiusList(name, value, radii);
+    if (problem.empty()) target = std::move(radii);
+    return problem;
+  };
+  return option;
+}
+
 OptionTable MakeTable(SweepOptions& options) {
   return {
-      {"--inner", {}, "LIST",
-       "inner radii in metres, ascending, comma-separated (default: 1.5, 3, 6, 12 and 24\n"
-       "times the survey's station spacing, to two digits); radii at most 20000000",
-       [&options](std::string_view value) {
-         std::vector<double> radii;
-         std::string problem = ParseRadiusList("--inner", value, radii);
-         if (problem.empty()) options.inner = std::move(radii);
-         return problem;
-       }},
-      {"--outer", {}, "LIST",
-       "outer radii in metres, one for each inner radius and above it",
-       [&options](std::string_view value) {
-         std::vector<double> radii;
-         std::string problem = ParseRadiusList("--outer", value, radii);
-         if (problem.empty()) options.outer = std::move(radii);
-         return problem;
-       }},
+      RadiusListOption(
+          "--inner",
+          "inner radii in metres, ascending, comma-separated (default: 1.5, 3, 6, 12 and 24\n"
+          "times the survey's station spacing, to two digits); radii at most 20000000",
+          options.inner),
+      RadiusListOption("--outer", "outer radii in metres, one for each inner radius and above it",
+                       options.outer),
       {"--outer-ratio", {}, "K",
        "without --outer, each outer radius is K times its inner one (default 5)",
        [&options](std::string_view value) { return ParseOuterRatio(value, options.outerRatio); }},
