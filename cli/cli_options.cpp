@@ -8,6 +8,17 @@
 
 namespace {
 
+// A value option whose text, empty or not, goes into `target` as given.
+Option GivenTextOption(std::string name, std::string argument, std::string help,
+                       std::optional<std::string>& target) {
+  Option option{std::move(name), {}, std::move(argument), std::move(help), nullptr};
+  option.apply = [&target](std::string_view value) {
+    target = std::string(value);
+    return std::string();
+  };
+  return option;
+}
+
 // A value option whose text goes to the run as given, empty or not: the run's own checks and
 // conversions answer it, as they answer the window's fields.
 Option FieldOption(std::string name, std::string argument, std::string help, std::string& target) {
@@ -133,37 +144,23 @@ OptionTable CliOptionTable(CliOptions& o) {
 
   // The field's numbers are checked with the run's decimal separator once the whole line is read
   // (CheckFieldSettings), as the separator may come after them.
-  Option fieldRadius{"--field-radius",
-                     {},
-                     "R",
-                     "a density field: every station's local density, the\n"
-                     "weighted median of the trusted d within R metres (R at\n"
-                     "most 20000000, half the Earth's circumference; those\n"
-                     "of lopsided windows, near the survey's edges, left out)\n"
-                     "shrunk toward the reference density by how much the local\n"
-                     "densities vary beyond their noise, and the Bouguer anomaly\n"
-                     "faa - pom - rho * nte with it and with the reference\n"
-                     "density; with --csv the columns rho_field, rho_field_se,\n"
-                     "rho_field_n, bouguer_reference, bouguer_field and\n"
-                     "field_note follow status",
-                     nullptr};
-  fieldRadius.apply = [&o](std::string_view value) {
-    o.fieldRadius = std::string(value);
-    return std::string();
-  };
-  table.push_back(std::move(fieldRadius));
-  Option reference{"--reference-density",
-                   {},
-                   "RHO",
-                   "with --field-radius: the reference density of\n"
-                   "bouguer_reference in g/cm3, 1.5 to 3.4 (default: the\n"
-                   "trusted points' weighted median, printed in the summary)",
-                   nullptr};
-  reference.apply = [&o](std::string_view value) {
-    o.referenceDensity = std::string(value);
-    return std::string();
-  };
-  table.push_back(std::move(reference));
+  table.push_back(GivenTextOption("--field-radius", "R",
+                                  "a density field: every station's local density, the\n"
+                                  "weighted median of the trusted d within R metres (R at\n"
+                                  "most 20000000, half the Earth's circumference; those\n"
+                                  "of lopsided windows, near the survey's edges, left out)\n"
+                                  "shrunk toward the reference density by how much the local\n"
+                                  "densities vary beyond their noise, and the Bouguer anomaly\n"
+                                  "faa - pom - rho * nte with it and with the reference\n"
+                                  "density; with --csv the columns rho_field, rho_field_se,\n"
+                                  "rho_field_n, bouguer_reference, bouguer_field and\n"
+                                  "field_note follow status",
+                                  o.fieldRadius));
+  table.push_back(GivenTextOption("--reference-density", "RHO",
+                                  "with --field-radius: the reference density of\n"
+                                  "bouguer_reference in g/cm3, 1.5 to 3.4 (default: the\n"
+                                  "trusted points' weighted median, printed in the summary)",
+                                  o.referenceDensity));
   table.push_back(NumberRangeOption("--density-range",
                                     "the densities rocks can have, in g/cm3 with '.' as the\n"
                                     "decimal point (default 1.5,3.4): a field value beyond is\n"
