@@ -1,14 +1,23 @@
 #include "cli/cli_options.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstddef>
-#include <system_error>
 #include <utility>
 
 #include "cli/gis_export.h"
+#include "options/option_values.h"
 
 namespace {
+
+// A value option whose text, empty or not, goes into `target` as given.
+Option GivenTextOption(std::string name, std::string argument, std::string help,
+                       std::optional<std::string>& target) {
+  Option option{std::move(name), {}, std::move(argument), std::move(help), nullptr};
+  option.apply = [&target](std::string_view value) {
+    target = std::string(value);
+    return std::string();
+  };
+  return option;
+}
 
 // A value option whose text goes to the run as given, empty or not: the run's own checks and
 // conversions answer it, as they answer the window's fields.
@@ -24,22 +33,6 @@ Option FileOption(std::string name, std::string argument, std::string help, std:
     if (value.empty()) return name + " needs a file name";
     target = value;
     return {};
-  };
-  return option;
-}
-
-// A value option taking one of two words.
-Option ChoiceOption(std::string name, std::string argument, std::string help,
-                    std::string_view first, std::string_view second,
-                    std::function<void(bool isFirst)> take) {
-  Option option{name, {}, std::move(argument), std::move(help), nullptr};
-  option.apply = [name, first, second, take = std::move(take)](std::string_view value) {
-    if (value != first && value != second) {
-      return name + " takes '" + std::string(first) + "' or '" + std::string(second) + "', not '" +
-             std::string(value) + "'";
-    }
-    take(value == first);
-    return std::string();
   };
   return option;
 }
@@ -104,14 +97,7 @@ OptionTable CliOptionTable(CliOptions& o) {
                  "six column letters A-Z of x, y, point, nte, faa and pom\n"
                  "(default ABCDEF)",
                  nullptr};
-  columns.apply = [&o](std::string_view value) -> std::string {
-    if (const auto letters = ParseColumnLetters(value)) {
-      o.columns = *letters;
-      return {};
-    }
-    return "--columns takes six letters A to Z (x, y, point, nte, faa, pom), not '" +
-           std::string(value) + "'";
-  };
+  columns.apply = [&o](std::string_view value) { return ColumnLettersProblem(value, o.columns); };
   table.push_back(std::move(columns));
 
   Option separator{"--decimal-separator",
@@ -158,71 +144,33 @@ OptionTable CliOptionTable(CliOptions& o) {
 
   // The field's numbers are checked with the run's decimal separator once the whole line is read
   // (CheckFieldSettings), as the separator may come after them.
-  Option fieldRadius{"--field-radius",
-                     {},
-                     "R",
-                     "a density field: every station's local density, the\n"
-                     "weighted median of the trusted d within R metres (R at\n"
-                     "most 20000000, half the Earth's circumference; those\n"
-                     "of lopsided windows, near the survey's edges, left out)\n"
-                     "shrunk toward the reference density by how much the local\n"
-                     "densities vary beyond their noise, and the Bouguer anomaly\n"
-                     "faa - pom - rho * nte with it and with the reference\n"
-                     "density; with --csv the columns rho_field, rho_field_se,\n"
-                     "rho_field_n, bouguer_reference, bouguer_field and\n"
-                     "field_note follow status",
-                     nullptr};
-  fieldRadius.apply = [&o](std::string_view value) {
-    o.fieldRadius = std::string(value);
-    return std::string();
-  };
-  table.push_back(std::move(fieldRadius));
-  Option reference{"--reference-density",
-                   {},
-                   "RHO",
-                   "with --field-radius: the reference density of\n"
-                   "bouguer_reference in g/cm3, 1.5 to 3.4 (default: the\n"
-                   "trusted points' weighted median, printed in the summary)",
-                   nullptr};
-  reference.apply = [&o](std::string_view value) {
-    o.referenceDensity = std::string(value);
-    return std::string();
-  };
-  table.push_back(std::move(reference));
-  Option densityRange{"--density-range",
-                      {},
-                      "LO,HI",
-                      "the densities rocks can have, in g/cm3 with '.' as the\n"
-                      "decimal point (default 1.5,3.4): a field value beyond is\n"
-                      "no density, its rho_field and bouguer_field left empty\n"
-                      "and field_note \"outside rock range\"",
-                      nullptr};
-  densityRange.apply = [&o](std::string_view value) -> std::string {
-    const std::size_t comma = value.find(',');
-    const auto number = [](std::string_view text, double& out) {
-      const char* const end = text.data() + text.size();
-      const auto [last, error] = std::from_chars(text.data(), end, out);
-      return !text.empty() && error == std::errc() && last == end && std::isfinite(out);
-    };
-    double low = 0;
-    double high = 0;
-    if (comma == std::string_view::npos || !number(value.substr(0, comma), low) ||
-        !number(value.substr(comma + 1), high) || !(low < high)) {
-      return "--density-range takes LO,HI, two numbers with '.' as the decimal point and LO "
-             "below HI, not '" +
-             std::string(value) + "'";
-    }
-    o.rockLow = low;
-    o.rockHigh = high;
-    return {};
-  };
-  table.push_back(std::move(densityRange));
+  table.push_back(GivenTextOption("--field-radius", "R",
+                                  "a density field: every station's local density, the\n"
+                                  "weighted median of the trusted d within R metres (R at\n"
+                                  "most 20000000, half the Earth's circumference; those\n"
+                                  "of lopsided windows, near the survey's edges, left out)\n"
+                                  "shrunk toward the reference density by how much the local\n"
+                                  "densities vary beyond their noise, and the Bouguer anomaly\n"
+                                  "faa - pom - rho * nte with it and with the reference\n"
+                                  "density; with --csv the columns rho_field, rho_field_se,\n"
+                                  "rho_field_n, bouguer_reference, bouguer_field and\n"
+                                  "field_note follow status",
+                                  o.fieldRadius));
+  table.push_back(GivenTextOption("--reference-density", "RHO",
+                                  "with --field-radius: the reference density of\n"
+                                  "bouguer_reference in g/cm3, 1.5 to 3.4 (default: the\n"
+                                  "trusted points' weighted median, printed in the summary)",
+                                  o.referenceDensity));
+  table.push_back(NumberRangeOption("--density-range",
+                                    "the densities rocks can have, in g/cm3 with '.' as the\n"
+                                    "decimal point (default 1.5,3.4): a field value beyond is\n"
+                                    "no density, its rho_field and bouguer_field left empty\n"
+                                    "and field_note \"outside rock range\"",
+                                    o.rockLow, o.rockHigh));
 
   AddGisOptions(table, o.gis);
 
-  Option quiet = FlagOption("--quiet", "no progress bar", o.quiet);
-  quiet.aliases = {"-q"};
-  table.push_back(std::move(quiet));
+  table.push_back(QuietOption(o.quiet));
   table.push_back(FlagOption("--phase-times",
                              "after the run, the wall time of each of its phases\n"
                              "on standard error",
@@ -261,14 +209,6 @@ ProgramCommandLine CliCommandLine(CliOptions& options) {
 }
 
 CliCommand ParseCommandLine(const std::vector<std::string_view>& arguments) {
-  CliCommand command;
-  const WalkedCommandLine walked =
-      WalkProgramCommandLine(CliCommandLine(command.options), arguments);
-  command.action = walked.action;
-  command.problem = walked.problem;
-  if (walked.action == CliAction::Run) {
-    command.options.pointFile = walked.operands[0];
-    command.options.resultFile = walked.operands[1];
-  }
-  return command;
+  return ParseProgramCommand(&CliCommandLine, arguments,
+                             {&CliOptions::pointFile, &CliOptions::resultFile});
 }

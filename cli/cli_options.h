@@ -44,11 +44,7 @@ struct CliOptions {
 // The walk's outcome: to run, to help, to say the version or bad usage.
 using CliAction = WalkedCommandLine::Action;
 
-struct CliCommand {
-  CliAction action = CliAction::BadUsage;
-  CliOptions options;
-  std::string problem;  // what is wrong with a bad command line
-};
+using CliCommand = ProgramCommand<CliOptions>;
 
 // The companion's options, each row writing into `options`, which must outlive the table. The
 // command line's walk and the option section of --help both come from it.

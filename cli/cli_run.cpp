@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <future>
+#include <optional>
 #include <string>
 
 #include "cli/cli_host.h"
@@ -29,96 +30,106 @@ std::string UndefinedPointMessage(const PointEstimateError& error) {
          "; --undefined skip writes such points as undefined and goes on";
 }
 
-}  // namespace
-
-int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
-           bool errIsTerminal) {
-  const CliCommand command = ParseCommandLine(arguments);
-  CliOptions textsOnly;
-  const ProgramCommandLine commandLine = CliCommandLine(textsOnly);
-  if (const std::optional<int> status = AnswerCommandLine(
-          commandLine, command.action, command.problem, TOVREL_VERSION, out, err)) {
-    return *status;
-  }
-
-  CliFieldSettings field;
-  const char separator = command.options.decimalSeparator.value_or(UserDecimalSeparator());
-  if (const std::optional<std::string> problem =
-          CheckFieldSettings(command.options, separator, field)) {
+// The density field's radius and reference density checked against the decimal separator; the
+// exit status of bad usage, with the usage text, when they do not hold.
+std::optional<int> TakeFieldSettings(const CliOptions& options, std::FILE* err,
+                                     CliFieldSettings& field) {
+  const char separator = options.decimalSeparator.value_or(UserDecimalSeparator());
+  if (const std::optional<std::string> problem = CheckFieldSettings(options, separator, field)) {
+    CliOptions textsOnly;
     std::fprintf(err, "%s: %s\n%s", kCliProgramName, problem->c_str(),
-                 ProgramUsageText(commandLine).c_str());
+                 ProgramUsageText(CliCommandLine(textsOnly)).c_str());
     return kExitBadUsage;
   }
+  return std::nullopt;
+}
 
-  CliHost host(command.options, err, errIsTerminal && !command.options.quiet);
-  if (field.radiusM) {
-    ResultFieldSettings settings;
-    settings.radiusM = *field.radiusM;
-    settings.referenceDensity = field.referenceDensity;
-    settings.rockLow = command.options.rockLow;
-    settings.rockHigh = command.options.rockHigh;
-    settings.stop = &InterruptPending;
-    host.UseField(settings);
-  }
-  // The CRS, the run's files and its outputs are checked before the run, which a bad one would
-  // waste, and before its first byte is written.
-  GisExport gis(command.options.gis, command.options.pointFile, command.options.resultFile,
-                command.options.csvFile);
-  if (const std::optional<int> status = gis.ResolveCrs(err)) return *status;
-  if (const std::optional<std::string> clash =
-          CompanionRunFiles(command.options, gis.CsvSidecar()).FindClash()) {
-    host.ReportError(*clash);
-    return kExitBadUsage;
-  }
+// The density field of --field-radius, computed by the host after the run.
+void UseField(const CliOptions& options, const CliFieldSettings& field, CliHost& host) {
+  ResultFieldSettings settings;
+  settings.radiusM = *field.radiusM;
+  settings.referenceDensity = field.referenceDensity;
+  settings.rockLow = options.rockLow;
+  settings.rockHigh = options.rockHigh;
+  settings.stop = &InterruptPending;
+  host.UseField(settings);
+}
+
+// `step` run, an exception of the kind `Error` reported by the host as the run error it ends
+// the program with.
+template <typename Error, typename Step>
+std::optional<int> ReportedStep(CliHost& host, const Step& step) {
   try {
-    host.Csv().CheckFile();
-  } catch (const FileError& error) {
+    step();
+  } catch (const Error& error) {
     host.ReportError(error.what());
     return kExitRunError;
   }
-  if (const std::optional<int> status = gis.CheckOutputs(err)) return *status;
-  if (command.options.gis.WantsTable() && command.options.csvFile.empty()) {
-    try {
-      host.Csv().WriteToRowsFile(gis.RowsFolder());
-    } catch (const std::exception& error) {
-      host.ReportError(error.what());
-      return kExitRunError;
+  return std::nullopt;
+}
+
+// The CRS, the run's files and its outputs checked before the run, which a bad one would waste,
+// and before its first byte is written; the CSV's rows kept for the GIS outputs and the station
+// map read. The exit status to end with when one fails.
+std::optional<int> PrepareOutputs(const CliOptions& options, GisExport& gis, CliHost& host,
+                                  std::FILE* err) {
+  if (const std::optional<int> status = gis.ResolveCrs(err)) return status;
+  if (const std::optional<std::string> clash =
+          CompanionRunFiles(options, gis.CsvSidecar()).FindClash()) {
+    host.ReportError(*clash);
+    return kExitBadUsage;
+  }
+  if (const std::optional<int> status =
+          ReportedStep<FileError>(host, [&host] { host.Csv().CheckFile(); })) {
+    return status;
+  }
+  if (const std::optional<int> status = gis.CheckOutputs(err)) return status;
+  if (options.gis.WantsTable() && options.csvFile.empty()) {
+    if (const std::optional<int> status = ReportedStep<std::exception>(
+            host, [&] { host.Csv().WriteToRowsFile(gis.RowsFolder()); })) {
+      return status;
     }
   }
-  if (!command.options.stationsFile.empty()) {
-    try {
-      host.Csv().UseStations(ReadStationMap(command.options.stationsFile));
-    } catch (const StationMapError& error) {
-      host.ReportError(error.what());
-      return kExitRunError;
-    }
+  if (!options.stationsFile.empty()) {
+    return ReportedStep<StationMapError>(
+        host, [&] { host.Csv().UseStations(ReadStationMap(options.stationsFile)); });
   }
+  return std::nullopt;
+}
+
+// Stopped while the density field was computed: the result file is whole, nothing else written.
+int ReportFieldStopped(const CliOptions& options, CliHost& host) {
+  host.Csv().Discard();
+  const std::string csv = options.csvFile.empty()
+                              ? std::string()
+                              : "the CSV " + options.csvFile + " not written (left as it was); ";
+  host.ReportError("stopped while computing the density field: " + options.resultFile +
+                   " holds every point's line; " + csv + "no GeoPackage or grid written");
+  return kExitInterrupted;
+}
+
+// The density run with its field and CSV, each of its errors reported by the host; the exit
+// status to end with when it failed or was stopped.
+std::optional<int> RunWithHost(const CliOptions& options, CliHost& host, RunPhaseTimes& phases) {
   SqliteDb db;
-  RunPhaseTimes phases;
   try {
-    RunOptions options;
-    options.engine = command.options.engine;
-    if (command.options.phaseTimes) options.phases = &phases;
-    options.skipUndefined = command.options.skipUndefined;
-    options.stopPass1 = &InterruptPending;
-    RunDensity(host, db, options);
+    RunOptions run;
+    run.engine = options.engine;
+    if (options.phaseTimes) run.phases = &phases;
+    run.skipUndefined = options.skipUndefined;
+    run.stopPass1 = &InterruptPending;
+    RunDensity(host, db, run);
     if (!host.MessageShown()) host.FinishField();
     host.Csv().Close();
   } catch (const RunStoppedInPass1&) {
     host.ReportError("stopped while reading the point file: nothing written, " +
-                     command.options.resultFile + " and every other output left as they were");
+                     options.resultFile + " and every other output left as they were");
     return kExitInterrupted;
   } catch (const GridWithoutSpacing& error) {
     host.ReportError(error.what());
     return kExitBadUsage;
   } catch (const FieldStopped&) {
-    host.Csv().Discard();
-    const std::string csv = command.options.csvFile.empty() ? std::string()
-                                                            : "the CSV " + command.options.csvFile +
-                                                                  " not written (left as it was); ";
-    host.ReportError("stopped while computing the density field: " + command.options.resultFile +
-                     " holds every point's line; " + csv + "no GeoPackage or grid written");
-    return kExitInterrupted;
+    return ReportFieldStopped(options, host);
   } catch (const PointEstimateError& error) {
     host.ReportError(UndefinedPointMessage(error));
     return kExitRunError;
@@ -129,38 +140,46 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
     host.ReportError("unknown error");
     return kExitRunError;
   }
-  host.EndProgress();
-  if (command.options.phaseTimes) {
-    for (std::size_t i = 0; i < kRunPhaseCount; ++i) {
-      const RunPhase phase = static_cast<RunPhase>(i);
-      std::fprintf(err, "%s: %s: %.3f s\n", kCliProgramName, RunPhaseName(phase),
-                   phases.Seconds(phase));
-    }
-  }
-  if (host.MessageShown()) return kExitRunError;
+  return std::nullopt;
+}
 
-  // The run ended as it should; what it could not use of the point file is said before the summary.
-  if (const std::optional<PointFileReport>& report = host.PointFileFound()) {
-    if (const std::optional<std::string> unusable = UnusableLinesMessage(*report)) {
-      host.ReportError(*unusable);
-    }
-    if (report->usableLines == 0) {
-      host.ReportError(NoUsableLineMessage(*report, command.options.pointFile));
-      return kExitRunError;
-    }
+void PrintPhaseTimes(const RunPhaseTimes& phases, std::FILE* err) {
+  for (std::size_t i = 0; i < kRunPhaseCount; ++i) {
+    const RunPhase phase = static_cast<RunPhase>(i);
+    std::fprintf(err, "%s: %s: %.3f s\n", kCliProgramName, RunPhaseName(phase),
+                 phases.Seconds(phase));
   }
+}
 
-  // The survey's figures (the station spacing above all) on a thread of their own, beside the
-  // GIS outputs and the figures of d: the host's lines are all written, nothing changes them.
+// What the run could not use of the point file, said before the summary; the exit status to end
+// with when it held no usable line.
+std::optional<int> ReportPointFile(const CliOptions& options, CliHost& host) {
+  const std::optional<PointFileReport>& report = host.PointFileFound();
+  if (!report) return std::nullopt;
+  if (const std::optional<std::string> unusable = UnusableLinesMessage(*report)) {
+    host.ReportError(*unusable);
+  }
+  if (report->usableLines == 0) {
+    host.ReportError(NoUsableLineMessage(*report, options.pointFile));
+    return kExitRunError;
+  }
+  return std::nullopt;
+}
+
+// The GIS outputs and the summary on `out`. The survey's figures (the station spacing above
+// all) are worked out on a thread of their own, beside the GIS outputs and the figures of d:
+// the host's lines are all written, nothing changes them. Returns the exit status.
+int FinishRun(const CliOptions& options, const CliFieldSettings& field, GisExport& gis,
+              CliHost& host, std::FILE* out, std::FILE* err) {
   const RunFigures& figures = host.Figures();
   std::future<SurveySummary> survey =
       std::async(std::launch::async, [&host] { return host.Figures().SurveyFigures(); });
   const int gisStatus =
       gis.Finish([&host] { return host.Csv().Rows(); }, host.Interrupted(), err, &InterruptPending);
   std::string summary =
-      SummaryLine(command.options.resultFile, figures.LinesWritten(), figures.DOfPassed(),
+      SummaryLine(options.resultFile, figures.LinesWritten(), figures.DOfPassed(),
                   host.Interrupted(), figures.SeOfPassed(), figures.UndefinedWritten(), nullptr,
-                  command.options.rockLow, command.options.rockHigh);
+                  options.rockLow, options.rockHigh);
   summary += SurveyText(survey.get(), figures.LinesWritten(), figures.DOfPassed().size());
   if (const std::optional<ResultField>& computed = host.DensityField()) {
     summary += FieldSummary(*computed, *field.radiusM);
@@ -169,4 +188,32 @@ int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::
   std::fflush(out);
   if (host.Interrupted()) return kExitInterrupted;
   return gisStatus;
+}
+
+// The companion for a command line to run. Returns the exit status.
+int RunCompanion(const CliOptions& options, std::FILE* out, std::FILE* err, bool showProgress) {
+  CliFieldSettings field;
+  if (const std::optional<int> status = TakeFieldSettings(options, err, field)) return *status;
+  CliHost host(options, err, showProgress);
+  if (field.radiusM) UseField(options, field, host);
+  GisExport gis(options.gis, options.pointFile, options.resultFile, options.csvFile);
+  if (const std::optional<int> status = PrepareOutputs(options, gis, host, err)) return *status;
+  RunPhaseTimes phases;
+  if (const std::optional<int> status = RunWithHost(options, host, phases)) return *status;
+  host.EndProgress();
+  if (options.phaseTimes) PrintPhaseTimes(phases, err);
+  if (host.MessageShown()) return kExitRunError;
+  if (const std::optional<int> status = ReportPointFile(options, host)) return *status;
+  return FinishRun(options, field, gis, host, out, err);
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
+           bool errIsTerminal) {
+  return RunProgramCommand(&ParseCommandLine, &CliCommandLine, arguments, TOVREL_VERSION, out,
+                           err, [&](const CliOptions& options) {
+                             return RunCompanion(options, out, err,
+                                                 errIsTerminal && !options.quiet);
+                           });
 }

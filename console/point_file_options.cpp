@@ -18,6 +18,15 @@ std::optional<Columns> ParseColumnLetters(std::string_view letters) {
   return columns;
 }
 
+std::string ColumnLettersProblem(std::string_view value, Columns& columns) {
+  if (const std::optional<Columns> letters = ParseColumnLetters(value)) {
+    columns = *letters;
+    return {};
+  }
+  return "--columns takes six letters A to Z (x, y, point, nte, faa, pom), not '" +
+         std::string(value) + "'";
+}
+
 std::string DecimalSeparatorProblem(std::string_view value) {
   if (value == "." || value == ",") return {};
   return "--decimal-separator takes '.' or ',', not '" + std::string(value) +

@@ -12,18 +12,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 
 #include "crs/proj_handles.h"
 #include "files/file_handle.h"
 
 namespace {
-
-ContextPtr MakeContext() {
-  ContextPtr context = MakeQuietProjContext();
-  if (!context) throw std::runtime_error("PROJ could not start");
-  return context;
-}
 
 std::string ContextProblem(PJ_CONTEXT* context) {
   return ProjContextProblem(context, "not a definition of a CRS");
@@ -254,7 +249,7 @@ std::string TooLarge(std::optional<std::uintmax_t> size) {
 }  // namespace
 
 std::optional<Crs> Crs::FromDefinition(std::string_view definition, std::string& problem) {
-  const ContextPtr context = MakeContext();
+  const ContextPtr context = StartQuietProjContext<std::runtime_error>();
   problem = CrsFormProblem(definition);
   if (!problem.empty()) return std::nullopt;
   const std::string input = CrsDefinition(TrimmedText(std::string(definition)));
@@ -305,7 +300,7 @@ std::optional<Crs> Crs::FromDefinition(std::string_view definition, std::string&
 }
 
 bool EquivalentCrs(const Crs& a, const Crs& b) {
-  const ContextPtr context = MakeContext();
+  const ContextPtr context = StartQuietProjContext<std::runtime_error>();
   const PjPtr first(proj_create(context.get(), a.Wkt().c_str()));
   const PjPtr second(proj_create(context.get(), b.Wkt().c_str()));
   return first && second &&

@@ -27,6 +27,14 @@ inline ContextPtr MakeQuietProjContext() {
   return context;
 }
 
+// MakeQuietProjContext, or `Error("PROJ could not start")` thrown when PROJ cannot start.
+template <typename Error>
+ContextPtr StartQuietProjContext() {
+  ContextPtr context = MakeQuietProjContext();
+  if (!context) throw Error("PROJ could not start");
+  return context;
+}
+
 // What PROJ says went wrong last in `context`, or `otherwise` when it says nothing.
 inline std::string ProjContextProblem(PJ_CONTEXT* context, const char* otherwise) {
   const int error = proj_context_errno(context);

@@ -12,12 +12,6 @@
 
 namespace {
 
-ContextPtr MakeContext() {
-  ContextPtr context = MakeQuietProjContext();
-  if (!context) throw CrsError("PROJ could not start");
-  return context;
-}
-
 std::string ContextProblem(PJ_CONTEXT* context) {
   return ProjContextProblem(context, "unknown reason");
 }
@@ -56,7 +50,7 @@ CoordinateTransform::~CoordinateTransform() = default;
 
 CoordinateTransform CoordinateTransform::Between(std::string_view from, std::string_view to) {
   auto handles = std::make_unique<Handles>();
-  handles->context = MakeContext();
+  handles->context = StartQuietProjContext<CrsError>();
   PJ_CONTEXT* const context = handles->context.get();
   const PjPtr source = MakeCrs(context, from);
   const PjPtr target = MakeCrs(context, to);
@@ -76,7 +70,7 @@ CoordinateTransform CoordinateTransform::Between(std::string_view from, std::str
 
 CoordinateTransform CoordinateTransform::ToGeographic(std::string_view from) {
   auto handles = std::make_unique<Handles>();
-  handles->context = MakeContext();
+  handles->context = StartQuietProjContext<CrsError>();
   PJ_CONTEXT* const context = handles->context.get();
   const PjPtr source = MakeCrs(context, from);
   const PjPtr geographic(proj_crs_get_geodetic_crs(context, source.get()));
@@ -121,7 +115,7 @@ std::string MisfitForMetres(std::string_view name) {
   const std::optional<Crs> crs = Crs::FromDefinition(name, problem);
   if (!crs) {
     // As MakeCrs says it.
-    const ContextPtr context = MakeContext();
+    const ContextPtr context = StartQuietProjContext<CrsError>();
     MakeCrs(context.get(), name);
     throw CrsError("'" + std::string(name) + "' is not a CRS that PROJ knows (" + problem + ")");
   }
@@ -129,7 +123,7 @@ std::string MisfitForMetres(std::string_view name) {
 }
 
 CrsKind KindOfCrs(std::string_view name) {
-  const ContextPtr context = MakeContext();
+  const ContextPtr context = StartQuietProjContext<CrsError>();
   PjPtr crs = MakeCrs(context.get(), name);
   // A bound CRS is its source CRS with a way to WGS 84; a compound one leads with its horizontal
   // part. Either may wrap the other.

@@ -155,17 +155,9 @@ OptionTable ImportOptionTable(ImportOptions& o) {
                    "out leave gaps, and a group that --repeats mean averages has the number of "
                    "its first row",
                    o.point),
-      {"--decimal-separator",
-       {},
-       "C",
-       "the decimal mark of the table's numbers, '.' (the default) or ','",
-       [&o](std::string_view value) -> std::string {
-         if (value != "." && value != ",") {
-           return "--decimal-separator takes '.' or ',', not '" + std::string(value) + "'";
-         }
-         o.decimalSeparator = value[0];
-         return {};
-       }},
+      ChoiceOption("--decimal-separator", "C",
+                   "the decimal mark of the table's numbers, '.' (the default) or ','", ".", ",",
+                   [&o](bool point) { o.decimalSeparator = point ? '.' : ','; }),
       {"--encoding",
        {},
        "NAME",
@@ -215,22 +207,14 @@ OptionTable ImportOptionTable(ImportOptions& o) {
                  std::string("keep the rows whose free-air anomaly lies more than ") + bound +
                      " mGal from zero (left out and reported otherwise; when more than 1 in 100 rows is, nothing is written)",
                  o.keepImplausible),
-      {"--repeats",
-       {},
-       "HOW",
-       "stations that share x and y: 'keep' (the default) writes each reading as a point, 'mean' "
-       "writes one point per group with the mean of its nte, faa and pom and reports the spread "
-       "of faa",
-       [&o](std::string_view value) -> std::string {
-         if (value == "keep") {
-           o.repeats = RepeatedStations::kKeep;
-         } else if (value == "mean") {
-           o.repeats = RepeatedStations::kMean;
-         } else {
-           return "--repeats takes 'keep' or 'mean', not '" + std::string(value) + "'";
-         }
-         return {};
-       }},
+      ChoiceOption(
+          "--repeats", "HOW",
+          "stations that share x and y: 'keep' (the default) writes each reading as a point, "
+          "'mean' writes one point per group with the mean of its nte, faa and pom and reports "
+          "the spread of faa",
+          "keep", "mean", [&o](bool keep) {
+            o.repeats = keep ? RepeatedStations::kKeep : RepeatedStations::kMean;
+          }),
   };
   AddTerrainOptions(table, o);
   for (Option& option : table) option.help = Wrapped(option.help, kOptionHelpWidth);
@@ -238,16 +222,8 @@ OptionTable ImportOptionTable(ImportOptions& o) {
 }
 
 ImportCommand ParseImportCommandLine(const std::vector<std::string_view>& arguments) {
-  ImportCommand command;
-  const WalkedCommandLine walked =
-      WalkProgramCommandLine(ImportCommandLine(command.options), arguments);
-  command.action = walked.action;
-  command.problem = walked.problem;
-  if (walked.action == ImportAction::Run) {
-    command.options.table = walked.operands[0];
-    command.options.pointFile = walked.operands[1];
-  }
-  return command;
+  return ParseProgramCommand(&ImportCommandLine, arguments,
+                             {&ImportOptions::table, &ImportOptions::pointFile});
 }
 
 std::string DefaultStationMapName(std::string_view pointFile) {

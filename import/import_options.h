@@ -70,11 +70,7 @@ inline constexpr double kPlausibleFaaMgal = 1000;
 // The walk's outcome: to run, to help, to say the version or bad usage.
 using ImportAction = WalkedCommandLine::Action;
 
-struct ImportCommand {
-  ImportAction action = ImportAction::BadUsage;
-  ImportOptions options;
-  std::string problem;  // what is wrong with a bad command line
-};
+using ImportCommand = ProgramCommand<ImportOptions>;
 
 // The importer's options, one row each, writing into `options`.
 OptionTable ImportOptionTable(ImportOptions& options);

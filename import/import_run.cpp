@@ -37,18 +37,6 @@ constexpr std::size_t kShownLinesOfAGroup = 10;
 // More implausible rows than one in this many is reported as a fault of the whole table.
 constexpr std::size_t kImplausibleShareOfTable = 100;
 
-int BadUsage(std::FILE* err, const std::string& problem) {
-  std::fprintf(err, "%s: %s\nTry '%s --help' for more information.\n", kImportProgramName,
-               problem.c_str(), kImportProgramName);
-  return kImportExitBadUsage;
-}
-
-// Ctrl+C was heard: says what was and was not written, and ends with 130.
-int Stopped(std::FILE* err, const std::string& what) {
-  std::fprintf(err, "%s: stopped: %s\n", kImportProgramName, what.c_str());
-  return kImportExitInterrupted;
-}
-
 int RunError(std::FILE* err, const std::string& problem) {
   std::fprintf(err, "%s: %s\n", kImportProgramName, problem.c_str());
   return kImportExitError;
@@ -216,45 +204,55 @@ void ReportRepeats(std::FILE* err, const ImportOutcome& outcome, const Table& ta
   }
 }
 
-}  // namespace
+// The importer's messages on `err` and the host's watch over its steps.
+class ImportConsole {
+ public:
+  ImportConsole(std::FILE* err, const ImportWatch& watch) : err_(err), watch_(watch) {}
 
-int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err) {
-  return RunImport(arguments, out, err, ImportWatch{});
+  std::FILE* Err() const { return err_; }
+  void Report(const std::string& line) const { ::Report(err_, line); }
+  int RunError(const std::string& problem) const { return ::RunError(err_, problem); }
+  int BadUsage(const std::string& problem) const {
+    std::fprintf(err_, "%s: %s\nTry '%s --help' for more information.\n", kImportProgramName,
+                 problem.c_str(), kImportProgramName);
+    return kImportExitBadUsage;
+  }
+  // The end of a step: the host hears `percent` done; the exit status to end with when it asks
+  // the import to stop.
+  std::optional<int> StepDone(int percent) const {
+    if (watch_.progress) watch_.progress(percent);
+    if (!watch_.stop || !watch_.stop()) return std::nullopt;
+    Report("Stopped: nothing written");
+    return kImportExitStopped;
+  }
+  // The exit status to end with when Ctrl+C was heard, said so.
+  std::optional<int> InterruptHeard() const {
+    if (!InterruptPending()) return std::nullopt;
+    return Stopped();
+  }
+  // Ctrl+C was heard before anything was written: says so, and ends with 130.
+  int Stopped() const {
+    std::fprintf(err_, "%s: stopped: nothing written\n", kImportProgramName);
+    return kImportExitInterrupted;
+  }
+  const ImportWatch& Watch() const { return watch_; }
+
+ private:
+  std::FILE* err_;
+  const ImportWatch& watch_;  // the caller's, for the whole import
+};
+
+// The station map's name, empty when no station map is written.
+std::string StationMapName(const ImportOptions& options) {
+  if (options.station.empty() && options.dem.empty()) return {};
+  return options.stationsOut.empty() ? DefaultStationMapName(options.pointFile)
+                                     : options.stationsOut;
 }
 
-int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
-              const ImportWatch& watch) {
-  const auto stopped = [&](int percent) {
-    if (watch.progress) watch.progress(percent);
-    return watch.stop && watch.stop();
-  };
-  const auto stop = [&] {
-    Report(err, "Stopped: nothing written");
-    return kImportExitStopped;
-  };
-  const ImportCommand command = ParseImportCommandLine(arguments);
-  ImportOptions textsOnly;
-  if (const std::optional<int> status =
-          AnswerCommandLine(ImportCommandLine(textsOnly), command.action, command.problem,
-                            TOVREL_VERSION, out, err)) {
-    return *status;
-  }
-  const ImportOptions& options = command.options;
-  const std::string stationMap =
-      options.station.empty() && options.dem.empty()
-          ? std::string()
-          : (options.stationsOut.empty() ? DefaultStationMapName(options.pointFile)
-                                         : options.stationsOut);
-
-  std::string bytes;
-  try {
-    bytes = ReadWholeFile(options.table, std::numeric_limits<std::size_t>::max());
-  } catch (const FileError& error) {
-    return RunError(err, "cannot read " + options.table + ": " + error.Cause());
-  }
-  if (stopped(10)) return stop();
-  // Every output against the table and each other before anything is written; the point file's
-  // CRS sidecar is written when a CRS is named.
+// Every output against the table and each other before anything is written; the point file's
+// CRS sidecar is written when a CRS is named.
+std::optional<int> CheckFiles(const ImportOptions& options, const std::string& stationMap,
+                              const ImportConsole& console) {
   RunFiles files;
   files.Input(options.table, "the table");
   files.ReplacedOutput(options.pointFile, "the point file");
@@ -263,111 +261,191 @@ int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, st
   }
   if (!options.dem.empty()) files.Input(options.dem, "the DEM");
   files.ReplacedOutput(stationMap, "the station map");
-  if (const std::optional<std::string> clash = files.FindClash()) return BadUsage(err, *clash);
+  if (const std::optional<std::string> clash = files.FindClash()) return console.BadUsage(*clash);
+  return std::nullopt;
+}
 
-  constexpr char kNothingWritten[] = "nothing written";
-  if (InterruptPending()) return Stopped(err, kNothingWritten);
-  Table table;
-  std::string encodingNote;
+// The table's text decoded and its records read.
+std::optional<int> ReadTableText(const ImportOptions& options, std::string bytes,
+                                 const ImportConsole& console, Table& table,
+                                 std::string& encodingNote) {
   try {
     DecodedTable decoded = DecodeTableBytes(std::move(bytes), options.encoding);
     encodingNote = std::move(decoded.note);
     table = ReadTable(decoded.text,
                       options.separator.empty() ? std::nullopt : DelimiterNamed(options.separator));
   } catch (const TableError& error) {
-    return RunError(err, options.table + ": " + error.what());
+    return console.RunError(options.table + ": " + error.what());
   } catch (const Interrupted&) {
-    return Stopped(err, kNothingWritten);
+    return console.Stopped();
   }
-  bytes = std::string();
-  if (stopped(20)) return stop();
+  return std::nullopt;
+}
 
-  if (InterruptPending()) return Stopped(err, kNothingWritten);
-  ImportOutcome outcome;
+// The table's rows turned into points under the options.
+std::optional<int> ImportRows(const Table& table, const ImportOptions& options,
+                              const ImportConsole& console, ImportOutcome& outcome) {
   try {
     outcome = ImportStations(table, options);
   } catch (const Interrupted&) {
-    return Stopped(err, kNothingWritten);
+    return console.Stopped();
   } catch (const ImportUsageError& error) {
-    return BadUsage(err, error.what());
+    return console.BadUsage(error.what());
   } catch (const CrsError& error) {
-    return BadUsage(err, error.what());
+    return console.BadUsage(error.what());
   }
+  return std::nullopt;
+}
 
-  if (InterruptPending()) return Stopped(err, kNothingWritten);
-  Report(err, "read " + Plural(outcome.rowsRead, "row", "rows") + " of " + options.table + " (" +
-                  DelimiterName(table.delimiter) + ")");
-  if (!encodingNote.empty()) Report(err, options.table + " is " + encodingNote);
+// What was read, in what encoding, and the UTM zone and CRS chosen.
+void ReportReading(const ImportOutcome& outcome, const Table& table, const ImportOptions& options,
+                   const std::string& encodingNote, const ImportConsole& console) {
+  console.Report("read " + Plural(outcome.rowsRead, "row", "rows") + " of " + options.table +
+                 " (" + DelimiterName(table.delimiter) + ")");
+  if (!encodingNote.empty()) console.Report(options.table + " is " + encodingNote);
   if (!outcome.chosenUtm.empty()) {
     char centre[64];
     std::snprintf(centre, sizeof centre, "%.4f, %.4f", outcome.centreLon, outcome.centreLat);
     // EPSG:326zz is zone zz north, EPSG:327zz zone zz south.
     const std::string code = outcome.chosenUtm.substr(outcome.chosenUtm.size() - 5);
     const bool south = code.starts_with("327");
-    Report(err, "UTM zone " + std::to_string(std::stoi(code.substr(3))) + (south ? "S" : "N") +
-                    " (" + outcome.chosenUtm + "), the zone of the survey's centre (" + centre +
-                    ")");
+    console.Report("UTM zone " + std::to_string(std::stoi(code.substr(3))) + (south ? "S" : "N") +
+                   " (" + outcome.chosenUtm + "), the zone of the survey's centre (" + centre +
+                   ")");
   }
-  if (!outcome.crsNote.empty()) Report(err, outcome.crsNote);
-  ReportLeftOut(err, outcome);
+  if (!outcome.crsNote.empty()) console.Report(outcome.crsNote);
+}
+
+// The rows left out and what they hint at; the exit status to end with when what is left is no
+// survey to write.
+std::optional<int> JudgeRows(const ImportOutcome& outcome, const Table& table,
+                             const ImportOptions& options, const ImportConsole& console) {
+  ReportLeftOut(console.Err(), outcome);
   if (const std::string hint = DecimalCommaHint(outcome, table.delimiter); !hint.empty()) {
-    Report(err, hint);
+    console.Report(hint);
   }
-  if (TooManyImplausible(outcome)) return RefuseImplausibleTable(err, outcome);
+  if (TooManyImplausible(outcome)) return RefuseImplausibleTable(console.Err(), outcome);
   if (outcome.points.empty()) {
-    return RunError(err, "no usable row in " + options.table + "; nothing written");
+    return console.RunError("no usable row in " + options.table + "; nothing written");
   }
   if (!outcome.keptImplausible.empty()) {
-    Report(err, "kept " + Plural(outcome.keptImplausible.size(), "row", "rows") +
-                    " whose free-air anomaly is more than " + Figure(kPlausibleFaaMgal) +
-                    " mGal from 0 (--keep-implausible): lines " +
-                    LineList(outcome.keptImplausible));
+    console.Report("kept " + Plural(outcome.keptImplausible.size(), "row", "rows") +
+                   " whose free-air anomaly is more than " + Figure(kPlausibleFaaMgal) +
+                   " mGal from 0 (--keep-implausible): lines " +
+                   LineList(outcome.keptImplausible));
   }
-  ReportRepeats(err, outcome, table, options, stationMap);
-  if (stopped(80)) return stop();
-  if (!options.dem.empty()) {
-    const int terrainStatus = ApplyTerrain(outcome, options, err, kTerrainWindowCells, watch.stop);
-    if (terrainStatus != kImportExitDone) return terrainStatus;
-  }
+  return std::nullopt;
+}
 
-  // Both files are written in full under names of their own before either takes its name, so
-  // that a failure leaves neither behind.
-  std::optional<ReplacingFile> pointFile;
+// `text` written in full under a name of its own beside `path`, which it takes on Commit.
+std::optional<int> Prepare(std::optional<ReplacingFile>& file, const std::string& path,
+                           const std::string& text, const char* otherwise,
+                           const ImportConsole& console) {
   try {
-    pointFile.emplace(options.pointFile);
-    pointFile->Write(PointFileText(outcome));
+    file.emplace(path);
+    file->Write(text);
   } catch (const FileError& error) {
-    return RunError(err, "cannot write " + options.pointFile + ": " + error.Cause());
+    return console.RunError("cannot write " + path + ": " + error.Cause() + otherwise);
+  }
+  return std::nullopt;
+}
+
+// The prepared `file` given its name `path`.
+std::optional<int> Commit(ReplacingFile& file, const std::string& path,
+                          const ImportConsole& console) {
+  try {
+    file.Commit();
+  } catch (const FileError& error) {
+    return console.RunError("cannot write " + path + ": " + error.Cause());
+  }
+  return std::nullopt;
+}
+
+// The point file and the station map. Both are written in full under names of their own before
+// either takes its name, so that a failure leaves neither behind.
+std::optional<int> WriteOutputs(const ImportOutcome& outcome, const ImportOptions& options,
+                                const std::string& stationMap, const ImportConsole& console) {
+  std::optional<ReplacingFile> pointFile;
+  if (const std::optional<int> status =
+          Prepare(pointFile, options.pointFile, PointFileText(outcome), "", console)) {
+    return status;
   }
   std::optional<ReplacingFile> mapFile;
   if (!stationMap.empty()) {
-    try {
-      mapFile.emplace(stationMap);
-      mapFile->Write(StationMapText(outcome));
-    } catch (const FileError& error) {
-      return RunError(err, "cannot write " + stationMap + ": " + error.Cause() +
-                               "; the point file is not written either");
+    if (const std::optional<int> status =
+            Prepare(mapFile, stationMap, StationMapText(outcome),
+                    "; the point file is not written either", console)) {
+      return status;
     }
   }
-  if (stopped(95)) return stop();
-  if (InterruptPending()) return Stopped(err, kNothingWritten);
+  if (const std::optional<int> status = console.StepDone(95)) return status;
+  if (const std::optional<int> status = console.InterruptHeard()) return status;
+  if (const std::optional<int> status = Commit(*pointFile, options.pointFile, console)) {
+    return status;
+  }
+  console.Report("wrote " + Plural(outcome.points.size(), "point", "points") + " to " +
+                 options.pointFile);
+  if (!mapFile) return std::nullopt;
+  if (const std::optional<int> status = Commit(*mapFile, stationMap, console)) return status;
+  console.Report("wrote the station map " + stationMap);
+  return std::nullopt;
+}
+
+// The import of a command line to run: the table read, checked and turned into points, the
+// terrain effect, the outputs and the report. Returns the exit status.
+int Import(const ImportOptions& options, const ImportConsole& console) {
+  const std::string stationMap = StationMapName(options);
+  std::string bytes;
   try {
-    pointFile->Commit();
+    bytes = ReadWholeFile(options.table, std::numeric_limits<std::size_t>::max());
   } catch (const FileError& error) {
-    return RunError(err, "cannot write " + options.pointFile + ": " + error.Cause());
+    return console.RunError("cannot read " + options.table + ": " + error.Cause());
   }
-  Report(err,
-         "wrote " + Plural(outcome.points.size(), "point", "points") + " to " + options.pointFile);
-  if (mapFile) {
-    try {
-      mapFile->Commit();
-    } catch (const FileError& error) {
-      return RunError(err, "cannot write " + stationMap + ": " + error.Cause());
-    }
-    Report(err, "wrote the station map " + stationMap);
+  if (const std::optional<int> status = console.StepDone(10)) return *status;
+  if (const std::optional<int> status = CheckFiles(options, stationMap, console)) return *status;
+  if (const std::optional<int> status = console.InterruptHeard()) return *status;
+  Table table;
+  std::string encodingNote;
+  if (const std::optional<int> status =
+          ReadTableText(options, std::move(bytes), console, table, encodingNote)) {
+    return *status;
   }
-  if (!WritePointFileCrs(err, options, outcome)) return kImportExitError;
-  ReportStationSpacing(err, outcome);
-  if (watch.progress) watch.progress(100);
+  if (const std::optional<int> status = console.StepDone(20)) return *status;
+  if (const std::optional<int> status = console.InterruptHeard()) return *status;
+  ImportOutcome outcome;
+  if (const std::optional<int> status = ImportRows(table, options, console, outcome)) {
+    return *status;
+  }
+  if (const std::optional<int> status = console.InterruptHeard()) return *status;
+  ReportReading(outcome, table, options, encodingNote, console);
+  if (const std::optional<int> status = JudgeRows(outcome, table, options, console)) {
+    return *status;
+  }
+  ReportRepeats(console.Err(), outcome, table, options, stationMap);
+  if (const std::optional<int> status = console.StepDone(80)) return *status;
+  if (!options.dem.empty()) {
+    const int terrainStatus =
+        ApplyTerrain(outcome, options, console.Err(), kTerrainWindowCells, console.Watch().stop);
+    if (terrainStatus != kImportExitDone) return terrainStatus;
+  }
+  if (const std::optional<int> status = WriteOutputs(outcome, options, stationMap, console)) {
+    return *status;
+  }
+  if (!WritePointFileCrs(console.Err(), options, outcome)) return kImportExitError;
+  ReportStationSpacing(console.Err(), outcome);
+  if (console.Watch().progress) console.Watch().progress(100);
   return kImportExitDone;
+}
+
+}  // namespace
+
+int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err) {
+  return RunImport(arguments, out, err, ImportWatch{});
+}
+
+int RunImport(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
+              const ImportWatch& watch) {
+  return RunProgramCommand(
+      &ParseImportCommandLine, &ImportCommandLine, arguments, TOVREL_VERSION, out, err,
+      [&](const ImportOptions& options) { return Import(options, ImportConsole(err, watch)); });
 }

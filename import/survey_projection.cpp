@@ -27,12 +27,6 @@ double Wrapped180(double deg) {
   return wrapped;
 }
 
-ContextPtr MakeContext() {
-  ContextPtr context = MakeQuietProjContext();
-  if (!context) throw CrsError("PROJ could not start");
-  return context;
-}
-
 std::string ContextProblem(PJ_CONTEXT* context) {
   return ProjContextProblem(context, "unknown reason");
 }
@@ -144,7 +138,7 @@ ScaleError LargestScaleError(std::string_view crs, double centralMeridianDeg,
   }
   if (farKey > 1) return {std::numeric_limits<double>::infinity(), far};
 
-  const ContextPtr context = MakeContext();
+  const ContextPtr context = StartQuietProjContext<CrsError>();
   const PjPtr projected(proj_create(context.get(), CrsDefinition(crs).c_str()));
   if (!projected) {
     throw CrsError("'" + std::string(crs) + "' is not a CRS that PROJ knows (" +
@@ -167,7 +161,7 @@ ScaleError LargestScaleError(std::string_view crs, double centralMeridianDeg,
 }
 
 NamedTmerc MakeNamedTmerc(int centralMeridianDeg, int originLatitudeDeg) {
-  const ContextPtr context = MakeContext();
+  const ContextPtr context = StartQuietProjContext<CrsError>();
   PJ_CONTEXT* const c = context.get();
   char name[96];
   std::snprintf(name, sizeof name, "Transverse Mercator %d°%c %d°%c, WGS 84",

@@ -59,24 +59,15 @@ void AddTerrainOptions(OptionTable& table, ImportOptions& o) {
          o.terrainRadiusM = *radius;
          return {};
        }});
-  table.push_back(
-      {"--below-sea-level",
-       {},
-       "WHAT",
-       "DEM cells below sea level: 'water' (the default), sea water, a deficit of unit density "
-       "in nte whose own attraction (--water-density times it) is added to pom, so that faa - "
-       "pom - d nte is the complete Bouguer anomaly; or 'rock', dry ground below sea level, a "
-       "deficit in nte only",
-       [&o](std::string_view value) -> std::string {
-         if (value == "water") {
-           o.belowSeaLevel = BelowSeaLevel::kWater;
-         } else if (value == "rock") {
-           o.belowSeaLevel = BelowSeaLevel::kRock;
-         } else {
-           return "--below-sea-level takes 'water' or 'rock', not '" + std::string(value) + "'";
-         }
-         return {};
-       }});
+  table.push_back(ChoiceOption(
+      "--below-sea-level", "WHAT",
+      "DEM cells below sea level: 'water' (the default), sea water, a deficit of unit density in "
+      "nte whose own attraction (--water-density times it) is added to pom, so that faa - pom - d "
+      "nte is the complete Bouguer anomaly; or 'rock', dry ground below sea level, a deficit in "
+      "nte only",
+      "water", "rock", [&o](bool water) {
+        o.belowSeaLevel = water ? BelowSeaLevel::kWater : BelowSeaLevel::kRock;
+      }));
   table.push_back(
       {"--water-density",
        {},

@@ -133,3 +133,22 @@ Option FlagOption(std::string name, std::string help, bool& target) {
   };
   return option;
 }
+
+Option ChoiceOption(std::string name, std::string argument, std::string help, std::string first,
+                    std::string second, std::function<void(bool isFirst)> take) {
+  Option option{name, {}, std::move(argument), std::move(help), nullptr};
+  option.apply = [name, first, second, take = std::move(take)](std::string_view value) {
+    if (value != first && value != second) {
+      return name + " takes '" + first + "' or '" + second + "', not '" + std::string(value) + "'";
+    }
+    take(value == first);
+    return std::string();
+  };
+  return option;
+}
+
+Option QuietOption(bool& quiet) {
+  Option option = FlagOption("--quiet", "no progress bar", quiet);
+  option.aliases = {"-q"};
+  return option;
+}

@@ -55,3 +55,11 @@ Option TextOption(std::string name, std::string argument, std::string help, std:
 
 // A row for a flag that sets `target` to true.
 Option FlagOption(std::string name, std::string help, bool& target);
+
+// A row for a value option taking one of two words, `first` or `second`: `take(isFirst)` hears
+// which; any other value is refused ("--undefined takes 'stop' or 'skip', not 'x'").
+Option ChoiceOption(std::string name, std::string argument, std::string help, std::string first,
+                    std::string second, std::function<void(bool isFirst)> take);
+
+// The row of --quiet, also -q, that sets `quiet`: no progress bar.
+Option QuietOption(bool& quiet);

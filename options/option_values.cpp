@@ -52,3 +52,22 @@ Option NumberOption(std::string name, std::string argument, std::string help, do
   };
   return option;
 }
+
+Option NumberRangeOption(std::string name, std::string help, double& low, double& high) {
+  Option option{name, {}, "LO,HI", std::move(help), nullptr};
+  option.apply = [name, &low, &high](std::string_view value) -> std::string {
+    const std::size_t comma = value.find(',');
+    const std::optional<double> first =
+        comma == std::string_view::npos ? std::nullopt : ParseNumber(value.substr(0, comma));
+    const std::optional<double> second =
+        first ? ParseNumber(value.substr(comma + 1)) : std::nullopt;
+    if (!second || !(*first < *second)) {
+      return name + " takes LO,HI, two numbers with '.' as the decimal point and LO below HI, " +
+             "not '" + std::string(value) + "'";
+    }
+    low = *first;
+    high = *second;
+    return {};
+  };
+  return option;
+}

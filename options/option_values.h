@@ -54,3 +54,7 @@ Option WholeNumberOption(std::string name, std::string argument, std::string hel
 // A row for a value option taking a finite number of at least `least`.
 Option NumberOption(std::string name, std::string argument, std::string help, double& target,
                     double least = std::numeric_limits<double>::lowest());
+
+// A row for a value option taking "LO,HI", two finite numbers with LO below HI, into `low` and
+// `high`, which stay as they were when the value is refused.
+Option NumberRangeOption(std::string name, std::string help, double& low, double& high);

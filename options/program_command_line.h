@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "options/option_table.h"
@@ -58,3 +60,52 @@ std::optional<int> TakeCommandLine(const ProgramCommandLine& commandLine, int ar
                                    std::string_view version,
                                    std::vector<std::string_view>& operands, std::FILE* out = stdout,
                                    std::FILE* err = stderr);
+
+// What a program's command line asks for: to run with `options`, to help, to say the version, or
+// bad usage, named in `problem`.
+template <typename Options>
+struct ProgramCommand {
+  using Action = WalkedCommandLine::Action;
+  Action action = Action::BadUsage;
+  Options options;
+  std::string problem;  // what is wrong with a bad command line
+};
+
+// `arguments` (without the program name) walked as WalkProgramCommandLine walks them over
+// `describe(options)`, the rows writing into the command's options; when the program is to run,
+// the operands, whose count the walk has checked, go in order into the options' `operandFields`
+// (the first operand into the first field), those not given leaving their fields as they are.
+template <typename Options>
+ProgramCommand<Options> ParseProgramCommand(
+    ProgramCommandLine (*describe)(Options&), const std::vector<std::string_view>& arguments,
+    std::initializer_list<std::string Options::*> operandFields) {
+  ProgramCommand<Options> command;
+  WalkedCommandLine walked = WalkProgramCommandLine(describe(command.options), arguments);
+  command.action = walked.action;
+  command.problem = std::move(walked.problem);
+  if (command.action == WalkedCommandLine::Action::Run) {
+    std::size_t operand = 0;
+    for (std::string Options::*field : operandFields) {
+      if (operand == walked.operands.size()) break;
+      command.options.*field = walked.operands[operand++];
+    }
+  }
+  return command;
+}
+
+// The program of `arguments` (without the program name): parsed by `parse`; a command line that
+// is not to run answered as AnswerCommandLine answers it, with the texts of `describe`'s command
+// line; one to run given to `run(options)`. Returns the exit status.
+template <typename Options, typename Run>
+int RunProgramCommand(ProgramCommand<Options> (*parse)(const std::vector<std::string_view>&),
+                      ProgramCommandLine (*describe)(Options&),
+                      const std::vector<std::string_view>& arguments, std::string_view version,
+                      std::FILE* out, std::FILE* err, const Run& run) {
+  const ProgramCommand<Options> command = parse(arguments);
+  Options textsOnly;
+  if (const std::optional<int> status = AnswerCommandLine(
+          describe(textsOnly), command.action, command.problem, version, out, err)) {
+    return *status;
+  }
+  return run(command.options);
+}

@@ -1,36 +1,35 @@
 #include "sweep/sweep_options.h"
 
+#include <utility>
+
 #include "console/point_file_options.h"
 #include "points/parse_integer.h"
 #include "sweep/radius_pairs.h"
 
 namespace {
 
-Option QuietOption(bool& quiet) {
-  Option option = FlagOption("--quiet", "no progress bar", quiet);
-  option.aliases = {"-q"};
+// A row for a list of radii as ParseRadiusList reads it, into `target` when it is taken.
+Option RadiusListOption(std::string name, std::string help,
+                        std::optional<std::vector<double>>& target) {
+  Option option{name, {}, "LIST", std::move(help), nullptr};
+  option.apply = [name, &target](std::string_view value) {
+    std::vector<double> radii;
+    std::string problem = ParseRadiusList(name, value, radii);
+    if (problem.empty()) target = std::move(radii);
+    return problem;
+  };
   return option;
 }
 
 OptionTable MakeTable(SweepOptions& options) {
   return {
-      {"--inner", {}, "LIST",
-       "inner radii in metres, ascending, comma-separated (default: 1.5, 3, 6, 12 and 24\n"
-       "times the survey's station spacing, to two digits); radii at most 20000000",
-       [&options](std::string_view value) {
-         std::vector<double> radii;
-         std::string problem = ParseRadiusList("--inner", value, radii);
-         if (problem.empty()) options.inner = std::move(radii);
-         return problem;
-       }},
-      {"--outer", {}, "LIST",
-       "outer radii in metres, one for each inner radius and above it",
-       [&options](std::string_view value) {
-         std::vector<double> radii;
-         std::string problem = ParseRadiusList("--outer", value, radii);
-         if (problem.empty()) options.outer = std::move(radii);
-         return problem;
-       }},
+      RadiusListOption(
+          "--inner",
+          "inner radii in metres, ascending, comma-separated (default: 1.5, 3, 6, 12 and 24\n"
+          "times the survey's station spacing, to two digits); radii at most 20000000",
+          options.inner),
+      RadiusListOption("--outer", "outer radii in metres, one for each inner radius and above it",
+                       options.outer),
       {"--outer-ratio", {}, "K",
        "without --outer, each outer radius is K times its inner one (default 5)",
        [&options](std::string_view value) { return ParseOuterRatio(value, options.outerRatio); }},
@@ -45,13 +44,8 @@ OptionTable MakeTable(SweepOptions& options) {
        }},
       {"--columns", {}, "LETTERS",
        "six column letters A-Z of x, y, point, nte, faa and pom (default ABCDEF)",
-       [&options](std::string_view value) -> std::string {
-         if (const auto columns = ParseColumnLetters(value)) {
-           options.columns = *columns;
-           return {};
-         }
-         return "--columns takes six letters A to Z (x, y, point, nte, faa, pom), not '" +
-                std::string(value) + "'";
+       [&options](std::string_view value) {
+         return ColumnLettersProblem(value, options.columns);
        }},
       {"--decimal-separator", {}, "C",
        "decimal separator of the point file, '.' or ',' (default: that of the\n"
@@ -61,18 +55,12 @@ OptionTable MakeTable(SweepOptions& options) {
          if (problem.empty()) options.decimalSeparator = value[0];
          return problem;
        }},
-      {"--undefined", {}, "stop|skip",
-       "a point whose d is undefined (a flat patch, where disk and ring have the\n"
-       "same mean nte): 'skip' (default) counts it as not passed and goes on, as\n"
-       "tovrel-density-cli --undefined skip does, and the sweep counts them per\n"
-       "pair; 'stop' ends the sweep there",
-       [&options](std::string_view value) -> std::string {
-         if (value == "stop" || value == "skip") {
-           options.skipUndefined = value == "skip";
-           return {};
-         }
-         return "--undefined takes 'stop' or 'skip', not '" + std::string(value) + "'";
-       }},
+      ChoiceOption("--undefined", "stop|skip",
+                   "a point whose d is undefined (a flat patch, where disk and ring have the\n"
+                   "same mean nte): 'skip' (default) counts it as not passed and goes on, as\n"
+                   "tovrel-density-cli --undefined skip does, and the sweep counts them per\n"
+                   "pair; 'stop' ends the sweep there",
+                   "stop", "skip", [&options](bool stop) { options.skipUndefined = !stop; }),
       TextOption("--table", "FILE",
                  "the figures of each pair as CSV: inner, outer, points, passed, trusted,\n"
                  "median_d, q1_d, q3_d, mad_d, weighted_median_d, weighted_median_se,\n"
@@ -119,21 +107,5 @@ ProgramCommandLine SweepCommandLine(SweepOptions& options) {
 }
 
 SweepCommand ParseSweepCommandLine(const std::vector<std::string_view>& arguments) {
-  SweepCommand command;
-  const WalkedCommandLine walked =
-      WalkProgramCommandLine(SweepCommandLine(command.options), arguments);
-  command.action = walked.action;
-  command.problem = walked.problem;
-  if (walked.action == SweepCommand::Action::Run) command.options.pointFile = walked.operands[0];
-  return command;
-}
-
-std::string SweepUsageText() {
-  SweepOptions options;
-  return ProgramUsageText(SweepCommandLine(options));
-}
-
-std::string SweepHelpText() {
-  SweepOptions options;
-  return ProgramHelpText(SweepCommandLine(options));
+  return ParseProgramCommand(&SweepCommandLine, arguments, {&SweepOptions::pointFile});
 }

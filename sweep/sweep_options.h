@@ -26,12 +26,7 @@ struct SweepOptions {
   bool quiet = false;
 };
 
-struct SweepCommand {
-  using Action = WalkedCommandLine::Action;
-  Action action = Action::BadUsage;
-  SweepOptions options;
-  std::string problem;
-};
+using SweepCommand = ProgramCommand<SweepOptions>;
 
 // The sweep's command line: its operand, its option table, the rules between its options and the
 // texts of its usage and --help. `options` must outlive it.
@@ -42,7 +37,3 @@ ProgramCommandLine SweepCommandLine(SweepOptions& options);
 // that is empty, holds a number not above zero or does not ascend, an outer radius not above its
 // inner one and a ratio of 1 or less are bad usage, named with the option and its value.
 SweepCommand ParseSweepCommandLine(const std::vector<std::string_view>& arguments);
-
-// ProgramUsageText and ProgramHelpText of SweepCommandLine.
-std::string SweepUsageText();
-std::string SweepHelpText();

@@ -3,12 +3,13 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
-#include <memory>
 #include <charconv>
+#include <clocale>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -23,8 +24,8 @@
 #include "files/run_files.h"
 #include "points/decimal_separator.h"
 #include "points/station_spacing.h"
-#include "results/parasnis.h"
 #include "results/field_columns.h"
+#include "results/parasnis.h"
 #include "sweep/sweep_criterion.h"
 #include "sweep/sweep_engine.h"
 #include "sweep/sweep_figures.h"
@@ -32,6 +33,97 @@
 #include "sweep/sweep_suggestion.h"
 #include "sweep/sweep_table.h"
 #include "view/sweep_plot.h"
+
+SurveyColumns SurveyColumnsOf(const std::vector<PointRecord>& points) {
+  SurveyColumns columns;
+  for (std::vector<double>* column : {&columns.x, &columns.y, &columns.nte, &columns.g}) {
+    column->reserve(points.size());
+  }
+  for (const PointRecord& point : points) {
+    columns.x.push_back(point.x);
+    columns.y.push_back(point.y);
+    columns.nte.push_back(point.nte);
+    columns.g.push_back(point.faa - point.pom);
+  }
+  return columns;
+}
+
+std::string SweepFailureText(const SweepFailure& failure, const std::vector<RadiusPair>& pairs,
+                             const SweepSurvey& survey, bool* undefinedPoint) {
+  std::string what = "unknown error";
+  bool undefined = false;
+  try {
+    std::rethrow_exception(failure.error);
+  } catch (const FloatingPointError& error) {
+    what = error.what();
+    undefined = true;
+  } catch (const std::exception& error) {
+    what = error.what();
+  } catch (...) {
+  }
+  if (undefinedPoint != nullptr) *undefinedPoint = undefined;
+  std::string text = "radii " + RadiusText(pairs[failure.pair].innerM) + "/" +
+                     RadiusText(pairs[failure.pair].outerM) + " m: ";
+  if (undefined) {
+    const auto index = static_cast<std::size_t>(failure.pointIndex);
+    text += "point " + PointNumberText(survey.points[index].point) + " (line " +
+            std::to_string(survey.lines[index]) + "): ";
+  }
+  return text + what;
+}
+
+bool MayBeJudged(const PairFigures& p) {
+  return p.points > 0 && 2 * p.passed >= p.points && p.Trusted() >= kSuggestMinTrusted &&
+         p.figures && p.figures->weightedMedian;
+}
+
+void JudgePair(const std::vector<PointRecord>& points, const JudgedStations& judged,
+               PairFigures& p, const std::function<std::vector<FieldEstimate>()>& trusted) {
+  if (!MayBeJudged(p)) return;
+  const PairCriterion criterion =
+      EvaluatePairCriterion(points, judged, trusted(), *p.figures->weightedMedian, p.pair.outerM,
+                            kRockDensityLow, kRockDensityHigh);
+  if (criterion.value) {
+    p.criterion = criterion.value;
+    p.criterionSe = criterion.se;
+    p.fieldRadiusM = criterion.fieldRadiusM;
+  }
+}
+
+bool JudgePairs(const std::vector<PointRecord>& points, double spacingM,
+                const SweepCollector& collector, std::vector<PairFigures>& figures,
+                const std::function<bool()>& goOn) {
+  const JudgedStations judged = FindJudgedStations(points, kNeighbourSpacings * spacingM);
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    if (!MayBeJudged(figures[i])) continue;
+    if (goOn && !goOn()) return false;
+    JudgePair(points, judged, figures[i], [&] { return collector.TrustedEstimates(i); });
+  }
+  return true;
+}
+
+SweepPlot MakeSweepPlot(const std::string& surveyName, const std::vector<PairFigures>& figures,
+                        std::optional<std::size_t> suggested,
+                        const std::optional<ParasnisFit>& parasnis) {
+  SweepPlot plot;
+  plot.surveyName = surveyName;
+  plot.parasnis = parasnis;
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    const PairFigures& p = figures[i];
+    SweepPlotPair pair;
+    pair.innerM = p.pair.innerM;
+    pair.outerM = p.pair.outerM;
+    pair.passedShare = p.points > 0 ? static_cast<double>(p.passed) / p.points : 0;
+    if (p.figures) {
+      pair.quartiles = p.figures->quartiles;
+      pair.weightedMedian = p.figures->weightedMedian;
+    }
+    pair.weightedMedianSe = p.weightedMedianSe;
+    pair.suggested = suggested == i;
+    plot.pairs.push_back(pair);
+  }
+  return plot;
+}
 
 namespace {
 
@@ -44,11 +136,6 @@ std::string Fixed(double value, int decimals) {
 
 std::string OptionalFixed(const std::optional<double>& value) {
   return value ? Fixed(*value, 3) : "-";
-}
-
-void Report(std::FILE* err, const std::string& text) {
-  std::fprintf(err, "%s: %s\n", kSweepProgramName, text.c_str());
-  std::fflush(err);
 }
 
 // One line per pair for a reader at a terminal.
@@ -114,30 +201,6 @@ std::string DrawPlotFile(const std::string& path, const SweepPlot& plot) {
   return SaveSweepPlot(path, plot);
 }
 
-// The picture's data: per pair its radii, the figures of d and the share of points passed.
-SweepPlot MakePlot(const std::string& surveyName, const std::vector<PairFigures>& figures,
-                   std::optional<std::size_t> suggested,
-                   const std::optional<ParasnisFit>& parasnis) {
-  SweepPlot plot;
-  plot.surveyName = surveyName;
-  plot.parasnis = parasnis;
-  for (std::size_t i = 0; i < figures.size(); ++i) {
-    const PairFigures& p = figures[i];
-    SweepPlotPair pair;
-    pair.innerM = p.pair.innerM;
-    pair.outerM = p.pair.outerM;
-    pair.passedShare = p.points > 0 ? static_cast<double>(p.passed) / p.points : 0;
-    if (p.figures) {
-      pair.quartiles = p.figures->quartiles;
-      pair.weightedMedian = p.figures->weightedMedian;
-    }
-    pair.weightedMedianSe = p.weightedMedianSe;
-    pair.suggested = suggested == i;
-    plot.pairs.push_back(pair);
-  }
-  return plot;
-}
-
 // A word for a POSIX shell: as it is where it holds nothing the shell reads, else in single
 // quotes (a quote inside as '\'').
 std::string ShellWord(const std::string& word) {
@@ -184,110 +247,32 @@ std::string CompanionCommand(const SweepOptions& options, char separator,
   return command;
 }
 
-}  // namespace
+// The sweep's two streams: the figures go to `out`, every message to `err` as
+// "tovrel-density-sweep: TEXT", each written out at once.
+struct SweepConsole {
+  std::FILE* out;
+  std::FILE* err;
 
-SurveyColumns SurveyColumnsOf(const std::vector<PointRecord>& points) {
-  SurveyColumns columns;
-  for (std::vector<double>* column : {&columns.x, &columns.y, &columns.nte, &columns.g}) {
-    column->reserve(points.size());
+  void Report(const std::string& text) const {
+    std::fprintf(err, "%s: %s\n", kSweepProgramName, text.c_str());
+    std::fflush(err);
   }
-  for (const PointRecord& point : points) {
-    columns.x.push_back(point.x);
-    columns.y.push_back(point.y);
-    columns.nte.push_back(point.nte);
-    columns.g.push_back(point.faa - point.pom);
+  // Ctrl+C was heard: nothing is written, and the sweep ends with 130.
+  int Stopped() const {
+    Report("Stopped: no table or picture written");
+    return kExitInterrupted;
   }
-  return columns;
-}
+};
 
-std::string SweepFailureText(const SweepFailure& failure, const std::vector<RadiusPair>& pairs,
-                             const SweepSurvey& survey, bool* undefinedPoint) {
-  std::string what = "unknown error";
-  bool undefined = false;
-  try {
-    std::rethrow_exception(failure.error);
-  } catch (const FloatingPointError& error) {
-    what = error.what();
-    undefined = true;
-  } catch (const std::exception& error) {
-    what = error.what();
-  } catch (...) {
-  }
-  if (undefinedPoint != nullptr) *undefinedPoint = undefined;
-  std::string text = "radii " + RadiusText(pairs[failure.pair].innerM) + "/" +
-                     RadiusText(pairs[failure.pair].outerM) + " m: ";
-  if (undefined) {
-    const auto index = static_cast<std::size_t>(failure.pointIndex);
-    text += "point " + PointNumberText(survey.points[index].point) + " (line " +
-            std::to_string(survey.lines[index]) + "): ";
-  }
-  return text + what;
-}
-
-
-bool MayBeJudged(const PairFigures& p) {
-  return p.points > 0 && 2 * p.passed >= p.points && p.Trusted() >= kSuggestMinTrusted &&
-         p.figures && p.figures->weightedMedian;
-}
-
-void JudgePair(const std::vector<PointRecord>& points, const JudgedStations& judged,
-               PairFigures& p, const std::function<std::vector<FieldEstimate>()>& trusted) {
-  if (!MayBeJudged(p)) return;
-  const PairCriterion criterion =
-      EvaluatePairCriterion(points, judged, trusted(), *p.figures->weightedMedian, p.pair.outerM,
-                            kRockDensityLow, kRockDensityHigh);
-  if (criterion.value) {
-    p.criterion = criterion.value;
-    p.criterionSe = criterion.se;
-    p.fieldRadiusM = criterion.fieldRadiusM;
-  }
-}
-
-bool JudgePairs(const std::vector<PointRecord>& points, double spacingM,
-                const SweepCollector& collector, std::vector<PairFigures>& figures,
-                const std::function<bool()>& goOn) {
-  const JudgedStations judged = FindJudgedStations(points, kNeighbourSpacings * spacingM);
-  for (std::size_t i = 0; i < figures.size(); ++i) {
-    if (!MayBeJudged(figures[i])) continue;
-    if (goOn && !goOn()) return false;
-    JudgePair(points, judged, figures[i], [&] { return collector.TrustedEstimates(i); });
-  }
-  return true;
-}
-
-
-SweepPlot MakeSweepPlot(const std::string& surveyName, const std::vector<PairFigures>& figures,
-                        std::optional<std::size_t> suggested,
-                        const std::optional<ParasnisFit>& parasnis) {
-  return MakePlot(surveyName, figures, suggested, parasnis);
-}
-
-int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
-             bool errIsTerminal) {
-  const SweepCommand command = ParseSweepCommandLine(arguments);
-  switch (command.action) {
-    case SweepCommand::Action::Help:
-      std::fputs(SweepHelpText().c_str(), out);
-      return kExitDone;
-    case SweepCommand::Action::Version:
-      std::fprintf(out, "%s %s\n", kSweepProgramName, TOVREL_VERSION);
-      return kExitDone;
-    case SweepCommand::Action::BadUsage:
-      std::fprintf(err, "%s: %s\n%s", kSweepProgramName, command.problem.c_str(),
-                   SweepUsageText().c_str());
-      return kExitBadUsage;
-    case SweepCommand::Action::Run:
-      break;
-  }
-  const SweepOptions& options = command.options;
-  // The outputs against the survey and each other, and whether they can be written, before the
-  // sweep that they would waste.
+// The outputs against the survey and each other, and whether they can be written, before the
+// sweep that they would waste: the exit status to end with, or nothing to go on.
+std::optional<int> CheckOutputs(const SweepOptions& options, const SweepConsole& console) {
   RunFiles files;
   files.Input(options.pointFile, "the point file");
   files.ReplacedOutput(options.tableFile, "the table of --table");
   files.ReplacedOutput(options.plotFile, "the plot of --plot");
   if (const std::optional<std::string> clash = files.FindClash()) {
-    Report(err, *clash);
+    console.Report(*clash);
     return kExitBadUsage;
   }
   for (const std::string* output : {&options.tableFile, &options.plotFile}) {
@@ -295,140 +280,220 @@ int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std
     try {
       CheckReplaceable(*output);
     } catch (const FileError& error) {
-      Report(err, error.what());
+      console.Report(error.what());
       return kExitRunError;
     }
   }
-  try {
-    RunSettings read;
-    read.pointFilePath = options.pointFile;
-    read.columns = options.columns;
-    read.decimalSeparator = options.decimalSeparator.value_or(UserDecimalSeparator());
-    const SweepSurvey survey = ReadSweepSurvey(read, &InterruptPending);
-    if (survey.stopped) {
-      Report(err, "Stopped: no table or picture written");
-      return kExitInterrupted;
-    }
-    if (const std::optional<std::string> unusable = UnusableLinesMessage(survey.report)) {
-      Report(err, *unusable);
-    }
-    if (survey.points.empty()) {
-      Report(err, NoUsableLineMessage(survey.report, options.pointFile));
-      return kExitRunError;
-    }
+  return std::nullopt;
+}
 
-    const SurveyColumns columns = SurveyColumnsOf(survey.points);
-    const std::optional<double> spacing = MedianNearestNeighbourDistance(columns.x, columns.y);
-    if (spacing) {
-      Report(err, "station spacing (median distance to the nearest station): " +
-                      Fixed(*spacing, 0) + " m");
-    }
-    std::vector<double> inner;
-    if (options.inner) {
-      inner = *options.inner;
-    } else {
-      if (spacing) inner = DefaultInnerRadii(*spacing);
-      if (inner.empty()) {
-        Report(err, "the survey has fewer than two distinct stations, so no radii follow from "
-                    "its spacing; give them with --inner");
-        return kExitRunError;
-      }
-    }
-    std::vector<RadiusPair> pairs;
-    if (std::string problem = MakeRadiusPairs(inner, options.outer, options.outerRatio, pairs);
-        !problem.empty()) {
-      // Radii from the spacing times a ratio beyond the range of a double.
-      Report(err, problem);
-      return kExitBadUsage;
-    }
-
-    LimitHeapArenas();
-    SweepEngine::Settings settings;
-    settings.decimalSeparator = read.decimalSeparator;
-    settings.minCount = options.minCount;
-    settings.skipUndefined = options.skipUndefined;
-    settings.pairs = pairs;
-    SweepEngine engine(survey.points, settings);
-    // Each pair's figures and criterion worked out as soon as its estimates are complete, while
-    // the next pair is estimated, so that memory holds two pairs' values at most.
-    JudgedStations judged;
-    if (spacing) judged = FindJudgedStations(survey.points, kNeighbourSpacings * *spacing);
-    PairJudge judge;
-    if (spacing) {
-      judge = [&](PairFigures& figures,
-                  const std::function<std::vector<FieldEstimate>()>& trusted) {
-        JudgePair(survey.points, judged, figures, trusted);
-      };
-    }
-    PairByPairFigures collector(pairs, judge);
-    Progress progress{ProgressBar(err, errIsTerminal && !options.quiet), survey.points.size()};
-    const std::optional<SweepFailure> failure =
-        engine.Run(collector, [&](std::size_t done) { return progress.Show(done); });
-    progress.bar.Clear();
-    if (failure) {
-      bool undefinedPoint = false;
-      std::string text = SweepFailureText(*failure, pairs, survey, &undefinedPoint);
-      if (undefinedPoint) {
-        text += "; --undefined skip counts such points as not passed and goes on";
-      }
-      Report(err, text);
-      return kExitRunError;
-    }
-    if (progress.interrupted || InterruptPending()) {
-      Report(err, "Stopped: no table or picture written");
-      return kExitInterrupted;
-    }
-
-    // The last pair is worked out still.
-    std::vector<PairFigures> figures = collector.Figures();
-    if (InterruptPending()) {
-      Report(err, "Stopped: no table or picture written");
-      return kExitInterrupted;
-    }
-    const std::optional<Suggestion> suggestion = SuggestPair(figures);
-    const std::optional<std::size_t> suggested =
-        suggestion ? std::optional<std::size_t>(suggestion->pair) : std::nullopt;
-    const std::optional<ParasnisFit> parasnis = FitParasnis(columns.nte, columns.g);
-
-    PrintFigures(out, figures, suggested);
-    std::fprintf(out, "%s\n", ParasnisSummaryText(parasnis).c_str());
-    std::fflush(out);
-    for (const PairFigures& p : figures) {
-      if (p.undefined > 0) {
-        Report(err, "radii " + RadiusText(p.pair.innerM) + "/" + RadiusText(p.pair.outerM) +
-                        " m: " + std::to_string(p.undefined) +
-                        (p.undefined == 1 ? " point" : " points") +
-                        " undefined (a flat patch: disk and ring of the same mean nte), counted as "
-                        "not passed");
-      }
-    }
-    if (suggestion) {
-      Report(err, "suggested radii " + RadiusText(pairs[suggestion->pair].innerM) + "/" +
-                      RadiusText(pairs[suggestion->pair].outerM) + " m: " + suggestion->reason);
-      Report(err, "the companion at the suggested setting: " +
-                      CompanionCommand(options, read.decimalSeparator, figures[suggestion->pair]));
-    }
-
-    if (!options.tableFile.empty()) {
-      // Whole or not at all, through a temporary beside it.
-      TemporaryOutput output(options.tableFile);
-      ResultFile table(output.OpenStream(), options.tableFile);
-      WriteSweepTable(table, figures, suggested);
-      CloseResultFile(table);
-      output.Commit();
-    }
-    if (!options.plotFile.empty()) {
-      const SweepPlot plot = MakePlot(
-          std::filesystem::path(options.pointFile).filename().string(), figures, suggested,
-          parasnis);
-      if (const std::string problem = DrawPlotFile(options.plotFile, plot); !problem.empty()) {
-        Report(err, problem);
-        return kExitRunError;
-      }
-    }
-  } catch (const std::exception& error) {
-    Report(err, error.what());
+// The usable lines of the point file, as the density run's pass 1 reads them, with what could
+// not be used said; the exit status to end with when it was stopped or held no point.
+std::optional<int> ReadSurvey(const SweepOptions& options, char separator,
+                              const SweepConsole& console, SweepSurvey& survey) {
+  RunSettings read;
+  read.pointFilePath = options.pointFile;
+  read.columns = options.columns;
+  read.decimalSeparator = separator;
+  survey = ReadSweepSurvey(read, &InterruptPending);
+  if (survey.stopped) return console.Stopped();
+  if (const std::optional<std::string> unusable = UnusableLinesMessage(survey.report)) {
+    console.Report(*unusable);
+  }
+  if (survey.points.empty()) {
+    console.Report(NoUsableLineMessage(survey.report, options.pointFile));
     return kExitRunError;
   }
+  return std::nullopt;
+}
+
+// The survey's station spacing, said where there is one.
+std::optional<double> ReportStationSpacing(const SurveyColumns& columns,
+                                           const SweepConsole& console) {
+  const std::optional<double> spacing = MedianNearestNeighbourDistance(columns.x, columns.y);
+  if (spacing) {
+    console.Report("station spacing (median distance to the nearest station): " +
+                   Fixed(*spacing, 0) + " m");
+  }
+  return spacing;
+}
+
+// The pairs of --inner and --outer, the inner radii from the station spacing where --inner is
+// not given; the exit status to end with when no pairs follow.
+std::optional<int> MakePairs(const SweepOptions& options, const std::optional<double>& spacing,
+                             const SweepConsole& console, std::vector<RadiusPair>& pairs) {
+  std::vector<double> inner;
+  if (options.inner) {
+    inner = *options.inner;
+  } else {
+    if (spacing) inner = DefaultInnerRadii(*spacing);
+    if (inner.empty()) {
+      console.Report(
+          "the survey has fewer than two distinct stations, so no radii follow from its "
+          "spacing; give them with --inner");
+      return kExitRunError;
+    }
+  }
+  if (std::string problem = MakeRadiusPairs(inner, options.outer, options.outerRatio, pairs);
+      !problem.empty()) {
+    // Radii from the spacing times a ratio beyond the range of a double.
+    console.Report(problem);
+    return kExitBadUsage;
+  }
+  return std::nullopt;
+}
+
+// What the sweep says of the estimate that ended it.
+int ReportFailure(const SweepFailure& failure, const std::vector<RadiusPair>& pairs,
+                  const SweepSurvey& survey, const SweepConsole& console) {
+  bool undefinedPoint = false;
+  std::string text = SweepFailureText(failure, pairs, survey, &undefinedPoint);
+  if (undefinedPoint) text += "; --undefined skip counts such points as not passed and goes on";
+  console.Report(text);
+  return kExitRunError;
+}
+
+// Every point estimated at every pair on the progress bar, each pair's figures and criterion
+// worked out as soon as its estimates are complete, while the next pair is estimated, so that
+// memory holds two pairs' values at most. The exit status to end with when an estimate failed
+// or Ctrl+C stopped the sweep.
+std::optional<int> SweepPairs(const SweepSurvey& survey, const std::vector<RadiusPair>& pairs,
+                              const std::optional<double>& spacing, const SweepOptions& options,
+                              char separator, const SweepConsole& console, bool showProgress,
+                              std::vector<PairFigures>& figures) {
+  LimitHeapArenas();
+  SweepEngine::Settings settings;
+  settings.decimalSeparator = separator;
+  settings.minCount = options.minCount;
+  settings.skipUndefined = options.skipUndefined;
+  settings.pairs = pairs;
+  SweepEngine engine(survey.points, settings);
+  JudgedStations judged;
+  PairJudge judge;
+  if (spacing) {
+    judged = FindJudgedStations(survey.points, kNeighbourSpacings * *spacing);
+    judge = [&](PairFigures& pair, const std::function<std::vector<FieldEstimate>()>& trusted) {
+      JudgePair(survey.points, judged, pair, trusted);
+    };
+  }
+  PairByPairFigures collector(pairs, judge);
+  Progress progress{ProgressBar(console.err, showProgress), survey.points.size()};
+  const std::optional<SweepFailure> failure =
+      engine.Run(collector, [&](std::size_t done) { return progress.Show(done); });
+  progress.bar.Clear();
+  if (failure) return ReportFailure(*failure, pairs, survey, console);
+  if (progress.interrupted || InterruptPending()) return console.Stopped();
+  // The last pair is worked out still.
+  figures = collector.Figures();
+  if (InterruptPending()) return console.Stopped();
+  return std::nullopt;
+}
+
+// The pairs with points whose d is undefined, one line each.
+void ReportUndefinedPoints(const std::vector<PairFigures>& figures, const SweepConsole& console) {
+  for (const PairFigures& p : figures) {
+    if (p.undefined == 0) continue;
+    console.Report("radii " + RadiusText(p.pair.innerM) + "/" + RadiusText(p.pair.outerM) +
+                   " m: " + std::to_string(p.undefined) +
+                   (p.undefined == 1 ? " point" : " points") +
+                   " undefined (a flat patch: disk and ring of the same mean nte), counted as "
+                   "not passed");
+  }
+}
+
+// The suggested pair, why, and the companion's command line for it.
+void ReportSuggestion(const Suggestion& suggestion, const std::vector<RadiusPair>& pairs,
+                      const std::vector<PairFigures>& figures, const SweepOptions& options,
+                      char separator, const SweepConsole& console) {
+  const RadiusPair& pair = pairs[suggestion.pair];
+  console.Report("suggested radii " + RadiusText(pair.innerM) + "/" + RadiusText(pair.outerM) +
+                 " m: " + suggestion.reason);
+  console.Report("the companion at the suggested setting: " +
+                 CompanionCommand(options, separator, figures[suggestion.pair]));
+}
+
+// The table of --table, whole or not at all, through a temporary beside it.
+void WriteTableFile(const std::string& path, const std::vector<PairFigures>& figures,
+                    std::optional<std::size_t> suggested) {
+  TemporaryOutput output(path);
+  ResultFile table(output.OpenStream(), path);
+  WriteSweepTable(table, figures, suggested);
+  CloseResultFile(table);
+  output.Commit();
+}
+
+// The picture of --plot; the exit status to end with when it could not be written.
+std::optional<int> WritePlotFile(const SweepOptions& options,
+                                 const std::vector<PairFigures>& figures,
+                                 std::optional<std::size_t> suggested,
+                                 const std::optional<ParasnisFit>& parasnis,
+                                 const SweepConsole& console) {
+  const SweepPlot plot =
+      MakeSweepPlot(std::filesystem::path(options.pointFile).filename().string(), figures,
+                    suggested, parasnis);
+  if (const std::string problem = DrawPlotFile(options.plotFile, plot); !problem.empty()) {
+    console.Report(problem);
+    return kExitRunError;
+  }
+  return std::nullopt;
+}
+
+// The sweep of a command line to run, from the point file to the last output; throws what its
+// steps throw.
+int Sweep(const SweepOptions& options, const SweepConsole& console, bool showProgress) {
+  const char separator = options.decimalSeparator.value_or(UserDecimalSeparator());
+  SweepSurvey survey;
+  if (const std::optional<int> status = ReadSurvey(options, separator, console, survey)) {
+    return *status;
+  }
+  const SurveyColumns columns = SurveyColumnsOf(survey.points);
+  const std::optional<double> spacing = ReportStationSpacing(columns, console);
+  std::vector<RadiusPair> pairs;
+  if (const std::optional<int> status = MakePairs(options, spacing, console, pairs)) {
+    return *status;
+  }
+  std::vector<PairFigures> figures;
+  if (const std::optional<int> status = SweepPairs(survey, pairs, spacing, options, separator,
+                                                   console, showProgress, figures)) {
+    return *status;
+  }
+  const std::optional<Suggestion> suggestion = SuggestPair(figures);
+  const std::optional<std::size_t> suggested =
+      suggestion ? std::optional<std::size_t>(suggestion->pair) : std::nullopt;
+  const std::optional<ParasnisFit> parasnis = FitParasnis(columns.nte, columns.g);
+  PrintFigures(console.out, figures, suggested);
+  std::fprintf(console.out, "%s\n", ParasnisSummaryText(parasnis).c_str());
+  std::fflush(console.out);
+  ReportUndefinedPoints(figures, console);
+  if (suggestion) ReportSuggestion(*suggestion, pairs, figures, options, separator, console);
+  if (!options.tableFile.empty()) WriteTableFile(options.tableFile, figures, suggested);
+  if (!options.plotFile.empty()) {
+    if (const std::optional<int> status =
+            WritePlotFile(options, figures, suggested, parasnis, console)) {
+      return *status;
+    }
+  }
   return kExitDone;
+}
+
+// The outputs checked, then the sweep, its error reported. Returns the exit status.
+int CheckAndSweep(const SweepOptions& options, const SweepConsole& console, bool showProgress) {
+  if (const std::optional<int> status = CheckOutputs(options, console)) return *status;
+  try {
+    return Sweep(options, console, showProgress);
+  } catch (const std::exception& error) {
+    console.Report(error.what());
+    return kExitRunError;
+  }
+}
+
+}  // namespace
+
+int RunSweep(const std::vector<std::string_view>& arguments, std::FILE* out, std::FILE* err,
+             bool errIsTerminal) {
+  return RunProgramCommand(&ParseSweepCommandLine, &SweepCommandLine, arguments, TOVREL_VERSION,
+                           out, err, [&](const SweepOptions& options) {
+                             return CheckAndSweep(options, SweepConsole{out, err},
+                                                  errIsTerminal && !options.quiet);
+                           });
 }

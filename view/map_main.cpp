@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "console/exit_codes.h"
 #include "view/map_program.h"
 
 namespace {
@@ -24,25 +23,15 @@ void ForwardCriticalMessages(QtMsgType type, const QMessageLogContext& /*context
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  const MapCommand command = ParseMapCommandLine(arguments);
-  switch (command.action) {
-    case MapCommand::Action::Help:
-      std::fputs(MapHelpText().c_str(), stdout);
-      return kExitDone;
-    case MapCommand::Action::Version:
-      std::printf("%s %s\n", kMapProgramName, TOVREL_VERSION);
-      return kExitDone;
-    case MapCommand::Action::BadUsage:
-      std::fprintf(stderr, "%s: %s\n%s", kMapProgramName, command.problem.c_str(),
-                   MapUsageText().c_str());
-      return kExitBadUsage;
-    case MapCommand::Action::Draw:
-      break;
-  }
-  // The picture needs fonts but no screen: Qt's offscreen platform unless the caller chose one.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler(ForwardCriticalMessages);
-  QGuiApplication application(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
-  return DrawMapFile(command, stderr);
+  return RunProgramCommand(
+      &ParseMapCommandLine, &MapCommandLine, arguments, TOVREL_VERSION, stdout, stderr,
+      [&](const MapOptions& options) {
+        // The picture needs fonts but no screen: Qt's offscreen platform unless the caller chose
+        // one.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(ForwardCriticalMessages);
+        QGuiApplication application(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        return DrawMapFile(options, stderr);
+      });
 }

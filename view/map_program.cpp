@@ -11,6 +11,7 @@
 
 #include "console/exit_codes.h"
 #include "files/run_files.h"
+#include "options/option_values.h"
 #include "results/result_file_reader.h"
 #include "view/map_transform.h"
 #include "view/picture_file.h"
@@ -21,13 +22,6 @@ constexpr int kMinSide = 200;
 constexpr int kMaxSide = 20000;
 // The column of the option names in --help.
 constexpr std::size_t kMapHelpNameWidth = 19;
-
-MapCommand BadUsage(std::string problem) {
-  MapCommand command;
-  command.action = MapCommand::Action::BadUsage;
-  command.problem = std::move(problem);
-  return command;
-}
 
 bool ParseSide(std::string_view text, int& side) {
   const char* const end = text.data() + text.size();
@@ -48,13 +42,13 @@ bool IsImageName(std::string_view path) {
 
 }  // namespace
 
-OptionTable MapOptionTable(MapCommand& command) {
+OptionTable MapOptionTable(MapOptions& options) {
   OptionTable table;
   Option size{"--size", {}, "WxH", "size of the picture in pixels (default 1600x1000)", nullptr};
-  size.apply = [&command](std::string_view value) -> std::string {
+  size.apply = [&options](std::string_view value) -> std::string {
     const std::size_t x = value.find_first_of("xX");
-    if (x == std::string_view::npos || !ParseSide(value.substr(0, x), command.width) ||
-        !ParseSide(value.substr(x + 1), command.height)) {
+    if (x == std::string_view::npos || !ParseSide(value.substr(0, x), options.width) ||
+        !ParseSide(value.substr(x + 1), options.height)) {
       return "--size takes WIDTHxHEIGHT in pixels, each " + std::to_string(kMinSide) + " to " +
              std::to_string(kMaxSide) + ", not '" + std::string(value) + "'";
     }
@@ -71,15 +65,15 @@ OptionTable MapOptionTable(MapCommand& command) {
                 "--field-radius; stations without a field value are drawn\n"
                 "as untrusted points are)",
                 nullptr};
-  colour.apply = [&command](std::string_view value) -> std::string {
+  colour.apply = [&options](std::string_view value) -> std::string {
     if (value == "d") {
-      command.options.colourBy = ColourBy::D;
+      options.picture.colourBy = ColourBy::D;
     } else if (value == "se") {
-      command.options.colourBy = ColourBy::SeD;
+      options.picture.colourBy = ColourBy::SeD;
     } else if (value == "field") {
-      command.options.colourBy = ColourBy::Field;
+      options.picture.colourBy = ColourBy::Field;
     } else if (value == "bouguer") {
-      command.options.colourBy = ColourBy::Bouguer;
+      options.picture.colourBy = ColourBy::Bouguer;
     } else {
       return "--colour takes d, se, field or bouguer, not '" + std::string(value) + "'";
     }
@@ -87,33 +81,13 @@ OptionTable MapOptionTable(MapCommand& command) {
   };
   table.push_back(std::move(colour));
 
-  Option densityRange{"--density-range",
-                      {},
-                      "LO,HI",
-                      "the densities rocks can have, in g/cm3 with '.' as the\n"
-                      "decimal point (default 1.5,3.4): coloured by d or the field,\n"
-                      "a value beyond takes a red mark of its own, counted under\n"
-                      "the histogram, and the colours span the values within",
-                      nullptr};
-  densityRange.apply = [&command](std::string_view value) -> std::string {
-    const std::size_t comma = value.find(',');
-    double low = 0;
-    double high = 0;
-    const auto number = [](std::string_view text, double& out) {
-      const char* const end = text.data() + text.size();
-      const auto [last, error] = std::from_chars(text.data(), end, out);
-      return !text.empty() && error == std::errc() && last == end && std::isfinite(out);
-    };
-    if (comma == std::string_view::npos || !number(value.substr(0, comma), low) ||
-        !number(value.substr(comma + 1), high) || !(low < high)) {
-      return "--density-range takes LO,HI, two numbers with '.' as the decimal point and LO "
-             "below HI, not '" +
-             std::string(value) + "'";
-    }
-    command.options.densityRange = {low, high};
-    return {};
-  };
-  table.push_back(std::move(densityRange));
+  table.push_back(NumberRangeOption("--density-range",
+                                    "the densities rocks can have, in g/cm3 with '.' as the\n"
+                                    "decimal point (default 1.5,3.4): coloured by d or the field,\n"
+                                    "a value beyond takes a red mark of its own, counted under\n"
+                                    "the histogram, and the colours span the values within",
+                                    options.picture.densityRange.low,
+                                    options.picture.densityRange.high));
 
   Option maxSe{"--max-se",
                {},
@@ -121,7 +95,7 @@ OptionTable MapOptionTable(MapCommand& command) {
                "leave out the points whose se(d) is above X (with '.' as the\n"
                "decimal point) and trust the others; needs the CSV",
                nullptr};
-  maxSe.apply = [&command](std::string_view value) -> std::string {
+  maxSe.apply = [&options](std::string_view value) -> std::string {
     double limit = 0;
     const char* const end = value.data() + value.size();
     const auto [last, error] = std::from_chars(value.data(), end, limit);
@@ -130,7 +104,7 @@ OptionTable MapOptionTable(MapCommand& command) {
       return "--max-se takes a number of 0 or more with '.' as its decimal point, not '" +
              std::string(value) + "'";
     }
-    command.options.maxSe = limit;
+    options.picture.maxSe = limit;
     return {};
   };
   table.push_back(std::move(maxSe));
@@ -141,11 +115,11 @@ OptionTable MapOptionTable(MapCommand& command) {
                              "longitude and the CRS's name on the map; default:\n"
                              "RESULT_FILE's .prj under the same rules (the companion\n"
                              "writes one beside its CSV)",
-                             command.crs));
+                             options.crs));
   return table;
 }
 
-ProgramCommandLine MapCommandLine(MapCommand& command) {
+ProgramCommandLine MapCommandLine(MapOptions& options) {
   ProgramCommandLine commandLine{
       kMapProgramName,
       "RESULT_FILE IMAGE_FILE",
@@ -161,7 +135,7 @@ ProgramCommandLine MapCommandLine(MapCommand& command) {
       "point; --max-se replaces the rule. RESULT_FILE is the run's result file or the CSV\n"
       "of tovrel-density-cli --csv. IMAGE_FILE ending in .png gets PNG, ending in .svg\n"
       "SVG. No display is needed.\n",
-      MapOptionTable(command),
+      MapOptionTable(options),
       // Both operands are named when either is missing.
       {[](const std::vector<std::string_view>& paths) {
          return paths.size() < 2 ? "RESULT_FILE and IMAGE_FILE are required" : std::string();
@@ -179,56 +153,40 @@ ProgramCommandLine MapCommandLine(MapCommand& command) {
 }
 
 MapCommand ParseMapCommandLine(const std::vector<std::string_view>& arguments) {
-  MapCommand command;
-  const WalkedCommandLine walked = WalkProgramCommandLine(MapCommandLine(command), arguments);
-  switch (walked.action) {
-    case WalkedCommandLine::Action::Help:
-      command.action = MapCommand::Action::Help;
-      return command;
-    case WalkedCommandLine::Action::Version:
-      command.action = MapCommand::Action::Version;
-      return command;
-    case WalkedCommandLine::Action::BadUsage:
-      return BadUsage(walked.problem);
-    case WalkedCommandLine::Action::Run:
-      break;
-  }
-  command.resultFile = walked.operands[0];
-  command.imageFile = walked.operands[1];
-  command.action = MapCommand::Action::Draw;
-  return command;
+  return ParseProgramCommand(&MapCommandLine, arguments,
+                             {&MapOptions::resultFile, &MapOptions::imageFile});
 }
 
 std::string MapUsageText() {
-  MapCommand command;
-  return ProgramUsageText(MapCommandLine(command));
+  MapOptions options;
+  return ProgramUsageText(MapCommandLine(options));
 }
 
 std::string MapHelpText() {
-  MapCommand command;
-  return ProgramHelpText(MapCommandLine(command));
+  MapOptions options;
+  return ProgramHelpText(MapCommandLine(options));
 }
 
-int DrawMapFile(const MapCommand& command, std::FILE* err) {
+int DrawMapFile(const MapOptions& options, std::FILE* err) {
   // The picture may replace none of what it is drawn from.
   RunFiles files;
-  files.Input(command.resultFile, "the result file");
+  files.Input(options.resultFile, "the result file");
   std::error_code ignored;
-  if (const std::string sidecar = CrsSidecarPath(command.resultFile);
+  if (const std::string sidecar = CrsSidecarPath(options.resultFile);
       std::filesystem::exists(sidecar, ignored)) {
     files.Input(sidecar, "its CRS sidecar");
   }
-  if (!command.crs.empty() && std::filesystem::is_regular_file(command.crs, ignored)) {
-    files.Input(command.crs, "the CRS file of --crs");
+  if (!options.crs.empty() && std::filesystem::is_regular_file(options.crs, ignored)) {
+    files.Input(options.crs, "the CRS file of --crs");
   }
-  files.ReplacedOutput(command.imageFile, "the picture");
+  files.ReplacedOutput(options.imageFile, "the picture");
   if (const std::optional<std::string> clash = files.FindClash()) {
     std::fprintf(err, "%s: %s\n", kMapProgramName, clash->c_str());
     return 2;
   }
   std::optional<Crs> crs;
   try {
-    crs = ResolveCrs(command.crs, command.resultFile);
+    crs = ResolveCrs(options.crs, options.resultFile);
   } catch (const CrsOptionError& error) {
     std::fprintf(err, "%s: %s\n", kMapProgramName, error.what());
     return kExitBadUsage;
@@ -237,14 +195,14 @@ int DrawMapFile(const MapCommand& command, std::FILE* err) {
     return kExitRunError;
   }
   try {
-    const auto table = std::make_shared<const ResultTable>(ReadResultFile(command.resultFile));
+    const auto table = std::make_shared<const ResultTable>(ReadResultFile(options.resultFile));
     ResultPicture picture = PrepareResultPicture(
-        table, QFileInfo(QString::fromStdString(command.resultFile)).fileName().toStdString(),
-        command.options);
+        table, QFileInfo(QString::fromStdString(options.resultFile)).fileName().toStdString(),
+        options.picture);
     picture.crs = std::move(crs);
     const QString problem =
-        SaveResultPicture(QString::fromStdString(command.imageFile), picture,
-                          QSize(command.width, command.height), DefaultDataWindow(picture));
+        SaveResultPicture(QString::fromStdString(options.imageFile), picture,
+                          QSize(options.width, options.height), DefaultDataWindow(picture));
     if (!problem.isEmpty()) {
       std::fprintf(err, "%s: %s\n", kMapProgramName, problem.toStdString().c_str());
       return kExitRunError;

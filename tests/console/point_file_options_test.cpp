@@ -23,6 +23,16 @@ TEST(ParseColumnLetters, TakesSixLettersOfEitherCase) {
   }
 }
 
+// A refused value leaves the columns as they were.
+TEST(ColumnLettersProblem, NamesTheValueItRefuses) {
+  Columns columns{5, 4, 3, 2, 1, 0};
+  EXPECT_EQ(ColumnLettersProblem("ABC", columns),
+            "--columns takes six letters A to Z (x, y, point, nte, faa, pom), not 'ABC'");
+  EXPECT_EQ(columns, (Columns{5, 4, 3, 2, 1, 0}));
+  EXPECT_EQ(ColumnLettersProblem("bcdefg", columns), "");
+  EXPECT_EQ(columns, (Columns{1, 2, 3, 4, 5, 6}));
+}
+
 TEST(DecimalSeparatorProblem, TakesOnlyPointAndComma) {
   EXPECT_EQ(DecimalSeparatorProblem("."), "");
   EXPECT_EQ(DecimalSeparatorProblem(","), "");

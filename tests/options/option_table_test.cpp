@@ -79,4 +79,22 @@ TEST(OptionHelpText, IsMadeFromTheTable) {
   EXPECT_EQ(OptionSynopsis(TableFor(s)), "[--inner R] [--csv FILE] [--quiet]");
 }
 
+// Either word is taken and said which; any other is refused, the target left as it was.
+TEST(ChoiceOption, TakesOneOfTwoWords) {
+  std::string taken = "none";
+  const Option choice =
+      ChoiceOption("--undefined", "stop|skip", "undefined points", "stop", "skip",
+                   [&taken](bool stop) { taken = stop ? "stop" : "skip"; });
+  for (const char* value : {"", "Stop", "stop ", "st", "skipped"}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(choice.apply(value),
+              "--undefined takes 'stop' or 'skip', not '" + std::string(value) + "'");
+  }
+  EXPECT_EQ(taken, "none");
+  EXPECT_EQ(choice.apply("skip"), "");
+  EXPECT_EQ(taken, "skip");
+  EXPECT_EQ(choice.apply("stop"), "");
+  EXPECT_EQ(taken, "stop");
+}
+
 }  // namespace

@@ -62,4 +62,22 @@ TEST(NumberOptions, SayWhatTheyTake) {
   EXPECT_EQ(budget, 2.5);
 }
 
+// A refused range leaves both ends as they were.
+TEST(NumberRangeOption, TakesTwoAscendingNumbers) {
+  double low = 1.5;
+  double high = 3.4;
+  const Option range = NumberRangeOption("--range", "the range", low, high);
+  for (const char* value : {"3,2", "2,2", "2", "2,", ",3", "2,3,4", "2;3", "2, 3", "inf,3",
+                            "2,nan", "+2,3"}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(range.apply(value), "--range takes LO,HI, two numbers with '.' as the decimal point "
+                                  "and LO below HI, not '" + std::string(value) + "'");
+  }
+  EXPECT_EQ(low, 1.5);
+  EXPECT_EQ(high, 3.4);
+  EXPECT_EQ(range.apply("-1,2e1"), "");
+  EXPECT_EQ(low, -1);
+  EXPECT_EQ(high, 20);
+}
+
 }  // namespace

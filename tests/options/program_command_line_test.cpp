@@ -18,6 +18,15 @@ struct Settings {
   bool addRows = false;
 };
 
+// What was written to `file`, a temporary file, which it closes.
+std::string FileText(std::FILE* file) {
+  std::string all(static_cast<std::size_t>(std::ftell(file)), '\0');
+  std::rewind(file);
+  all.resize(std::fread(all.data(), 1, all.size(), file));
+  std::fclose(file);
+  return all;
+}
+
 ProgramCommandLine CommandLineFor(Settings& s) {
   return {"tovrel-try",
           "IN [OUT]",
@@ -105,15 +114,60 @@ TEST(AnswerCommandLine, PrintsWhatTheActionAsksFor) {
     std::FILE* err = std::tmpfile();
     ASSERT_TRUE(out && err);
     EXPECT_EQ(AnswerCommandLine(commandLine, c.action, "no good", "9.9", out, err), c.status);
-    const auto text = [](std::FILE* file) {
-      std::string all(static_cast<std::size_t>(std::ftell(file)), '\0');
-      std::rewind(file);
-      all.resize(std::fread(all.data(), 1, all.size(), file));
-      std::fclose(file);
-      return all;
-    };
-    EXPECT_EQ(text(out), c.out);
-    EXPECT_EQ(text(err), c.err);
+    EXPECT_EQ(FileText(out), c.out);
+    EXPECT_EQ(FileText(err), c.err);
+  }
+}
+
+struct Named {
+  Settings settings;
+  std::string in;
+  std::string out = "none";
+};
+
+ProgramCommandLine NamedCommandLine(Named& named) { return CommandLineFor(named.settings); }
+
+ProgramCommand<Named> ParseNamed(const std::vector<std::string_view>& arguments) {
+  return ParseProgramCommand(&NamedCommandLine, arguments, {&Named::in, &Named::out});
+}
+
+// The options of a command line to run reach the run with their operands in place; any other
+// is answered as AnswerCommandLine answers it, and nothing runs.
+TEST(RunProgramCommand, RunsOnlyACommandLineToRun) {
+  Named texts;
+  const ProgramCommandLine commandLine = NamedCommandLine(texts);
+  const struct {
+    std::vector<std::string_view> arguments;
+    int status;
+    std::string ran;  // "IN OUT ROWS" of the options run; empty when nothing ran
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"a", "--rows", "7"}, 5, "a none 7", "", ""},
+      {{"--rows=3", "a", "b"}, 5, "a b 3", "", ""},
+      {{"a", "--help"}, 0, "", ProgramHelpText(commandLine), ""},
+      {{"--version", "a"}, 0, "", "tovrel-try 9.9\n", ""},
+      {{"a", "--reference", "--add-rows"}, 2, "", "",
+       "tovrel-try: --reference and --add-rows exclude each other\n" +
+           ProgramUsageText(commandLine)},
+      {{}, 2, "", "", "tovrel-try: missing operand: IN [OUT]\n" + ProgramUsageText(commandLine)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ran + c.err);
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ASSERT_TRUE(out && err);
+    std::string ran;
+    EXPECT_EQ(RunProgramCommand(&ParseNamed, &NamedCommandLine, c.arguments, "9.9", out, err,
+                                [&ran](const Named& named) {
+                                  ran = named.in + " " + named.out + " " +
+                                        std::to_string(named.settings.rows);
+                                  return 5;
+                                }),
+              c.status);
+    EXPECT_EQ(ran, c.ran);
+    EXPECT_EQ(FileText(out), c.out);
+    EXPECT_EQ(FileText(err), c.err);
   }
 }
 

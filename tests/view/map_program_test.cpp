@@ -132,12 +132,12 @@ TEST_F(MapProgramTest, AnswersUsageHelpAndVersion) {
 // Each option of the table has one entry in --help and a place in the usage line; --help holds no
 // entry that the table lacks. An alias is taken but not listed in the help.
 TEST(MapOptionTable, DrivesTheHelpAndTheWalk) {
-  MapCommand command;
-  ExpectHelpFromTable(MapOptionTable(command), MapHelpText(), MapUsageText());
+  MapOptions options;
+  ExpectHelpFromTable(MapOptionTable(options), MapHelpText(), MapUsageText());
   const MapCommand walked = ParseMapCommandLine({"--color=se", "a.csv", "b.png", "--max-se", "2"});
-  ASSERT_EQ(walked.action, MapCommand::Action::Draw) << walked.problem;
-  EXPECT_EQ(walked.options.colourBy, ColourBy::SeD);
-  EXPECT_EQ(walked.options.maxSe, 2.0);
+  ASSERT_EQ(walked.action, MapCommand::Action::Run) << walked.problem;
+  EXPECT_EQ(walked.options.picture.colourBy, ColourBy::SeD);
+  EXPECT_EQ(walked.options.picture.maxSe, 2.0);
 }
 
 TEST_F(MapProgramTest, TakesTheCrsFromTheOptionOrTheCsvsSidecar) {
