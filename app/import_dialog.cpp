@@ -21,12 +21,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
 #include "app/dialog_memory.h"
+#include "app/import_task.h"
 #include "console/program_names.h"
 #include "crs/crs.h"
 #include "import/import_options.h"
@@ -48,29 +47,6 @@ std::optional<QString> ChooseFile(QWidget* parent, const QString& path, const QS
   if (chosen.isEmpty()) return std::nullopt;
   return chosen;
 }
-
-// A stream into memory for the importer's report; its text once closed.
-class MemoryStream {
- public:
-  MemoryStream() : file_(open_memstream(&buffer_, &size_)) {}
-  MemoryStream(const MemoryStream&) = delete;
-  MemoryStream& operator=(const MemoryStream&) = delete;
-  ~MemoryStream() {
-    if (file_ != nullptr) std::fclose(file_);
-    std::free(buffer_);
-  }
-  std::FILE* File() const { return file_; }
-  std::string Text() {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
-    return buffer_ != nullptr ? std::string(buffer_, size_) : std::string();
-  }
-
- private:
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* file_;
-};
 
 QComboBox* ColumnBox(QWidget* parent, const char* name) {
   auto* box = new QComboBox(parent);
@@ -506,8 +482,6 @@ void ImportDialog::StartImport() {
   const QString pointFile = txt_pointFile->text();
   const bool terrain = !choices.dem.empty();
   worker_ = std::jthread([this, arguments, pointFile, terrain] {
-    std::vector<std::string_view> views(arguments.begin(), arguments.end());
-    MemoryStream out, err;
     ImportWatch watch;
     watch.progress = [this, terrain](int percent) {
       if (progressHook_) progressHook_(percent);
@@ -526,13 +500,9 @@ void ImportDialog::StartImport() {
       if (stopHook_) stopHook_();
       return stop_.load();
     };
-    int status = kImportExitError;
-    if (out.File() == nullptr || err.File() == nullptr) {
-      std::fputs("tovrel-density-import: cannot make the report's stream\n", stderr);
-    } else {
-      status = RunImport(views, out.File(), err.File(), watch);
-    }
-    const QString report = QString::fromStdString(err.Text() + out.Text());
+    const ImportTaskOutcome outcome = RunImportTask(arguments, watch);
+    const int status = outcome.status;
+    const QString report = QString::fromStdString(outcome.report);
     QMetaObject::invokeMethod(
         this, [this, status, report, pointFile] { ImportEnded(status, report, pointFile); },
         Qt::QueuedConnection);
