@@ -72,8 +72,12 @@ SweepTaskOutcome RunSweepTask(const RunSettings& settings,
   // Each pair's figures and criterion worked out as soon as its estimates are complete, while the
   // next pair is estimated, so that memory holds two pairs' values at most. Declared before the
   // collector, whose worker reads them until the collector is gone.
-  const JudgedStations judged =
-      FindJudgedStations(survey.points, kNeighbourSpacings * *outcome.spacingM);
+  JudgedStations judged;
+  try {
+    judged = FindJudgedStations(survey.points, kNeighbourSpacings * *outcome.spacingM);
+  } catch (const std::exception& error) {
+    throw SweepTaskError(error.what());
+  }
   std::atomic<bool> stopped = false;
   PairByPairFigures collector(
       outcome.pairs,
