@@ -66,3 +66,20 @@ std::optional<QString> QtFileDialogs::ChooseResultFile(QWidget* parent, const QS
   }
   return dialog.selectedFiles().front();
 }
+
+std::optional<QString> ChooseFileToOpen(QWidget* parent, const QString& title,
+                                        const QString& path, const QString& filter) {
+  const QString chosen = QFileDialog::getOpenFileName(parent, title, path, filter, nullptr,
+                                                      QFileDialog::DontUseNativeDialog);
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen;
+}
+
+std::optional<QString> ChooseFileToSave(QWidget* parent, const QString& title,
+                                        const QString& path, const QString& filter,
+                                        QString* selectedFilter) {
+  const QString chosen = QFileDialog::getSaveFileName(parent, title, path, filter, selectedFilter,
+                                                      QFileDialog::DontUseNativeDialog);
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen;
+}

@@ -23,3 +23,13 @@ class QtFileDialogs : public FileDialogs {
   std::optional<QString> ChoosePointFile(QWidget* parent, const QString& fileName) override;
   std::optional<QString> ChooseResultFile(QWidget* parent, const QString& fileName) override;
 };
+
+// The toolkit's own dialog (never the platform's, so that titles and filters hold everywhere) for
+// a file to open, which must exist, or for a file to save, starting at `path`, with `title` and
+// the filters `filter` (";;" between them). `selectedFilter`, when given, is the filter shown first
+// and the one chosen on return. Nothing when the user cancels.
+std::optional<QString> ChooseFileToOpen(QWidget* parent, const QString& title,
+                                        const QString& path, const QString& filter);
+std::optional<QString> ChooseFileToSave(QWidget* parent, const QString& title,
+                                        const QString& path, const QString& filter,
+                                        QString* selectedFilter = nullptr);

@@ -1,16 +1,9 @@
 #include "app/import_dialog.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,17 +12,15 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTableWidget>
-#include <QVBoxLayout>
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
 #include "app/dialog_memory.h"
-#include "console/program_names.h"
+#include "app/file_dialogs.h"
+#include "app/header_column_box.h"
+#include "app/import_task.h"
 #include "crs/crs.h"
-#include "import/import_options.h"
 #include "import/import_run.h"
 
 namespace {
@@ -37,69 +28,21 @@ namespace {
 // The preview's rows, and how much of the table it reads for them.
 constexpr std::size_t kPreviewRows = 20;
 constexpr qint64 kPreviewBytes = 1 << 16;
-const QString kNoColumn = QStringLiteral("(none)");
 // The share that the importer reports once the stations are read, before the terrain effect.
 constexpr int kTerrainStarts = 80;
-
-std::optional<QString> ChooseFile(QWidget* parent, const QString& path, const QString& title,
-                                  const QString& filter) {
-  const QString chosen = QFileDialog::getOpenFileName(parent, title, path, filter, nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
-  if (chosen.isEmpty()) return std::nullopt;
-  return chosen;
-}
-
-// A stream into memory for the importer's report; its text once closed.
-class MemoryStream {
- public:
-  MemoryStream() : file_(open_memstream(&buffer_, &size_)) {}
-  MemoryStream(const MemoryStream&) = delete;
-  MemoryStream& operator=(const MemoryStream&) = delete;
-  ~MemoryStream() {
-    if (file_ != nullptr) std::fclose(file_);
-    std::free(buffer_);
-  }
-  std::FILE* File() const { return file_; }
-  std::string Text() {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
-    return buffer_ != nullptr ? std::string(buffer_, size_) : std::string();
-  }
-
- private:
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* file_;
-};
-
-QComboBox* ColumnBox(QWidget* parent, const char* name) {
-  auto* box = new QComboBox(parent);
-  box->setObjectName(QLatin1String(name));
-  box->addItem(kNoColumn);
-  box->setMinimumContentsLength(14);
-  return box;
-}
-
-std::string ChosenColumn(const QComboBox* box) {
-  return box->currentIndex() > 0 ? box->currentText().toStdString() : std::string();
-}
 
 }  // namespace
 
 ImportDialog::ImportDialog(QWidget* parent)
     : QDialog(parent),
       chooseTable_([](QWidget* p, const QString& path) {
-        return ChooseFile(
-            p, path, QStringLiteral("Station table"),
+        return ChooseFileToOpen(
+            p, QStringLiteral("Station table"), path,
             QStringLiteral("Station tables (*.csv *.txt *.tsv *.dat);;All files (*)"));
       }),
-      choosePointFile_([](QWidget* p, const QString& path) -> std::optional<QString> {
-        const QString chosen =
-            QFileDialog::getSaveFileName(p, QStringLiteral("Point file"), path,
-                                         QStringLiteral("Point files (*.txt);;All files (*)"),
-                                         nullptr, QFileDialog::DontUseNativeDialog);
-        if (chosen.isEmpty()) return std::nullopt;
-        return chosen;
+      choosePointFile_([](QWidget* p, const QString& path) {
+        return ChooseFileToSave(p, QStringLiteral("Point file"), path,
+                                QStringLiteral("Point files (*.txt);;All files (*)"));
       }) {
   setObjectName(QStringLiteral("ImportDialog"));
   setWindowTitle(QStringLiteral("Import a station table"));
@@ -110,222 +53,6 @@ ImportDialog::ImportDialog(QWidget* parent)
 }
 
 ImportDialog::~ImportDialog() { stop_ = true; }
-
-void ImportDialog::BuildControls() {
-  txt_table = new QLineEdit(this);
-  txt_table->setObjectName(QStringLiteral("txt_table"));
-  btn_table = new QPushButton(QStringLiteral("..."), this);
-  btn_table->setObjectName(QStringLiteral("btn_table"));
-  btn_table->setAutoDefault(false);
-  btn_table->setFixedWidth(32);
-  auto* tableRow = new QHBoxLayout;
-  tableRow->addWidget(new QLabel(QStringLiteral("Station &table"), this));
-  tableRow->addWidget(txt_table, 1);
-  tableRow->addWidget(btn_table);
-  static_cast<QLabel*>(tableRow->itemAt(0)->widget())->setBuddy(txt_table);
-
-  tbl_preview = new QTableWidget(this);
-  tbl_preview->setObjectName(QStringLiteral("tbl_preview"));
-  tbl_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  tbl_preview->setMinimumHeight(150);
-  tbl_preview->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  cmb_separator = new QComboBox(this);
-  cmb_separator->setObjectName(QStringLiteral("cmb_separator"));
-  cmb_separator->addItems({QStringLiteral("as the header shows"), QStringLiteral("comma"),
-                           QStringLiteral("semicolon"), QStringLiteral("tab"),
-                           QStringLiteral("blanks")});
-  cmb_separator->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  cmb_decimal = new QComboBox(this);
-  cmb_decimal->setObjectName(QStringLiteral("cmb_decimal"));
-  cmb_decimal->addItems({QStringLiteral("point (12.5)"), QStringLiteral("comma (12,5)")});
-  cmb_encoding = new QComboBox(this);
-  cmb_encoding->setObjectName(QStringLiteral("cmb_encoding"));
-  cmb_encoding->addItems(
-      {QStringLiteral("as detected"), QStringLiteral("UTF-8"), QStringLiteral("Windows-1252")});
-  auto* readRow = new QHBoxLayout;
-  readRow->addWidget(new QLabel(QStringLiteral("Separator"), this));
-  readRow->addWidget(cmb_separator);
-  readRow->addSpacing(16);
-  readRow->addWidget(new QLabel(QStringLiteral("Decimal mark"), this));
-  readRow->addWidget(cmb_decimal);
-  readRow->addSpacing(16);
-  readRow->addWidget(new QLabel(QStringLiteral("Encoding"), this));
-  readRow->addWidget(cmb_encoding);
-  readRow->addStretch();
-
-  auto* columns = new QGroupBox(QStringLiteral("Columns"), this);
-  rad_lonlat = new QRadioButton(QStringLiteral("&Longitude and latitude"), columns);
-  rad_lonlat->setObjectName(QStringLiteral("rad_lonlat"));
-  rad_xy = new QRadioButton(QStringLiteral("&x and y"), columns);
-  rad_xy->setObjectName(QStringLiteral("rad_xy"));
-  rad_lonlat->setChecked(true);
-  cmb_lon = ColumnBox(columns, "cmb_lon");
-  cmb_lat = ColumnBox(columns, "cmb_lat");
-  cmb_x = ColumnBox(columns, "cmb_x");
-  cmb_y = ColumnBox(columns, "cmb_y");
-  cmb_height = ColumnBox(columns, "cmb_height");
-  cmb_gravity = ColumnBox(columns, "cmb_gravity");
-  cmb_faa = ColumnBox(columns, "cmb_faa");
-  cmb_nte = ColumnBox(columns, "cmb_nte");
-  cmb_pom = ColumnBox(columns, "cmb_pom");
-  cmb_station = ColumnBox(columns, "cmb_station");
-  txt_crsFrom = new QLineEdit(columns);
-  txt_crsFrom->setObjectName(QStringLiteral("txt_crsFrom"));
-  txt_crsFrom->setPlaceholderText(QStringLiteral("EPSG:4326 (WGS 84) when empty"));
-  auto* grid = new QGridLayout(columns);
-  int row = 0;
-  grid->addWidget(rad_lonlat, row, 0, 1, 2);
-  grid->addWidget(rad_xy, row, 2, 1, 2);
-  ++row;
-  const auto add = [&](const char* caption, QComboBox* box, int column) {
-    grid->addWidget(new QLabel(QString::fromUtf8(caption), columns), row, column);
-    grid->addWidget(box, row, column + 1);
-  };
-  add("Longitude", cmb_lon, 0);
-  add("x (easting)", cmb_x, 2);
-  add("Height [m]", cmb_height, 4);
-  ++row;
-  add("Latitude", cmb_lat, 0);
-  add("y (northing)", cmb_y, 2);
-  add("nte (optional)", cmb_nte, 4);
-  ++row;
-  add("Gravity [mGal]", cmb_gravity, 0);
-  add("or free-air anomaly", cmb_faa, 2);
-  add("pom (optional)", cmb_pom, 4);
-  ++row;
-  add("Station name", cmb_station, 0);
-  grid->addWidget(new QLabel(QStringLiteral("CRS of the coordinates"), columns), row, 2);
-  grid->addWidget(txt_crsFrom, row, 3, 1, 3);
-
-  auto* target = new QGroupBox(QStringLiteral("The point file"), this);
-  cmb_target = new QComboBox(target);
-  cmb_target->setObjectName(QStringLiteral("cmb_target"));
-  cmb_target->addItems({QStringLiteral("UTM zone of the survey's centre"),
-                        QStringLiteral("The survey's own transverse Mercator"),
-                        QStringLiteral("EPSG code or PROJ text"),
-                        QStringLiteral("x and y as they are")});
-  txt_crs = new QLineEdit(target);
-  txt_crs->setObjectName(QStringLiteral("txt_crs"));
-  txt_crs->setPlaceholderText(QStringLiteral("EPSG:32734 or +proj=tmerc +lon_0=22 +datum=WGS84"));
-  lbl_crsName = new QLabel(target);
-  lbl_crsName->setObjectName(QStringLiteral("lbl_crsName"));
-  lbl_crsName->setWordWrap(true);
-  txt_dem = new QLineEdit(target);
-  txt_dem->setObjectName(QStringLiteral("txt_dem"));
-  txt_dem->setPlaceholderText(QStringLiteral("none: nte from a column, or the Bouguer slab"));
-  btn_dem = new QPushButton(QStringLiteral("..."), target);
-  btn_dem->setObjectName(QStringLiteral("btn_dem"));
-  btn_dem->setAutoDefault(false);
-  btn_dem->setFixedWidth(32);
-  txt_terrainRadius = new QLineEdit(target);
-  txt_terrainRadius->setObjectName(QStringLiteral("txt_terrainRadius"));
-  // The importer's own default.
-  txt_terrainRadius->setPlaceholderText(QString::number(ImportOptions().terrainRadiusM, 'g', 10));
-  txt_terrainRadius->setMaximumWidth(90);
-  txt_missing = new QLineEdit(target);
-  txt_missing->setObjectName(QStringLiteral("txt_missing"));
-  txt_missing->setPlaceholderText(QStringLiteral("NA,-9999"));
-  cmb_repeats = new QComboBox(target);
-  cmb_repeats->setObjectName(QStringLiteral("cmb_repeats"));
-  cmb_repeats->addItems(
-      {QStringLiteral("keep each reading"), QStringLiteral("average each group")});
-  txt_pointFile = new QLineEdit(target);
-  txt_pointFile->setObjectName(QStringLiteral("txt_pointFile"));
-  btn_pointFile = new QPushButton(QStringLiteral("..."), target);
-  btn_pointFile->setObjectName(QStringLiteral("btn_pointFile"));
-  btn_pointFile->setAutoDefault(false);
-  btn_pointFile->setFixedWidth(32);
-  auto* form = new QFormLayout(target);
-  auto* crsRow = new QHBoxLayout;
-  crsRow->addWidget(cmb_target);
-  crsRow->addWidget(txt_crs, 1);
-  form->addRow(QStringLiteral("CRS"), crsRow);
-  form->addRow(QString(), lbl_crsName);
-  auto* demRow = new QHBoxLayout;
-  demRow->addWidget(txt_dem, 1);
-  demRow->addWidget(btn_dem);
-  demRow->addWidget(new QLabel(QStringLiteral("Terrain radius [m]"), target));
-  demRow->addWidget(txt_terrainRadius);
-  form->addRow(QStringLiteral("DEM (optional)"), demRow);
-  auto* missingRow = new QHBoxLayout;
-  missingRow->addWidget(txt_missing, 1);
-  missingRow->addWidget(new QLabel(QStringLiteral("Stations that share x and y"), target));
-  missingRow->addWidget(cmb_repeats);
-  form->addRow(QStringLiteral("Missing values"), missingRow);
-  auto* pointFileRow = new QHBoxLayout;
-  pointFileRow->addWidget(txt_pointFile, 1);
-  pointFileRow->addWidget(btn_pointFile);
-  form->addRow(QStringLiteral("Point file"), pointFileRow);
-
-  bar = new QProgressBar(this);
-  bar->setObjectName(QStringLiteral("bar"));
-  bar->setRange(0, 100);
-  bar->setValue(0);
-  btn_import = new QPushButton(QStringLiteral("&Import"), this);
-  btn_import->setObjectName(QStringLiteral("btn_import"));
-  btn_stop = new QPushButton(QStringLiteral("&Stop"), this);
-  btn_stop->setObjectName(QStringLiteral("btn_stop"));
-  btn_stop->setEnabled(false);
-  btn_close = new QPushButton(QStringLiteral("Close"), this);
-  btn_close->setObjectName(QStringLiteral("btn_close"));
-  for (QPushButton* b : {btn_import, btn_stop, btn_close}) b->setAutoDefault(false);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(bar, 1);
-  buttons->addWidget(btn_import);
-  buttons->addWidget(btn_stop);
-  buttons->addWidget(btn_close);
-
-  lbl_problem = new QLabel(this);
-  lbl_problem->setObjectName(QStringLiteral("lbl_problem"));
-  lbl_problem->setWordWrap(true);
-  lbl_problem->setStyleSheet(QStringLiteral("color: #b00020"));
-  lbl_problem->hide();
-  txt_report = new QPlainTextEdit(this);
-  txt_report->setObjectName(QStringLiteral("txt_report"));
-  txt_report->setReadOnly(true);
-  txt_report->setPlaceholderText(QStringLiteral("The importer's report"));
-  txt_report->setMinimumHeight(110);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(tableRow);
-  layout->addWidget(tbl_preview, 1);
-  layout->addLayout(readRow);
-  layout->addWidget(lbl_problem);
-  layout->addWidget(columns);
-  layout->addWidget(target);
-  layout->addLayout(buttons);
-  layout->addWidget(txt_report, 1);
-  resize(900, 760);
-
-  connect(btn_table, &QPushButton::clicked, this, &ImportDialog::BrowseTable);
-  connect(btn_pointFile, &QPushButton::clicked, this, [this] {
-    if (const auto path = choosePointFile_(this, txt_pointFile->text()))
-      txt_pointFile->setText(*path);
-  });
-  connect(txt_table, &QLineEdit::editingFinished, this, [this] {
-    if (!txt_table->text().isEmpty()) LoadTable(txt_table->text());
-  });
-  connect(btn_dem, &QPushButton::clicked, this, [this] {
-    if (const auto path =
-            ChooseFile(this, txt_dem->text(), QStringLiteral("DEM"),
-                       QStringLiteral("Rasters (*.tif *.tiff *.nc *.grd *.asc);;All files (*)"))) {
-      txt_dem->setText(*path);
-    }
-  });
-  connect(cmb_separator, &QComboBox::currentIndexChanged, this, [this] {
-    if (!txt_table->text().isEmpty()) ShowPreview();
-  });
-  connect(rad_lonlat, &QRadioButton::toggled, this, [this] { UpdateCoordinateChoice(); });
-  connect(cmb_target, &QComboBox::currentIndexChanged, this, [this] { UpdateCrsName(); });
-  connect(txt_crs, &QLineEdit::textChanged, this, [this] { UpdateCrsName(); });
-  // The importer takes a terrain radius only with a DEM.
-  connect(txt_dem, &QLineEdit::textChanged, this,
-          [this] { txt_terrainRadius->setEnabled(!txt_dem->text().trimmed().isEmpty()); });
-  txt_terrainRadius->setEnabled(false);
-  connect(btn_import, &QPushButton::clicked, this, &ImportDialog::StartImport);
-  connect(btn_stop, &QPushButton::clicked, this, &ImportDialog::StopImport);
-  connect(btn_close, &QPushButton::clicked, this, &ImportDialog::reject);
-}
 
 void ImportDialog::BrowseTable() {
   if (const auto path = chooseTable_(this, txt_table->text())) LoadTable(*path);
@@ -385,16 +112,13 @@ void ImportDialog::ShowPreview() {
                            new QTableWidgetItem(text(preview.rows[r][c])));
     }
   }
-  const std::pair<QComboBox*, const char*> boxes[] = {
+  const std::pair<HeaderColumnBox*, const char*> boxes[] = {
       {cmb_lon, "lon"},       {cmb_lat, "lat"},         {cmb_x, "x"},     {cmb_y, "y"},
       {cmb_height, "height"}, {cmb_gravity, "gravity"}, {cmb_faa, "faa"}, {cmb_nte, "nte"},
       {cmb_pom, "pom"},       {cmb_station, "station"}};
   for (const auto& [box, quantity] : boxes) {
-    box->clear();
-    box->addItem(kNoColumn);
-    box->addItems(header);
     const std::string guess = GuessColumn(preview.header, quantity);
-    box->setCurrentIndex(guess.empty() ? 0 : box->findText(text(guess)));
+    box->Offer(header, guess.empty() ? QString() : text(guess));
   }
   rad_xy->setChecked(cmb_lon->currentIndex() <= 0 && cmb_x->currentIndex() > 0);
   rad_lonlat->setChecked(!rad_xy->isChecked());
@@ -408,16 +132,16 @@ ImportChoices ImportDialog::Choices() const {
   c.table = txt_table->text().toStdString();
   c.pointFile = txt_pointFile->text().toStdString();
   c.geographic = rad_lonlat->isChecked();
-  c.lon = ChosenColumn(cmb_lon);
-  c.lat = ChosenColumn(cmb_lat);
-  c.x = ChosenColumn(cmb_x);
-  c.y = ChosenColumn(cmb_y);
-  c.height = ChosenColumn(cmb_height);
-  c.gravity = ChosenColumn(cmb_gravity);
-  c.faa = ChosenColumn(cmb_faa);
-  c.nte = ChosenColumn(cmb_nte);
-  c.pom = ChosenColumn(cmb_pom);
-  c.station = ChosenColumn(cmb_station);
+  c.lon = cmb_lon->Chosen();
+  c.lat = cmb_lat->Chosen();
+  c.x = cmb_x->Chosen();
+  c.y = cmb_y->Chosen();
+  c.height = cmb_height->Chosen();
+  c.gravity = cmb_gravity->Chosen();
+  c.faa = cmb_faa->Chosen();
+  c.nte = cmb_nte->Chosen();
+  c.pom = cmb_pom->Chosen();
+  c.station = cmb_station->Chosen();
   c.crsFrom = txt_crsFrom->text().trimmed().toStdString();
   c.target = static_cast<ImportTarget>(cmb_target->currentIndex());
   c.crsText = txt_crs->text().trimmed().toStdString();
@@ -506,8 +230,6 @@ void ImportDialog::StartImport() {
   const QString pointFile = txt_pointFile->text();
   const bool terrain = !choices.dem.empty();
   worker_ = std::jthread([this, arguments, pointFile, terrain] {
-    std::vector<std::string_view> views(arguments.begin(), arguments.end());
-    MemoryStream out, err;
     ImportWatch watch;
     watch.progress = [this, terrain](int percent) {
       if (progressHook_) progressHook_(percent);
@@ -526,13 +248,9 @@ void ImportDialog::StartImport() {
       if (stopHook_) stopHook_();
       return stop_.load();
     };
-    int status = kImportExitError;
-    if (out.File() == nullptr || err.File() == nullptr) {
-      std::fputs("tovrel-density-import: cannot make the report's stream\n", stderr);
-    } else {
-      status = RunImport(views, out.File(), err.File(), watch);
-    }
-    const QString report = QString::fromStdString(err.Text() + out.Text());
+    const ImportTaskOutcome outcome = RunImportTask(arguments, watch);
+    const int status = outcome.status;
+    const QString report = QString::fromStdString(outcome.report);
     QMetaObject::invokeMethod(
         this, [this, status, report, pointFile] { ImportEnded(status, report, pointFile); },
         Qt::QueuedConnection);

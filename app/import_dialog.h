@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "app/header_column_box.h"
 #include "app/import_choices.h"
 
 class QComboBox;
@@ -64,16 +65,16 @@ class ImportDialog : public QDialog {
   QComboBox* cmb_encoding;
   QRadioButton* rad_lonlat;
   QRadioButton* rad_xy;
-  QComboBox* cmb_lon;
-  QComboBox* cmb_lat;
-  QComboBox* cmb_x;
-  QComboBox* cmb_y;
-  QComboBox* cmb_height;
-  QComboBox* cmb_gravity;
-  QComboBox* cmb_faa;
-  QComboBox* cmb_nte;
-  QComboBox* cmb_pom;
-  QComboBox* cmb_station;
+  HeaderColumnBox* cmb_lon;
+  HeaderColumnBox* cmb_lat;
+  HeaderColumnBox* cmb_x;
+  HeaderColumnBox* cmb_y;
+  HeaderColumnBox* cmb_height;
+  HeaderColumnBox* cmb_gravity;
+  HeaderColumnBox* cmb_faa;
+  HeaderColumnBox* cmb_nte;
+  HeaderColumnBox* cmb_pom;
+  HeaderColumnBox* cmb_station;
   QLineEdit* txt_crsFrom;
   QComboBox* cmb_target;
   QLineEdit* txt_crs;
@@ -102,6 +103,7 @@ class ImportDialog : public QDialog {
   void reject() override;
 
  private:
+  // The controls, laid out and connected (app/import_dialog_layout.cpp).
   void BuildControls();
   // Shows the first rows of the table named, read with the chosen separator, and picks the
   // columns its header suggests.

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -26,6 +25,7 @@
 
 #include "app/cfg_number_text.h"
 #include "app/dialog_memory.h"
+#include "app/file_dialogs.h"
 #include "app/message_box.h"
 #include "app/result_export.h"
 #include "app/task_threads.h"
@@ -45,21 +45,13 @@ constexpr double kPickRadius = 8;
 constexpr int kMinSavedWidth = 1600;
 
 std::optional<QString> ChooseResultToOpen(QWidget* parent, const QString& path) {
-  const QString chosen = QFileDialog::getOpenFileName(
-      parent, QStringLiteral("Open a result file"), path,
-      QStringLiteral("Result files (*.dat *.csv *.txt);;All files (*)"), nullptr,
-      QFileDialog::DontUseNativeDialog);
-  if (chosen.isEmpty()) return std::nullopt;
-  return chosen;
+  return ChooseFileToOpen(parent, QStringLiteral("Open a result file"), path,
+                          QStringLiteral("Result files (*.dat *.csv *.txt);;All files (*)"));
 }
 
 std::optional<QString> ChooseImageToSave(QWidget* parent, const QString& path) {
-  const QString chosen =
-      QFileDialog::getSaveFileName(parent, QStringLiteral("Save image"), path,
-                                   QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"),
-                                   nullptr, QFileDialog::DontUseNativeDialog);
-  if (chosen.isEmpty()) return std::nullopt;
-  return chosen;
+  return ChooseFileToSave(parent, QStringLiteral("Save image"), path,
+                          QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
 }
 
 std::optional<QString> ChooseExport(QWidget* parent, const QString& path) {
@@ -67,12 +59,9 @@ std::optional<QString> ChooseExport(QWidget* parent, const QString& path) {
   QString selected = path.endsWith(QStringLiteral(".csv"))   ? QStringLiteral("CSV (*.csv)")
                      : path.endsWith(QStringLiteral(".tif")) ? QStringLiteral("GeoTIFF grid (*.tif)")
                                                              : QStringLiteral("GeoPackage (*.gpkg)");
-  const QString chosen = QFileDialog::getSaveFileName(
-      parent, QStringLiteral("Export"), path,
-      QStringLiteral("GeoPackage (*.gpkg);;CSV (*.csv);;GeoTIFF grid (*.tif)"), &selected,
-      QFileDialog::DontUseNativeDialog);
-  if (chosen.isEmpty()) return std::nullopt;
-  return chosen;
+  return ChooseFileToSave(parent, QStringLiteral("Export"), path,
+                          QStringLiteral("GeoPackage (*.gpkg);;CSV (*.csv);;GeoTIFF grid (*.tif)"),
+                          &selected);
 }
 
 // Moves every file of `from` into `to`, each replacing the file of its name there. Returns what

@@ -1,5 +1,6 @@
 #include "app/sweep_task.h"
 
+#include <atomic>
 #include <charconv>
 #include <exception>
 #include <filesystem>
@@ -68,14 +69,28 @@ SweepTaskOutcome RunSweepTask(const RunSettings& settings,
   engineSettings.minCount = settings.minCount;
   engineSettings.skipUndefined = defaults.skipUndefined;
   engineSettings.pairs = outcome.pairs;
-  SweepCollector collector(outcome.pairs.size());
+  // Each pair's figures and criterion worked out as soon as its estimates are complete, while the
+  // next pair is estimated, so that memory holds two pairs' values at most. Declared before the
+  // collector, whose worker reads them until the collector is gone.
+  JudgedStations judged;
+  try {
+    judged = FindJudgedStations(survey.points, kNeighbourSpacings * *outcome.spacingM);
+  } catch (const std::exception& error) {
+    throw SweepTaskError(error.what());
+  }
+  std::atomic<bool> stopped = false;
+  PairByPairFigures collector(
+      outcome.pairs,
+      [&](PairFigures& figures, const std::function<std::vector<FieldEstimate>()>& trusted) {
+        // A stopped sweep's figures are dropped: a pair not yet judged need not be.
+        if (!stopped) JudgePair(survey.points, judged, figures, trusted);
+      });
   std::optional<SweepFailure> failure;
-  bool stopped = false;
   try {
     SweepEngine engine(survey.points, engineSettings);
     const double total = static_cast<double>(survey.points.size());
     failure = engine.Run(collector, [&](std::size_t done) {
-      stopped = !goOn(static_cast<double>(done) / total);
+      if (!goOn(static_cast<double>(done) / total)) stopped = true;
       return !stopped;
     });
   } catch (const std::exception& error) {
@@ -86,15 +101,15 @@ SweepTaskOutcome RunSweepTask(const RunSettings& settings,
     outcome.stopped = true;
     return outcome;
   }
-  outcome.figures = collector.AllFigures(outcome.pairs);
   try {
-    if (!JudgePairs(survey.points, *outcome.spacingM, collector, outcome.figures,
-                    [&] { return goOn(1); })) {
-      outcome.stopped = true;
-      return outcome;
-    }
+    // The last pair is worked out still.
+    outcome.figures = collector.Figures();
   } catch (const std::exception& error) {
     throw SweepTaskError(error.what());
+  }
+  if (!goOn(1)) {
+    outcome.stopped = true;
+    return outcome;
   }
   outcome.suggestion = SuggestPair(outcome.figures);
   const std::optional<std::size_t> suggested =

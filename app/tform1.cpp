@@ -1,20 +1,17 @@
 #include "app/tform1.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 #include "app/app_pictures.h"
@@ -23,6 +20,7 @@
 #include "app/error_text.h"
 #include "app/file_dialogs.h"
 #include "app/file_names.h"
+#include "app/form_controls.h"
 #include "app/import_dialog.h"
 #include "app/message_box.h"
 #include "app/result_view.h"
@@ -43,35 +41,6 @@ constexpr int kClientHeight = 405;
 // packages everywhere.
 constexpr int kFontPixelSize = 11;
 constexpr int kPictureSize = 101;
-// The least room between the end of a label's text and the control that it names.
-constexpr int kLabelGap = 3;
-
-// A group box whose caption sits on its frame line rather than above the frame, where the frame
-// would run into the combo boxes laid out at fixed places inside it.
-class CaptionOnFrameGroupBox : public QGroupBox {
- public:
-  using QGroupBox::QGroupBox;
-
- protected:
-  void paintEvent(QPaintEvent* /*event*/) override {
-    constexpr int kCaptionLeft = 7;
-    constexpr int kCaptionPadding = 2;
-    QPainter painter(this);
-    const QFontMetrics metrics = fontMetrics();
-    // The toolkit's own group frame would leave room for a caption above it, so the frame is
-    // drawn here: one line in a shade of the window's colour, its top through the caption.
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(palette().color(QPalette::Window).darker(140));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, metrics.height() / 2 + 0.5, -0.5, -0.5), 2,
-                            2);
-    const QRect caption(kCaptionLeft, 0, metrics.horizontalAdvance(title()) + 2 * kCaptionPadding,
-                        metrics.height());
-    painter.fillRect(caption, palette().window());
-    style()->drawItemText(&painter, caption, Qt::AlignCenter, palette(), isEnabled(), title(),
-                          QPalette::WindowText);
-  }
-};
 
 const char* const kReadCfgFailedMessage = "Error by read config file - use default";
 const char* const kSaveCfgFailedMessage = "Error by save config file";
@@ -81,45 +50,6 @@ const char* const kNowhereForCfgMessage =
     "not saved.";
 const char* const kParameterRequiredMessage = "Parameter is required";
 const char* const kNotANumberSuffix = " Is not a number";
-
-template <class Control>
-Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
-  control->setObjectName(QLatin1String(name));
-  control->setGeometry(left, top, width, height);
-  return control;
-}
-
-// A label never clips its caption: it is at least as large as its text needs.
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int left, int top,
-                  int width, int height) {
-  auto* label = new QLabel(QString::fromLatin1(caption), parent);
-  label->setTextFormat(Qt::PlainText);
-  const QSize hint = label->sizeHint();
-  return Place(label, name, left, top, std::max(width, hint.width()),
-               std::max(height, hint.height()));
-}
-
-QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, int left, int top,
-                    int width, int height) {
-  auto* edit = new QLineEdit(QString::fromLatin1(text), parent);
-  edit->setMaxLength(std::numeric_limits<int>::max());
-  return Place(edit, name, left, top, width, height);
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int left, int top,
-                        int width, int height) {
-  auto* button = new QPushButton(QString::fromLatin1(caption), parent);
-  button->setAutoDefault(false);
-  button->setDefault(false);
-  return Place(button, name, left, top, width, height);
-}
-
-ColumnComboBox* MakeColumnBox(QWidget* parent, const char* name, bool upperCase, int itemIndex,
-                              int left, int top, int width, int height) {
-  auto* box = new ColumnComboBox(upperCase, parent);
-  box->SetItemIndex(itemIndex);
-  return Place(box, name, left, top, width, height);
-}
 
 }  // namespace
 
@@ -219,12 +149,7 @@ void TForm1::BuildControls() {
       {Label11, cmb_gx},  {Label12, cmb_gy},     {Label4, cmb_bod},      {Label14, cmb_nte},
       {Label15, cmb_faa}, {Label1, cmb_pom},     {Label3, txt_inradius}, {Label18, txt_outradius},
       {Label5, txt_min},  {Label8, ProgressBar1}};
-  for (const auto& [label, control] : namedControls) {
-    const int overlap = label->x() + label->width() + kLabelGap - control->x();
-    if (overlap > 0) {
-      label->move(std::max(0, label->x() - overlap), label->y());
-    }
-  }
+  for (const auto& [label, control] : namedControls) KeepLabelClearOf(label, control);
 
   QWidget* const tabOrder[] = {txt_poc,  btn_poc, cmb_gx,       cmb_gy,        cmb_bod,  cmb_nte,
                                cmb_faa,  cmb_pom, txt_inradius, txt_outradius, btn_calc, btn_exit,
@@ -526,106 +451,4 @@ void TForm1::SetFileDialogs(std::unique_ptr<FileDialogs> dialogs) {
 
 void TForm1::SetPendingMessagesHook(std::function<void()> hook) {
   pendingMessagesHook_ = std::move(hook);
-}
-
-// --- RunHost ---
-
-QLineEdit* TForm1::FieldEdit(Field field) const {
-  switch (field) {
-    case Field::PointFile:
-      return txt_poc;
-    case Field::ResultFile:
-      return txt_out;
-    case Field::InnerRadius:
-      return txt_inradius;
-    case Field::OuterRadius:
-      return txt_outradius;
-    case Field::MinCount:
-      return txt_min;
-  }
-  return txt_poc;
-}
-
-ColumnComboBox* TForm1::ColumnBox(Quantity quantity) const {
-  switch (quantity) {
-    case Quantity::X:
-      return cmb_gx;
-    case Quantity::Y:
-      return cmb_gy;
-    case Quantity::Point:
-      return cmb_bod;
-    case Quantity::Nte:
-      return cmb_nte;
-    case Quantity::Faa:
-      return cmb_faa;
-    case Quantity::Pom:
-      return cmb_pom;
-  }
-  return cmb_gx;
-}
-
-std::string TForm1::FieldText(Field field) const { return FieldEdit(field)->text().toStdString(); }
-
-int TForm1::ColumnIndex(Quantity quantity) const { return ColumnBox(quantity)->ItemIndex(); }
-
-char TForm1::DecimalSeparator() const { return UserDecimalSeparator(); }
-
-void TForm1::SetButtonEnabled(Button button, bool enabled) {
-  switch (button) {
-    case Button::Calc:
-      btn_calc->setEnabled(enabled);
-      break;
-    case Button::Exit:
-      btn_exit->setEnabled(enabled);
-      break;
-    case Button::Stop:
-      btn_stop->setEnabled(enabled);
-      break;
-  }
-}
-
-void TForm1::SetProgressMax(int max) {
-  progressMax_ = std::max(max, 0);
-  // A bar whose maximum equals its minimum would show the toolkit's busy animation instead of
-  // an empty bar, so the widget keeps a range of at least one step.
-  const int position = std::min(ProgressBar1->value(), progressMax_);
-  ProgressBar1->setRange(0, std::max(progressMax_, 1));
-  ProgressBar1->setValue(position);
-}
-
-int TForm1::ProgressPosition() const { return ProgressBar1->value(); }
-
-void TForm1::SetProgressPosition(int position) {
-  ProgressBar1->setValue(std::clamp(position, 0, progressMax_));
-}
-
-void TForm1::FocusField(Field field) { FieldEdit(field)->setFocus(); }
-
-void TForm1::ShowMessage(const std::string& text) {
-  ShowPlainMessage(QString::fromStdString(text));
-}
-
-void TForm1::ProcessPendingMessages() {
-  QCoreApplication::processEvents();
-  if (pendingMessagesHook_) {
-    pendingMessagesHook_();
-  }
-}
-
-bool TForm1::StopRequested() const { return stopRequested_; }
-
-void TForm1::SetStopRequested(bool requested) { stopRequested_ = requested; }
-
-void TForm1::CloseWindow() { close(); }
-
-void TForm1::ResultLinesBegin() {
-  runRecords_.clear();
-  runResultPath_ = txt_out->text();
-  runPointPath_ = txt_poc->text();
-  runOuterRadiusM_ =
-      ParseLocaleNumber(txt_outradius->text().toStdString(), UserDecimalSeparator()).value_or(0);
-}
-
-void TForm1::ResultLineWritten(const PointRecord& point, const DiskRingResult& result) {
-  runRecords_.push_back({point, result});
 }

@@ -102,7 +102,7 @@ class TForm1 : public QWidget, public RunHost {
   void SetFileDialogs(std::unique_ptr<FileDialogs> dialogs);
   void SetPendingMessagesHook(std::function<void()> hook);
 
-  // RunHost
+  // RunHost (app/tform1_run_host.cpp)
   std::string FieldText(Field field) const override;
   int ColumnIndex(Quantity quantity) const override;
   char DecimalSeparator() const override;

@@ -26,40 +26,29 @@
 // byte: a difference fails the benchmark. A second table gives the wall time of each phase of the
 // run, as the companion reports it (--phase-times). Not a test: the figures depend on the machine.
 
-#include <fcntl.h>
-#include <malloc.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/usable_cpus.h"
+#include "bench/companion_run.h"
 #include "examples/survey_generator.h"
 #include "options/option_values.h"
 #include "options/program_command_line.h"
-
-extern char** environ;
 
 namespace {
 
@@ -80,36 +69,6 @@ struct Options {
   std::string dir;
 };
 
-struct Measurement {
-  std::int64_t points = 0;
-  double sideKm = 0;
-  std::int64_t windowRows = 0;
-  double seconds = 0;
-  double cpuSeconds = 0;  // user and system time of the run: less sensitive to other load
-  long peakKiB = 0;
-  int status = 0;
-  bool timedOut = false;
-  std::vector<std::pair<std::string, double>> phases;  // name and wall time in seconds
-};
-
-// The companion's lines "tovrel-density-cli: <phase>: <seconds> s" from its error stream.
-std::vector<std::pair<std::string, double>> ReadPhaseTimes(const std::string& path) {
-  std::vector<std::pair<std::string, double>> phases;
-  std::ifstream in(path);
-  std::string line;
-  const std::string prefix = "tovrel-density-cli: ";
-  while (std::getline(in, line)) {
-    if (line.rfind(prefix, 0) != 0 || line.size() < 2 || line.substr(line.size() - 2) != " s") {
-      continue;
-    }
-    const std::size_t colon = line.rfind(": ");
-    if (colon < prefix.size()) continue;
-    phases.emplace_back(line.substr(prefix.size(), colon - prefix.size()),
-                        std::strtod(line.c_str() + colon + 2, nullptr));
-  }
-  return phases;
-}
-
 std::string Dirname(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash);
@@ -121,13 +80,6 @@ std::string ExecutableDir() {
   if (size <= 0) return ".";
   buffer[size] = '\0';
   return Dirname(buffer);
-}
-
-// A radius as the companion's --inner and --outer take it.
-std::string FormatRadius(double metres) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", metres);
-  return text;
 }
 
 // The rows of every point's window: the distinct (x, y) of the survey within the outer radius
@@ -169,102 +121,6 @@ std::int64_t CountWindowRows(const std::string& path, double outerRadiusM) {
     }
   }
   return rows;
-}
-
-// The CPU time (user and system, all threads) that the running child `pid` has used so far, from
-// /proc; 0 when it cannot be read.
-double ChildCpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  std::getline(in, stat);
-  const std::size_t name = stat.rfind(')');  // the command name may hold blanks
-  if (name == std::string::npos) return 0;
-  // After the name: state (field 3) … utime (14), stime (15), in clock ticks.
-  std::istringstream fields(stat.substr(name + 2));
-  std::string field;
-  double ticks = 0;
-  for (int number = 3; number <= 15 && fields >> field; ++number) {
-    if (number >= 14) ticks += std::strtod(field.c_str(), nullptr);
-  }
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// The benchmark's own resident memory.
-long OwnResidentKiB() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  return 0;
-}
-
-// A child made by posix_spawn shares the benchmark's memory until it executes the companion, and
-// the kernel counts the benchmark's peak resident memory up to then as the child's peak too. The
-// count of window rows at a million points takes some 100 MiB: hand it back to the system, then
-// reset the benchmark's own peak to its present resident memory.
-void ForgetOwnPeakMemory() {
-  malloc_trim(0);
-  std::ofstream clearRefs("/proc/self/clear_refs");
-  clearRefs << "5";  // resets the peak resident set size (Linux 4.0 and later)
-}
-
-// Runs the companion quietly; its summary goes to `summaryPath`. A run that has used more than
-// `cpuLimitS` seconds of CPU time is killed (status 128 + SIGKILL, `timedOut` set).
-Measurement RunCompanion(const std::string& cli, Engine engine, const std::string& pointFile,
-                         const std::string& resultFile, const std::string& summaryPath,
-                         const Options& options, double cpuLimitS) {
-  Measurement m;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, summaryPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const std::string phasesPath = summaryPath + ".phases";
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, phasesPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> args{cli,
-                                pointFile,
-                                resultFile,
-                                "--quiet",
-                                "--engine",
-                                EngineOption(engine),
-                                "--inner",
-                                FormatRadius(options.innerRadiusM),
-                                "--outer",
-                                FormatRadius(options.outerRadiusM),
-                                "--phase-times"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-    std::fprintf(stderr, "tovrel-bench: cannot start %s\n", cli.c_str());
-    std::exit(1);
-  }
-  int status = 0;
-  struct rusage usage {};
-  while (wait4(pid, &status, WNOHANG, &usage) == 0) {
-    if (ChildCpuSeconds(pid) > cpuLimitS) {
-      kill(pid, SIGKILL);
-      wait4(pid, &status, 0, &usage);
-      m.timedOut = true;
-      break;
-    }
-    usleep(50000);  // 50 ms: small against the runs measured
-  }
-  const auto end = std::chrono::steady_clock::now();
-  posix_spawn_file_actions_destroy(&actions);
-
-  m.seconds = std::chrono::duration<double>(end - start).count();
-  m.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  m.peakKiB = usage.ru_maxrss;
-  m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  m.phases = ReadPhaseTimes(phasesPath);
-  std::remove(phasesPath.c_str());
-  return m;
 }
 
 std::string ReadFirstLine(const std::string& path) {
@@ -419,6 +275,237 @@ bool SameBytes(const std::string& a, const std::string& b) {
                     std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>());
 }
 
+
+// The lines printed before the runs: how to reproduce them, the machine, the main table's head.
+void PrintPreamble(const Options& options) {
+  std::printf(
+      "Reproduce: cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build"
+      " && build/bin/tovrel-bench --sizes %s --density %s --shape %s --engine %s --radii %s,%s"
+      " --sqlite-budget %g --seed %llu\n\n",
+      JoinList(options.sizes, [](std::int64_t size) { return std::to_string(size); }).c_str(),
+      JoinList(options.densities, FormatDensity).c_str(),
+      JoinList(options.shapes, ShapeName).c_str(), options.engines.c_str(),
+      FormatRadius(options.innerRadiusM).c_str(), FormatRadius(options.outerRadiusM).c_str(),
+      options.sqliteBudgetS, static_cast<unsigned long long>(options.seed));
+  std::printf("tovrel-density-cli, inner %s m, outer %s m, minimum 5; %s, %d of %ld cores\n\n",
+              FormatRadius(options.innerRadiusM).c_str(),
+              FormatRadius(options.outerRadiusM).c_str(), CpuModel().c_str(), UsableCpuCount(),
+              sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf(
+      "| points | points/km² | area | engine | wall time | CPU time | points/s |"
+      " window rows/point | peak memory | index vs SQLite |\n");
+  std::printf("|---:|---:|---:|:---|---:|---:|---:|---:|---:|---:|\n");
+  std::fflush(stdout);
+}
+
+// What the benchmark prints after the main table: the wall time of each phase of every run, and
+// its notes; and whether a run failed.
+class BenchReport {
+ public:
+  // A note, on standard error at once and listed at the end.
+  void Note(const std::string& text) {
+    std::fprintf(stderr, "tovrel-bench: %s\n", text.c_str());
+    notes_.push_back(text);
+  }
+
+  void AddPhases(std::int64_t size, const std::string& densityText, Engine engine,
+                 const CompanionMeasurement& m) {
+    std::string phaseRow = "| " + std::to_string(size) + " | " + densityText + " | " +
+                           EngineName(engine) + " | " + FormatSeconds(m.seconds) + " |";
+    for (const auto& [name, seconds] : m.phases) {
+      if (std::find(phaseNames_.begin(), phaseNames_.end(), name) == phaseNames_.end()) {
+        phaseNames_.push_back(name);
+      }
+      phaseRow += " " + FormatSeconds(seconds) + " |";
+    }
+    phaseRows_.push_back(phaseRow);
+  }
+
+  void PrintPhasesAndNotes() const {
+    std::printf("\n| points | points/km² | engine | wall time |");
+    for (const std::string& name : phaseNames_) std::printf(" %s |", name.c_str());
+    std::printf("\n|---:|---:|:---|---:|");
+    for (std::size_t i = 0; i < phaseNames_.size(); ++i) std::printf("---:|");
+    std::printf("\n");
+    for (const std::string& row : phaseRows_) std::printf("%s\n", row.c_str());
+    std::printf("\n");
+    for (const std::string& text : notes_) std::printf("- %s\n", text.c_str());
+  }
+
+  bool failed = false;
+
+ private:
+  std::vector<std::string> notes_;
+  std::vector<std::string> phaseRows_;
+  std::vector<std::string> phaseNames_;  // in the order the runs first report them
+};
+
+// The SQLite engine's last measured run at one shape and density, from which its CPU time at a
+// larger size is predicted.
+struct SqliteBudget {
+  // The window select walks the survey's whole x strip: N^1.5 rows in a square, N^2 in a
+  // traverse.
+  double exponent = 1.5;
+  std::int64_t lastPoints = 0;  // 0 before the first run
+  double lastS = 0;             // its CPU time
+
+  std::optional<double> PredictedS(std::int64_t size) const {
+    if (lastPoints == 0) return std::nullopt;
+    return lastS * std::pow(static_cast<double>(size) / lastPoints, exponent);
+  }
+};
+
+// One survey of the benchmark, written, and what its rows show of it.
+struct BenchSurvey {
+  std::int64_t size = 0;
+  std::string densityText;  // as its rows show it
+  std::string label;        // as the notes name it
+  std::string base;         // its files' path without their endings
+  std::string pointFile;
+  double widthM = 0;
+  double heightM = 0;
+  std::int64_t windowRows = 0;
+  double sqliteS = 0;  // wall time of its SQLite run, 0 when that did not run
+};
+
+enum class RunEnd { kDone, kSkipped, kFailed };
+
+// One engine's run on `survey`: its row of the main table, its phases and its summary as a note;
+// a SQLite run predicted over the budget is skipped and one stopped at twice the budget noted.
+// kDone leaves its result file at `<survey.base>_<engine>_tovrel.dat`.
+RunEnd MeasureEngine(Engine engine, BenchSurvey& survey, const Options& options,
+                     const std::string& cli, SqliteBudget& sqlite, BenchReport& report) {
+  if (engine == Engine::Sqlite) {
+    if (const std::optional<double> predictedS = sqlite.PredictedS(survey.size);
+        predictedS && *predictedS > options.sqliteBudgetS) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "SQLite skipped at %s: about %.0f s of CPU time predicted, over the "
+                    "budget of %g s",
+                    survey.label.c_str(), *predictedS, options.sqliteBudgetS);
+      report.Note(text);
+      return RunEnd::kSkipped;
+    }
+  }
+  const std::string stem = survey.base + "_" + EngineOption(engine);
+  std::fprintf(stderr, "tovrel-bench: running %s, %s (the benchmark holds %.1f MiB) ...\n",
+               survey.label.c_str(), EngineName(engine), OwnResidentKiB() / 1024.0);
+  CompanionRunSettings run;
+  run.cli = cli;
+  run.engine = EngineOption(engine);
+  run.pointFile = survey.pointFile;
+  run.resultFile = stem + "_tovrel.dat";
+  run.summaryPath = stem + "_summary.txt";
+  run.innerRadiusM = options.innerRadiusM;
+  run.outerRadiusM = options.outerRadiusM;
+  run.cpuLimitS = engine == Engine::Sqlite ? 2 * options.sqliteBudgetS
+                                           : std::numeric_limits<double>::infinity();
+  const CompanionMeasurement m = RunCompanion(run);
+  if (m.timedOut) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "SQLite stopped at %s after %.1f s of CPU time, twice the budget",
+                  survey.label.c_str(), m.cpuSeconds);
+    report.Note(text);
+    std::remove(run.resultFile.c_str());
+    std::remove(run.summaryPath.c_str());
+    sqlite.lastPoints = survey.size;  // later sizes are predicted from this run's time at least
+    sqlite.lastS = m.cpuSeconds;
+    return RunEnd::kSkipped;
+  }
+  if (m.status != 0) {
+    std::fprintf(stderr, "tovrel-bench: the %s run on %s ended with status %d\n",
+                 EngineName(engine), survey.pointFile.c_str(), m.status);
+    report.failed = true;
+    return RunEnd::kFailed;
+  }
+  const std::string summary = SummaryFigures(run.summaryPath);
+  std::remove(run.summaryPath.c_str());
+  if (engine == Engine::Sqlite) {
+    survey.sqliteS = m.seconds;
+    sqlite.lastPoints = survey.size;
+    sqlite.lastS = m.cpuSeconds;
+  }
+  char speedUp[32] = "";
+  if (engine == Engine::Index && survey.sqliteS > 0) {
+    const double ratio = survey.sqliteS / m.seconds;
+    std::snprintf(speedUp, sizeof speedUp, ratio < 10 ? "%.1f×" : "%.0f×", ratio);
+  }
+  const std::int64_t size = survey.size;
+  std::printf(
+      "| %lld | %s | %s x %s | %s | %.2f s | %.2f s | %.0f | %.0f | %.1f MiB | %s "
+      "|\n",
+      static_cast<long long>(size), survey.densityText.c_str(), FormatKm(survey.widthM).c_str(),
+      FormatKm(survey.heightM).c_str(), EngineName(engine), m.seconds, m.cpuSeconds,
+      size / m.seconds, static_cast<double>(survey.windowRows) / size, m.peakKiB / 1024.0,
+      speedUp);
+  std::fflush(stdout);
+  report.AddPhases(size, survey.densityText, engine, m);
+  report.Note(survey.label + ", " + EngineName(engine) + ": " + summary);
+  return RunEnd::kDone;
+}
+
+// Writes the survey of `size` points of `shape` at `density`, runs each engine on it and compares
+// their result files; removes its files unless a run failed or the files differ. False when the
+// survey cannot be written.
+bool MeasureSurvey(SurveyShape shape, double density, std::int64_t size, const Options& options,
+                   const std::vector<Engine>& engines, const std::string& cli,
+                   const std::string& dir, SqliteBudget& sqlite, BenchReport& report) {
+  const bool traverse = shape == SurveyShape::kTraverse;
+  SurveyPlan plan;
+  plan.points = size;
+  plan.seed = options.seed;
+  plan.pointsPerKm2 = density;
+  plan.shape = shape;
+  BenchSurvey survey;
+  survey.size = size;
+  survey.densityText = traverse ? "100/km" : FormatDensity(density);
+  survey.base = dir + "/survey_" + (traverse ? "traverse" : FormatDensity(density)) + "_" +
+                std::to_string(size);
+  survey.pointFile = survey.base + ".txt";
+  std::FILE* out = std::fopen(survey.pointFile.c_str(), "w");
+  if (out == nullptr || !WriteSurvey(plan, out) || std::fclose(out) != 0) {
+    std::fprintf(stderr, "tovrel-bench: cannot write %s\n", survey.pointFile.c_str());
+    return false;
+  }
+  SurveyExtentM(plan, survey.widthM, survey.heightM);
+  survey.windowRows = CountWindowRows(survey.pointFile, options.outerRadiusM);
+  // The count of window rows at a million points takes some 100 MiB, which would count as the
+  // next child's peak.
+  ForgetOwnPeakMemory();
+  survey.label = std::to_string(size) + (traverse ? " points along a traverse"
+                                                  : " points at " + FormatDensity(density) +
+                                                        " per km²");
+  std::vector<std::string> resultFiles;
+  bool keep = false;  // the survey and the result files, for a look after a failure
+  for (const Engine engine : engines) {
+    switch (MeasureEngine(engine, survey, options, cli, sqlite, report)) {
+      case RunEnd::kDone:
+        resultFiles.push_back(survey.base + "_" + EngineOption(engine) + "_tovrel.dat");
+        break;
+      case RunEnd::kFailed:
+        keep = true;
+        break;
+      case RunEnd::kSkipped:
+        break;
+    }
+  }
+  if (resultFiles.size() == 2) {
+    if (SameBytes(resultFiles[0], resultFiles[1])) {
+      report.Note(survey.label + ": the result files of both engines are identical");
+    } else {
+      report.Note(survey.label + ": THE RESULT FILES OF THE ENGINES DIFFER (kept in " + dir + ")");
+      report.failed = true;
+      keep = true;
+    }
+  }
+  if (!keep) {
+    for (const std::string& file : resultFiles) std::remove(file.c_str());
+    std::remove(survey.pointFile.c_str());
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -445,169 +532,24 @@ int main(int argc, char** argv) {
     dir = pattern;
   }
 
-  std::printf(
-      "Reproduce: cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build"
-      " && build/bin/tovrel-bench --sizes %s --density %s --shape %s --engine %s --radii %s,%s"
-      " --sqlite-budget %g --seed %llu\n\n",
-      JoinList(options.sizes, [](std::int64_t size) { return std::to_string(size); }).c_str(),
-      JoinList(options.densities, FormatDensity).c_str(),
-      JoinList(options.shapes, ShapeName).c_str(), options.engines.c_str(),
-      FormatRadius(options.innerRadiusM).c_str(), FormatRadius(options.outerRadiusM).c_str(),
-      options.sqliteBudgetS, static_cast<unsigned long long>(options.seed));
-  std::printf("tovrel-density-cli, inner %s m, outer %s m, minimum 5; %s, %d of %ld cores\n\n",
-              FormatRadius(options.innerRadiusM).c_str(),
-              FormatRadius(options.outerRadiusM).c_str(), CpuModel().c_str(), UsableCpuCount(),
-              sysconf(_SC_NPROCESSORS_ONLN));
-  std::printf(
-      "| points | points/km² | area | engine | wall time | CPU time | points/s |"
-      " window rows/point | peak memory | index vs SQLite |\n");
-  std::printf("|---:|---:|---:|:---|---:|---:|---:|---:|---:|---:|\n");
-  std::fflush(stdout);
-
-  std::vector<std::string> notes;
-  auto note = [&notes](const std::string& text) {
-    std::fprintf(stderr, "tovrel-bench: %s\n", text.c_str());
-    notes.push_back(text);
-  };
-  bool failed = false;
-  std::vector<std::string> phaseRows;  // the phase table, printed after the runs
-  std::vector<std::string> phaseNames;
+  PrintPreamble(options);
+  BenchReport report;
   for (const SurveyShape shape : options.shapes) {
     const bool traverse = shape == SurveyShape::kTraverse;
     // A traverse has its own density along the road.
     const std::vector<double> densities =
         traverse ? std::vector<double>{options.densities.front()} : options.densities;
-    // The window select walks the survey's whole x strip: N^1.5 rows in a square, N^2 in a
-    // traverse.
-    const double sqliteExponent = traverse ? 2 : 1.5;
     for (const double density : densities) {
-      std::int64_t lastSqlitePoints = 0;  // the SQLite engine's last measured run at this density
-      double lastSqliteS = 0;             // its CPU time
+      SqliteBudget sqlite;
+      sqlite.exponent = traverse ? 2 : 1.5;
       for (const std::int64_t size : options.sizes) {
-        SurveyPlan plan;
-        plan.points = size;
-        plan.seed = options.seed;
-        plan.pointsPerKm2 = density;
-        plan.shape = shape;
-        const std::string densityText = traverse ? "100/km" : FormatDensity(density);
-        const std::string base = dir + "/survey_" +
-                                 (traverse ? "traverse" : FormatDensity(density)) + "_" +
-                                 std::to_string(size);
-        const std::string pointFile = base + ".txt";
-        std::FILE* out = std::fopen(pointFile.c_str(), "w");
-        if (out == nullptr || !WriteSurvey(plan, out) || std::fclose(out) != 0) {
-          std::fprintf(stderr, "tovrel-bench: cannot write %s\n", pointFile.c_str());
+        if (!MeasureSurvey(shape, density, size, options, engines, cli, dir, sqlite, report)) {
           return 1;
-        }
-        double widthM = 0;
-        double heightM = 0;
-        SurveyExtentM(plan, widthM, heightM);
-        const std::int64_t windowRows = CountWindowRows(pointFile, options.outerRadiusM);
-        ForgetOwnPeakMemory();
-        const std::string label =
-            std::to_string(size) + (traverse ? " points along a traverse"
-                                             : " points at " + FormatDensity(density) + " per km²");
-        double sqliteS = 0;  // wall time of this size's SQLite run, 0 when it did not run
-        std::vector<std::string> resultFiles;
-        bool keep = false;  // the survey and the result files, for a look after a failure
-        for (const Engine engine : engines) {
-          if (engine == Engine::Sqlite && lastSqlitePoints > 0) {
-            const double predictedS =
-                lastSqliteS *
-                std::pow(static_cast<double>(size) / lastSqlitePoints, sqliteExponent);
-            if (predictedS > options.sqliteBudgetS) {
-              char text[160];
-              std::snprintf(text, sizeof text,
-                            "SQLite skipped at %s: about %.0f s of CPU time predicted, over the "
-                            "budget of %g s",
-                            label.c_str(), predictedS, options.sqliteBudgetS);
-              note(text);
-              continue;
-            }
-          }
-          const std::string stem = base + "_" + EngineOption(engine);
-          std::fprintf(stderr, "tovrel-bench: running %s, %s (the benchmark holds %.1f MiB) ...\n",
-                       label.c_str(), EngineName(engine), OwnResidentKiB() / 1024.0);
-          const double cpuLimitS = engine == Engine::Sqlite
-                                       ? 2 * options.sqliteBudgetS
-                                       : std::numeric_limits<double>::infinity();
-          const Measurement m = RunCompanion(cli, engine, pointFile, stem + "_tovrel.dat",
-                                             stem + "_summary.txt", options, cpuLimitS);
-          if (m.timedOut) {
-            char text[160];
-            std::snprintf(text, sizeof text,
-                          "SQLite stopped at %s after %.1f s of CPU time, twice the budget",
-                          label.c_str(), m.cpuSeconds);
-            note(text);
-            std::remove((stem + "_tovrel.dat").c_str());
-            std::remove((stem + "_summary.txt").c_str());
-            lastSqlitePoints = size;  // later sizes are predicted from this run's time at least
-            lastSqliteS = m.cpuSeconds;
-            continue;
-          }
-          if (m.status != 0) {
-            std::fprintf(stderr, "tovrel-bench: the %s run on %s ended with status %d\n",
-                         EngineName(engine), pointFile.c_str(), m.status);
-            failed = true;
-            keep = true;
-            continue;
-          }
-          resultFiles.push_back(stem + "_tovrel.dat");
-          const std::string summary = SummaryFigures(stem + "_summary.txt");
-          std::remove((stem + "_summary.txt").c_str());
-          if (engine == Engine::Sqlite) {
-            sqliteS = m.seconds;
-            lastSqlitePoints = size;
-            lastSqliteS = m.cpuSeconds;
-          }
-          char speedUp[32] = "";
-          if (engine == Engine::Index && sqliteS > 0) {
-            const double ratio = sqliteS / m.seconds;
-            std::snprintf(speedUp, sizeof speedUp, ratio < 10 ? "%.1f×" : "%.0f×", ratio);
-          }
-          std::printf(
-              "| %lld | %s | %s x %s | %s | %.2f s | %.2f s | %.0f | %.0f | %.1f MiB | %s "
-              "|\n",
-              static_cast<long long>(size), densityText.c_str(), FormatKm(widthM).c_str(),
-              FormatKm(heightM).c_str(), EngineName(engine), m.seconds, m.cpuSeconds,
-              size / m.seconds, static_cast<double>(windowRows) / size, m.peakKiB / 1024.0,
-              speedUp);
-          std::fflush(stdout);
-          std::string phaseRow = "| " + std::to_string(size) + " | " + densityText + " | " +
-                                 EngineName(engine) + " | " + FormatSeconds(m.seconds) + " |";
-          for (const auto& [name, seconds] : m.phases) {
-            if (std::find(phaseNames.begin(), phaseNames.end(), name) == phaseNames.end()) {
-              phaseNames.push_back(name);
-            }
-            phaseRow += " " + FormatSeconds(seconds) + " |";
-          }
-          phaseRows.push_back(phaseRow);
-          note(label + ", " + EngineName(engine) + ": " + summary);
-        }
-        if (resultFiles.size() == 2) {
-          if (SameBytes(resultFiles[0], resultFiles[1])) {
-            note(label + ": the result files of both engines are identical");
-          } else {
-            note(label + ": THE RESULT FILES OF THE ENGINES DIFFER (kept in " + dir + ")");
-            failed = true;
-            keep = true;
-          }
-        }
-        if (!keep) {
-          for (const std::string& file : resultFiles) std::remove(file.c_str());
-          std::remove(pointFile.c_str());
         }
       }
     }
   }
-  std::printf("\n| points | points/km² | engine | wall time |");
-  for (const std::string& name : phaseNames) std::printf(" %s |", name.c_str());
-  std::printf("\n|---:|---:|:---|---:|");
-  for (std::size_t i = 0; i < phaseNames.size(); ++i) std::printf("---:|");
-  std::printf("\n");
-  for (const std::string& row : phaseRows) std::printf("%s\n", row.c_str());
-  std::printf("\n");
-  for (const std::string& text : notes) std::printf("- %s\n", text.c_str());
-  if (options.dir.empty() && !failed) rmdir(dir.c_str());
-  return failed ? 1 : 0;
+  report.PrintPhasesAndNotes();
+  if (options.dir.empty() && !report.failed) rmdir(dir.c_str());
+  return report.failed ? 1 : 0;
 }

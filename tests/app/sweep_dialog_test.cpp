@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -108,8 +109,9 @@ class SweepDialogTest : public QObject {
   }
 
   // The window's sweep is tovrel-density-sweep's: the same table (figures, criterion and field
-  // radius of every pair) and the same suggestion with its reason, on the example survey and on
-  // a fifth of the southern African one imported with the bundled DEM.
+  // radius of every pair), the same picture byte for byte, and the same notes (the spacing and
+  // the suggestion with its reason), on the example survey and on a fifth of the southern African
+  // one imported with the bundled DEM.
   void TheWindowSuggestsWhatTheSweepDoes_data() {
     QTest::addColumn<bool>("southernAfrica");
     QTest::newRow("example survey") << false;
@@ -137,20 +139,33 @@ class SweepDialogTest : public QObject {
     const SweepTaskOutcome window = RunSweepTask(SurveySettings(points), [](double) { return true; });
     QVERIFY(window.suggestion.has_value());
     const QString tablePath = dir_->filePath(QStringLiteral("sweep.csv"));
+    const QString plotPath = dir_->filePath(QStringLiteral("sweep.png"));
     int status = -1;
-    const std::string err =
-        RunSweepProgram({points.toStdString(), "--table", tablePath.toStdString()}, status);
+    const std::string err = RunSweepProgram(
+        {points.toStdString(), "--table", tablePath.toStdString(), "--plot", plotPath.toStdString()},
+        status);
     QCOMPARE(status, 0);
-    QVERIFY2(err.find("tovrel-density-sweep: " + SuggestionText(window) + "\n") != std::string::npos,
-             (SuggestionText(window) + "\n" + err).c_str());
+    QVERIFY(window.notes.find("suggested radii ") != std::string::npos);
+    std::size_t start = 0;
+    for (std::size_t end; (end = window.notes.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      const std::string line = "tovrel-density-sweep: " + window.notes.substr(start, end - start);
+      QVERIFY2(err.find(line + "\n") != std::string::npos, (line + "\n" + err).c_str());
+    }
     const CsvTable program = ReadCsvTable(tablePath.toStdString());
     QVERIFY(program.Column("field_radius").has_value());
     QCOMPARE(window.table.columns, program.columns);
     QCOMPARE(window.table.rows, program.rows);
+    const QString windowPlotPath = dir_->filePath(QStringLiteral("window.png"));
+    QCOMPARE(QString::fromStdString(SaveSweepPlot(windowPlotPath.toStdString(), window.plot)),
+             QString());
+    QFile programPlot(plotPath), windowPlot(windowPlotPath);
+    QVERIFY(programPlot.open(QIODevice::ReadOnly) && windowPlot.open(QIODevice::ReadOnly));
+    QVERIFY(windowPlot.readAll() == programPlot.readAll());
   }
 
-  // Stop before the last pair is judged by the criterion (the last of the asks once every point is
-  // estimated): the figures are made, but there is no suggestion and no table.
+  // Stop once every pair is worked out (the last of the asks): the figures are made, but there is
+  // no suggestion and no table.
   void StopWhileJudgingSuggestsNothing() {
     int whole = 0;
     const SweepTaskOutcome all = RunSweepTask(SurveySettings(survey_), [&whole](double share) {
@@ -165,6 +180,35 @@ class SweepDialogTest : public QObject {
     QVERIFY(!outcome.figures.empty());
     QVERIFY(!outcome.suggestion.has_value());
     QVERIFY(outcome.table.rows.empty());
+  }
+
+  // A stop at an earlier ask, after the last block of points or after the first, ends the sweep
+  // without figures, a suggestion, a table or a picture.
+  void AStopAtAnEarlierAskSuggestsNothing_data() {
+    QTest::addColumn<int>("fromEnd");  // the ask that stops, counted back from the last (0)
+    QTest::newRow("after the last block of points") << 1;
+    QTest::newRow("after the first block") << -1;
+  }
+
+  void AStopAtAnEarlierAskSuggestsNothing() {
+    QFETCH(int, fromEnd);
+    int asks = 0;
+    const SweepTaskOutcome all = RunSweepTask(SurveySettings(survey_), [&asks](double) {
+      ++asks;
+      return true;
+    });
+    QVERIFY(all.suggestion.has_value());
+    QVERIFY(asks > 2);
+    const int stopAt = fromEnd < 0 ? 1 : asks - fromEnd;
+    int ask = 0;
+    const SweepTaskOutcome outcome =
+        RunSweepTask(SurveySettings(survey_), [&](double) { return ++ask < stopAt; });
+    QCOMPARE(ask, stopAt);
+    QVERIFY(outcome.stopped);
+    QVERIFY(outcome.figures.empty());
+    QVERIFY(!outcome.suggestion.has_value());
+    QVERIFY(outcome.table.rows.empty());
+    QVERIFY(outcome.plot.pairs.empty());
   }
 
   // Another row chosen in the table gives its radii.
@@ -189,6 +233,38 @@ class SweepDialogTest : public QObject {
     QVERIFY(!dialog.btn_use->isEnabled());
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList({QStringLiteral("survey.txt")}));
+  }
+
+  // A sweep stopped from the window says so and leaves the window as it was: its next sweep runs
+  // whole and its radii reach the radius fields.
+  void AStoppedSweepLeavesTheWindowUsable() {
+    TForm1 form(dir_->filePath(QStringLiteral("tovrel-density.cfg")).toStdString());
+    form.show();
+    form.txt_poc->setText(survey_);
+    form.btn_sweep->click();
+    QPointer<SweepDialog> stopped = form.findChild<SweepDialog*>();
+    QVERIFY(stopped != nullptr);
+    stopped->btn_stop->click();
+    QVERIFY(WaitForSweep(*stopped));
+    QCOMPARE(stopped->lbl_suggestion->text(), QStringLiteral("Stopped: no radii suggested"));
+    QVERIFY(!stopped->btn_use->isEnabled());
+    QVERIFY(form.btn_sweep->isEnabled() && form.btn_calc->isEnabled());
+    QCOMPARE(form.txt_inradius->text(), QStringLiteral("1000"));
+    QCOMPARE(form.txt_outradius->text(), QStringLiteral("5000"));
+    form.btn_sweep->click();
+    QTRY_VERIFY(!stopped || !stopped->isVisible());
+    SweepDialog* again = nullptr;
+    for (SweepDialog* open : form.findChildren<SweepDialog*>()) {
+      if (open != stopped.data()) again = open;
+    }
+    QVERIFY(again != nullptr);
+    QVERIFY(WaitForSweep(*again));
+    QVERIFY(again->Outcome() && again->Outcome()->suggestion);
+    QVERIFY(again->btn_use->isEnabled());
+    const RadiusPair pair = again->Outcome()->pairs[again->Outcome()->suggestion->pair];
+    again->btn_use->click();
+    QCOMPARE(form.txt_inradius->text(), QString::fromStdString(RenderCfgNumber(pair.innerM, '.')));
+    QCOMPARE(form.txt_outradius->text(), QString::fromStdString(RenderCfgNumber(pair.outerM, '.')));
   }
 
   // A point file that cannot be read is said in the dialog, in the sweep's words.
