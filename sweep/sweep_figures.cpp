@@ -174,37 +174,6 @@ PairFigures PairValues::Figures(const RadiusPair& radii, int threads) const {
   return figures;
 }
 
-void SweepCollector::Take(std::size_t pair, const PointRecord& point,
-                          const DiskRingResult& result) {
-  pairs_[pair].Take(point, result);
-}
-
-std::vector<FieldEstimate> SweepCollector::TrustedEstimates(std::size_t pair) const {
-  return pairs_[pair].TrustedEstimates();
-}
-
-PairFigures SweepCollector::Figures(std::size_t pair, const RadiusPair& radii,
-                                    int threads) const {
-  return pairs_[pair].Figures(radii, threads);
-}
-
-std::vector<PairFigures> SweepCollector::AllFigures(const std::vector<RadiusPair>& radii) const {
-  const std::size_t pairs = radii.size();
-  std::vector<PairFigures> figures(pairs);
-  if (pairs == 0) return figures;
-  // The pairs shared among the processors, each pair's bootstrap on the processors left over.
-  const int cpus = UsableCpuCount();
-  const std::size_t threads = std::min<std::size_t>(pairs, static_cast<std::size_t>(cpus));
-  const int bootstrapThreads = std::max(1, cpus / static_cast<int>(threads));
-  std::atomic<std::size_t> next{0};
-  RunOnThreads(static_cast<int>(threads), [&](int) {
-    for (std::size_t p = next++; p < pairs; p = next++) {
-      figures[p] = Figures(p, radii[p], bootstrapThreads);
-    }
-  });
-  return figures;
-}
-
 PairByPairFigures::PairByPairFigures(std::vector<RadiusPair> radii, PairJudge judge)
     : radii_(std::move(radii)),
       judge_(std::move(judge)),

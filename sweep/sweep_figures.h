@@ -76,27 +76,6 @@ struct PairValues {
   std::vector<FieldEstimate> TrustedEstimates() const;
 };
 
-// Collects what the figures need from the sweep's estimates, per pair, and keeps it to the end.
-class SweepCollector : public SweepSink {
- public:
-  explicit SweepCollector(std::size_t pairs) : pairs_(pairs) {}
-  void Take(std::size_t pair, const PointRecord& point, const DiskRingResult& result) override;
-
-  // The figures of pair `pair`, whose radii are `radii`; the bootstrap on `threads` threads (0:
-  // one per usable processor).
-  PairFigures Figures(std::size_t pair, const RadiusPair& radii, int threads = 0) const;
-
-  // The figures of every pair, `radii` holding each pair's radii, worked out side by side on the
-  // usable processors: the same figures as Figures gives pair by pair.
-  std::vector<PairFigures> AllFigures(const std::vector<RadiusPair>& radii) const;
-
-  // The trusted estimates of pair `pair` (PairValues::TrustedEstimates).
-  std::vector<FieldEstimate> TrustedEstimates(std::size_t pair) const;
-
- private:
-  std::vector<PairValues> pairs_;
-};
-
 // What is worked out of a pair beside its figures: `figures` completed (the criterion,
 // sweep_run.h: JudgePair), `trusted` giving the pair's trusted estimates when they are wanted.
 using PairJudge = std::function<void(PairFigures& figures,
@@ -106,7 +85,7 @@ using PairJudge = std::function<void(PairFigures& figures,
 // with the pair (PairDone): on a thread of its own while the engine estimates the next pair, and
 // lets the pair's values go then. So it holds the values of two pairs at most (the one being
 // estimated and the one being worked out) and the figures of every pair, whatever their number.
-// The figures are those that SweepCollector gives: Figures(radii) of each pair's values, judged.
+// The figures are PairValues::Figures(radii) of each pair's values, judged.
 class PairByPairFigures : public SweepSink {
  public:
   // `radii` holds each pair's radii.

@@ -90,18 +90,6 @@ void JudgePair(const std::vector<PointRecord>& points, const JudgedStations& jud
   }
 }
 
-bool JudgePairs(const std::vector<PointRecord>& points, double spacingM,
-                const SweepCollector& collector, std::vector<PairFigures>& figures,
-                const std::function<bool()>& goOn) {
-  const JudgedStations judged = FindJudgedStations(points, kNeighbourSpacings * spacingM);
-  for (std::size_t i = 0; i < figures.size(); ++i) {
-    if (!MayBeJudged(figures[i])) continue;
-    if (goOn && !goOn()) return false;
-    JudgePair(points, judged, figures[i], [&] { return collector.TrustedEstimates(i); });
-  }
-  return true;
-}
-
 SweepPlot MakeSweepPlot(const std::string& surveyName, const std::vector<PairFigures>& figures,
                         std::optional<std::size_t> suggested,
                         const std::optional<ParasnisFit>& parasnis) {

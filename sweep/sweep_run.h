@@ -28,18 +28,11 @@ bool MayBeJudged(const PairFigures& figures);
 // The pair judged by the criterion (sweep/sweep_criterion.h) at the stations `judged` (those of
 // FindJudgedStations for kNeighbourSpacings station spacings), its field on every processor,
 // when it MayBeJudged: its criterion, its standard error and the field radius that gave it go
-// into `figures`. `trusted` gives the pair's trusted estimates (SweepCollector::TrustedEstimates);
+// into `figures`. `trusted` gives the pair's trusted estimates (PairValues::TrustedEstimates);
 // it is called only for a pair judged. Fits PairByPairFigures's judge.
 void JudgePair(const std::vector<PointRecord>& points, const JudgedStations& judged,
                PairFigures& figures,
                const std::function<std::vector<FieldEstimate>()>& trusted);
-
-// The pairs of `figures` judged by JudgePair, one after another. `goOn`, when given, is asked
-// before each pair that MayBeJudged; false when it stopped the judging, the pairs not yet judged
-// left without a criterion.
-bool JudgePairs(const std::vector<PointRecord>& points, double spacingM,
-                const SweepCollector& collector, std::vector<PairFigures>& figures,
-                const std::function<bool()>& goOn = {});
 
 // The columns of a survey that its whole-survey figures take: x and y for the station spacing,
 // nte and faa - pom for the Parasnis fit.

@@ -74,11 +74,11 @@ TEST(BootstrapWeightedMedianSe, MatchesTheMediansKnownSpreadAndRepeats) {
 
 namespace {
 
-// The pairs' figures side by side are those of each pair alone, bit for bit: five pairs of
+// A pair's figures do not depend on the threads of its bootstrap, bit for bit: five pairs of
 // estimates of their own spread, one without any passed point.
-TEST(SweepCollector, AllFiguresAreEachPairsFigures) {
+TEST(PairValues, FiguresAreTheSameOnAnyNumberOfThreads) {
   std::mt19937_64 random(11);
-  SweepCollector collector(5);
+  std::vector<PairValues> pairs(5);
   for (std::size_t pair = 0; pair < 4; ++pair) {
     std::normal_distribution<double> d(2.0 + 0.1 * pair, 0.3 + 0.2 * pair);
     std::uniform_real_distribution<double> se(0.01, 0.5);
@@ -87,45 +87,43 @@ TEST(SweepCollector, AllFiguresAreEachPairsFigures) {
       result.passed = i % 9 != 0;
       result.d = d(random);
       if (i % 13 != 0) result.se_d = se(random);
-      collector.Take(pair, PointRecord{}, result);
+      pairs[pair].Take(PointRecord{}, result);
     }
   }
-  collector.Take(4, PointRecord{}, DiskRingResult{});
-  std::vector<RadiusPair> radii;
-  for (int p = 0; p < 5; ++p) radii.push_back({100.0 * (p + 1), 500.0 * (p + 1)});
-  const std::vector<PairFigures> all = collector.AllFigures(radii);
-  ASSERT_EQ(all.size(), 5u);
+  pairs[4].Take(PointRecord{}, DiskRingResult{});
   for (std::size_t p = 0; p < 5; ++p) {
     SCOPED_TRACE(p);
-    const PairFigures one = collector.Figures(p, radii[p], 1);
-    EXPECT_EQ(all[p].pair.innerM, radii[p].innerM);
-    EXPECT_EQ(all[p].points, one.points);
-    EXPECT_EQ(all[p].passed, one.passed);
-    EXPECT_EQ(all[p].medianSe, one.medianSe);
-    EXPECT_EQ(all[p].weightedMedianSe, one.weightedMedianSe);
-    ASSERT_EQ(all[p].figures.has_value(), one.figures.has_value());
+    const RadiusPair radii{100.0 * (p + 1), 500.0 * (p + 1)};
+    const PairFigures one = pairs[p].Figures(radii, 1);
+    const PairFigures many = pairs[p].Figures(radii, 7);
+    EXPECT_EQ(many.pair.innerM, radii.innerM);
+    EXPECT_EQ(many.points, one.points);
+    EXPECT_EQ(many.passed, one.passed);
+    EXPECT_EQ(many.medianSe, one.medianSe);
+    EXPECT_EQ(many.weightedMedianSe, one.weightedMedianSe);
+    ASSERT_EQ(many.figures.has_value(), one.figures.has_value());
     if (one.figures) {
-      EXPECT_EQ(all[p].figures->count, one.figures->count);
-      EXPECT_EQ(all[p].figures->quartiles.median, one.figures->quartiles.median);
-      EXPECT_EQ(all[p].figures->medianAbsoluteDeviation, one.figures->medianAbsoluteDeviation);
-      EXPECT_EQ(all[p].figures->weightedMedian, one.figures->weightedMedian);
+      EXPECT_EQ(many.figures->count, one.figures->count);
+      EXPECT_EQ(many.figures->quartiles.median, one.figures->quartiles.median);
+      EXPECT_EQ(many.figures->medianAbsoluteDeviation, one.figures->medianAbsoluteDeviation);
+      EXPECT_EQ(many.figures->weightedMedian, one.figures->weightedMedian);
     }
+    EXPECT_EQ(p == 4, !many.figures.has_value());
   }
-  EXPECT_FALSE(all[4].figures.has_value());
-  EXPECT_TRUE(all[0].weightedMedianSe.has_value());
+  EXPECT_TRUE(pairs[0].Figures({100, 500}).weightedMedianSe.has_value());
 }
 
 }  // namespace
 
 namespace {
 
-// Working each pair out when the sweep is done with it gives the figures of the collector that
-// keeps every pair to the end, bit for bit, and hands the judge the same trusted estimates: pairs
+// Working each pair out when the sweep is done with it gives the figures of every pair's values
+// kept to the end, bit for bit, and hands the judge the same trusted estimates: pairs
 // done in turn, one never done (worked out at the end), one without a passed point.
 TEST(PairByPairFigures, GivesTheFiguresOfTheWholeCollection) {
   std::vector<RadiusPair> radii;
   for (int p = 0; p < 5; ++p) radii.push_back({100.0 * (p + 1), 500.0 * (p + 1)});
-  SweepCollector whole(5);
+  std::vector<PairValues> whole(5);
   // The judge's mark of the trusted estimates: their number and the sum of their values.
   const auto mark = [](PairFigures& figures, const std::vector<FieldEstimate>& trusted) {
     double sum = 0;
@@ -150,21 +148,20 @@ TEST(PairByPairFigures, GivesTheFiguresOfTheWholeCollection) {
       PointRecord point;
       point.x = xy(random);
       point.y = xy(random);
-      whole.Take(pair, point, result);
+      whole[pair].Take(point, result);
       byPair.Take(pair, point, result);
     }
     if (pair != 2) byPair.PairDone(pair);
   }
-  whole.Take(4, PointRecord{}, DiskRingResult{});
+  whole[4].Take(PointRecord{}, DiskRingResult{});
   byPair.Take(4, PointRecord{}, DiskRingResult{});
   byPair.PairDone(4);
-  const std::vector<PairFigures> expected = whole.AllFigures(radii);
   const std::vector<PairFigures> figures = byPair.Figures();
   ASSERT_EQ(figures.size(), 5u);
   for (std::size_t p = 0; p < 5; ++p) {
     SCOPED_TRACE(p);
-    PairFigures judged = expected[p];
-    mark(judged, whole.TrustedEstimates(p));
+    PairFigures judged = whole[p].Figures(radii[p]);
+    mark(judged, whole[p].TrustedEstimates());
     EXPECT_EQ(figures[p].pair.outerM, radii[p].outerM);
     EXPECT_EQ(figures[p].points, judged.points);
     EXPECT_EQ(figures[p].passed, judged.passed);
