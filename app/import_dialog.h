@@ -12,6 +12,8 @@
 #include "app/import_choices.h"
 
 class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -103,8 +105,16 @@ class ImportDialog : public QDialog {
   void reject() override;
 
  private:
-  // The controls, laid out and connected (app/import_dialog_layout.cpp).
+  // The controls, laid out and connected (app/import_dialog_layout.cpp), from the top down: the
+  // table's row, how to read it, the columns, the point file, the progress and buttons, the report.
   void BuildControls();
+  QHBoxLayout* BuildTableRow();
+  QHBoxLayout* BuildReadingRow();
+  QGroupBox* BuildColumns();
+  QGroupBox* BuildPointFileGroup();
+  QHBoxLayout* BuildButtonsRow();
+  void BuildReport();
+  void ConnectControls();
   // Shows the first rows of the table named, read with the chosen separator, and picks the
   // columns its header suggests.
   void ShowPreview();

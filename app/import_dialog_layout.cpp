@@ -23,19 +23,54 @@
 #include "app/header_column_box.h"
 #include "import/import_options.h"
 
+namespace {
+
+// The narrow "..." button beside a file's name.
+QPushButton* BrowseButton(QWidget* parent, const char* name) {
+  auto* button = new QPushButton(QStringLiteral("..."), parent);
+  button->setObjectName(QString::fromUtf8(name));
+  button->setAutoDefault(false);
+  button->setFixedWidth(32);
+  return button;
+}
+
+}  // namespace
+
 void ImportDialog::BuildControls() {
+  QHBoxLayout* const tableRow = BuildTableRow();
+  QHBoxLayout* const readRow = BuildReadingRow();
+  QGroupBox* const columns = BuildColumns();
+  QGroupBox* const target = BuildPointFileGroup();
+  QHBoxLayout* const buttons = BuildButtonsRow();
+  BuildReport();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(tableRow);
+  layout->addWidget(tbl_preview, 1);
+  layout->addLayout(readRow);
+  layout->addWidget(lbl_problem);
+  layout->addWidget(columns);
+  layout->addWidget(target);
+  layout->addLayout(buttons);
+  layout->addWidget(txt_report, 1);
+  resize(900, 760);
+  ConnectControls();
+}
+
+QHBoxLayout* ImportDialog::BuildTableRow() {
   txt_table = new QLineEdit(this);
   txt_table->setObjectName(QStringLiteral("txt_table"));
-  btn_table = new QPushButton(QStringLiteral("..."), this);
-  btn_table->setObjectName(QStringLiteral("btn_table"));
-  btn_table->setAutoDefault(false);
-  btn_table->setFixedWidth(32);
+  btn_table = BrowseButton(this, "btn_table");
   auto* tableRow = new QHBoxLayout;
   tableRow->addWidget(new QLabel(QStringLiteral("Station &table"), this));
   tableRow->addWidget(txt_table, 1);
   tableRow->addWidget(btn_table);
   static_cast<QLabel*>(tableRow->itemAt(0)->widget())->setBuddy(txt_table);
+  return tableRow;
+}
 
+// The preview of the table and the row of how to read it.
+QHBoxLayout* ImportDialog::BuildReadingRow() {
   tbl_preview = new QTableWidget(this);
   tbl_preview->setObjectName(QStringLiteral("tbl_preview"));
   tbl_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -64,7 +99,10 @@ void ImportDialog::BuildControls() {
   readRow->addWidget(new QLabel(QStringLiteral("Encoding"), this));
   readRow->addWidget(cmb_encoding);
   readRow->addStretch();
+  return readRow;
+}
 
+QGroupBox* ImportDialog::BuildColumns() {
   auto* columns = new QGroupBox(QStringLiteral("Columns"), this);
   rad_lonlat = new QRadioButton(QStringLiteral("&Longitude and latitude"), columns);
   rad_lonlat->setObjectName(QStringLiteral("rad_lonlat"));
@@ -108,7 +146,11 @@ void ImportDialog::BuildControls() {
   add("Station name", cmb_station, 0);
   grid->addWidget(new QLabel(QStringLiteral("CRS of the coordinates"), columns), row, 2);
   grid->addWidget(txt_crsFrom, row, 3, 1, 3);
+  return columns;
+}
 
+// The point file's CRS, DEM, placeholders, repeats and name.
+QGroupBox* ImportDialog::BuildPointFileGroup() {
   auto* target = new QGroupBox(QStringLiteral("The point file"), this);
   cmb_target = new QComboBox(target);
   cmb_target->setObjectName(QStringLiteral("cmb_target"));
@@ -125,10 +167,7 @@ void ImportDialog::BuildControls() {
   txt_dem = new QLineEdit(target);
   txt_dem->setObjectName(QStringLiteral("txt_dem"));
   txt_dem->setPlaceholderText(QStringLiteral("none: nte from a column, or the Bouguer slab"));
-  btn_dem = new QPushButton(QStringLiteral("..."), target);
-  btn_dem->setObjectName(QStringLiteral("btn_dem"));
-  btn_dem->setAutoDefault(false);
-  btn_dem->setFixedWidth(32);
+  btn_dem = BrowseButton(target, "btn_dem");
   txt_terrainRadius = new QLineEdit(target);
   txt_terrainRadius->setObjectName(QStringLiteral("txt_terrainRadius"));
   // The importer's own default.
@@ -143,10 +182,7 @@ void ImportDialog::BuildControls() {
       {QStringLiteral("keep each reading"), QStringLiteral("average each group")});
   txt_pointFile = new QLineEdit(target);
   txt_pointFile->setObjectName(QStringLiteral("txt_pointFile"));
-  btn_pointFile = new QPushButton(QStringLiteral("..."), target);
-  btn_pointFile->setObjectName(QStringLiteral("btn_pointFile"));
-  btn_pointFile->setAutoDefault(false);
-  btn_pointFile->setFixedWidth(32);
+  btn_pointFile = BrowseButton(target, "btn_pointFile");
   auto* form = new QFormLayout(target);
   auto* crsRow = new QHBoxLayout;
   crsRow->addWidget(cmb_target);
@@ -168,7 +204,10 @@ void ImportDialog::BuildControls() {
   pointFileRow->addWidget(txt_pointFile, 1);
   pointFileRow->addWidget(btn_pointFile);
   form->addRow(QStringLiteral("Point file"), pointFileRow);
+  return target;
+}
 
+QHBoxLayout* ImportDialog::BuildButtonsRow() {
   bar = new QProgressBar(this);
   bar->setObjectName(QStringLiteral("bar"));
   bar->setRange(0, 100);
@@ -186,7 +225,11 @@ void ImportDialog::BuildControls() {
   buttons->addWidget(btn_import);
   buttons->addWidget(btn_stop);
   buttons->addWidget(btn_close);
+  return buttons;
+}
 
+// The line of a problem with the choices (hidden while there is none) and the importer's report.
+void ImportDialog::BuildReport() {
   lbl_problem = new QLabel(this);
   lbl_problem->setObjectName(QStringLiteral("lbl_problem"));
   lbl_problem->setWordWrap(true);
@@ -197,18 +240,9 @@ void ImportDialog::BuildControls() {
   txt_report->setReadOnly(true);
   txt_report->setPlaceholderText(QStringLiteral("The importer's report"));
   txt_report->setMinimumHeight(110);
+}
 
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(tableRow);
-  layout->addWidget(tbl_preview, 1);
-  layout->addLayout(readRow);
-  layout->addWidget(lbl_problem);
-  layout->addWidget(columns);
-  layout->addWidget(target);
-  layout->addLayout(buttons);
-  layout->addWidget(txt_report, 1);
-  resize(900, 760);
-
+void ImportDialog::ConnectControls() {
   connect(btn_table, &QPushButton::clicked, this, &ImportDialog::BrowseTable);
   connect(btn_pointFile, &QPushButton::clicked, this, [this] {
     if (const auto path = choosePointFile_(this, txt_pointFile->text()))
