@@ -15,8 +15,9 @@ Option QuietOption(bool& quiet) {
 OptionTable MakeTable(SweepOptions& options) {
   return {
       {"--inner", {}, "LIST",
-       "inner radii in metres, ascending, comma-separated (default: 1.5, 3, 6, 12 and 24\n"
-       "times the survey's station spacing, to two digits); radii at most 20000000",
+       "inner radii in metres, ascending, comma-separated (default: five doubling radii\n"
+       "of 1000 m times a power of 2, from the one nearest 1.5 times the survey's station\n"
+       "spacing); radii at most 20000000",
        [&options](std::string_view value) {
          std::vector<double> radii;
          std::string problem = ParseRadiusList("--inner", value, radii);
