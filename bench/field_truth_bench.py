@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The density field and the sweep's suggestion against surveys of known density.
 
-    bench/field_truth_bench.py BUILD_DIR [--dir DIR] [--quick | --seeds N]
+    bench/field_truth_bench.py BUILD_DIR [--dir DIR] [--quick | --seeds N] [--kinds LIST]
 
 Writes synthetic surveys (constant density, two domains 2.35 | 2.85 with a north-south contact
 through the centre, a rugged one and a volcano whose anomaly follows the relief), runs
@@ -17,13 +17,15 @@ pair), and prints Markdown tables of:
     and at the best judged pair; near the survey's edge (within 5 km) the RMS Bouguer error of the
     field and of the one density;
   - every survey: the suggested radii and field radius, the share within 0.1 at the suggestion
-    and at the best pair, the lopsided windows left out, the stations outside the rock range;
+    and at the best pair, the lopsided windows left out, the stations outside the rock range and
+    those that took the reference near trusted d outside it (field_note "near values outside
+    rock range"), at the suggestion and the most at any judged pair;
   - every group of surveys of one kind and station density: the suggested inner radii and field
     radii by seed and the largest ratio between them (the suggestion's stability);
   - the volcano: the stations outside the rock range and whether the Bouguer field keeps the
     summit a gravity high (the mean within 10 km of the summit, over the stations with a value,
     less the mean 15 to 25 km from it, against the same of the true anomaly and of the one
-    density's).
+    density's), at the suggestion and at every judged pair.
 
 Constant and two-domain surveys come from tovrel-make-survey (smooth terrain, 2 to 40 km
 wavelengths); the rugged survey and the volcano are written here with the same Bouguer-slab
@@ -124,6 +126,7 @@ def evaluate(survey, rows, side):
     n_edge = 0
     edge_within_field = edge_within_one = 0
     outside = 0
+    near = 0
     ref = None
     for r in rows:
         x, y, nte = float(r["x"]), float(r["y"]), float(r["nte"])
@@ -134,6 +137,8 @@ def evaluate(survey, rows, side):
             ref = (faa - pom - float(r["bouguer_reference"])) / nte
         if r["field_note"] == "outside rock range":
             outside += 1
+        if r["field_note"] == "near values outside rock range":
+            near += 1
         rho = float(r["rho_field"]) if r["rho_field"] else None
         counted = survey["kind"] != "contact" or abs(x - CX) >= 10000
         if counted:
@@ -161,6 +166,7 @@ def evaluate(survey, rows, side):
         "edge_share_field": 100.0 * edge_within_field / n_edge if n_edge else float("nan"),
         "edge_share_one": 100.0 * edge_within_one / n_edge if n_edge else float("nan"),
         "outside": outside,
+        "near": near,
         "stations": len(rows),
         "lopsided": lopsided,
     }
@@ -196,7 +202,10 @@ def main():
     parser.add_argument("--quick", action="store_true", help="one seed per survey")
     parser.add_argument("--seeds", type=int, default=3,
                         help="seeds of the two-domain surveys (the others take one fewer)")
+    parser.add_argument("--kinds", default="constant,contact,rugged,volcano",
+                        help="the kinds of survey to run, comma-separated")
     args = parser.parse_args()
+    kinds = args.kinds.split(",")
     bin_dir = os.path.abspath(os.path.join(args.build, "bin"))
     os.makedirs(args.dir, exist_ok=True)
     seeds = [1] if args.quick else list(range(1, args.seeds + 1))
@@ -211,9 +220,11 @@ def main():
     for seed in others:
         surveys.append({"kind": "rugged", "per": 4, "seed": seed})
     surveys.append({"kind": "volcano", "per": 4, "seed": 1})
+    surveys = [s for s in surveys if s["kind"] in kinds]
 
     points = 20000
     rows_out = []
+    volcano_tables = []
     for s in surveys:
         name = "%s_%g_%d" % (s["kind"], s["per"], s["seed"])
         path = os.path.join(args.dir, name + ".txt")
@@ -232,6 +243,7 @@ def main():
         match = re.search(r"the companion at the suggested setting: (.*)", sweep.stderr)
         suggested = shlex.split(match.group(1))
         results = {}
+        volcano_pairs = []
         for t in table:
             if not t["criterion"]:
                 continue
@@ -240,8 +252,11 @@ def main():
             run([os.path.join(bin_dir, "tovrel-density-cli"), path, out + ".dat", "--inner",
                  t["inner"], "--outer", t["outer"], "--undefined", "skip", "--quiet",
                  "--field-radius", t["field_radius"], "--csv", out + ".csv"], args.dir)
-            results[key] = evaluate(s, read_csv(os.path.join(args.dir, out + ".csv")), side)
+            pair_rows = read_csv(os.path.join(args.dir, out + ".csv"))
+            results[key] = evaluate(s, pair_rows, side)
             results[key]["suggested"] = t["suggested"] == "1"
+            if s["kind"] == "volcano":
+                volcano_pairs.append((key, results[key], volcano_shape(pair_rows)))
         # The suggested command as printed, run as given.
         suggested[0] = os.path.join(bin_dir, suggested[0])
         completed = run(suggested + ["--quiet"], args.dir)
@@ -259,21 +274,26 @@ def main():
             f_shape, t_shape, r_shape, n_summit, n_all = volcano_shape(sug_rows)
             extra = ("within 10 km less 15 to 25 km: field %.1f mGal (%d of %d stations with a value), "
                      "true %.1f, one density %.1f" % (f_shape, n_summit, n_all, t_shape, r_shape))
+        sug["near_most"] = max([r["near"] for r in results.values()] + [sug["near"]])
         rows_out.append((s, inner, outer, field, sug, best, extra))
+        if volcano_pairs:
+            volcano_tables.append((name, volcano_pairs))
         print("done", name, file=sys.stderr)
 
     print("| survey | per km² | seed | suggested inner/outer, field radius (m) | within 0.1: "
           "suggested, best pair | Bouguer RMS: field, one density, ratio | near edge RMS: field, "
-          "one density | lopsided left out | outside rock range |")
-    print("|---|---|---|---|---|---|---|---|---|")
+          "one density | lopsided left out | outside rock range | near values outside: suggested, "
+          "most of the judged pairs |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     for s, inner, outer, field, sug, best, extra in rows_out:
         print("| %s | %g | %d | %s/%s, %s | %.1f %%, %.1f %% | %.3f, %.3f, %.2f | %.3f, %.3f | %s | "
-              "%d |" % (s["kind"], s["per"], s["seed"], inner, outer, field, sug["share"],
+              "%d | %d, %d |" % (s["kind"], s["per"], s["seed"], inner, outer, field, sug["share"],
                         best["share"], sug["rms_field"], sug["rms_one"],
                         sug["rms_field"] / sug["rms_one"] if sug["rms_one"] > 0 else float("nan"),
-                        sug["edge_field"], sug["edge_one"], sug["lopsided"], sug["outside"]))
+                        sug["edge_field"], sug["edge_one"], sug["lopsided"], sug["outside"],
+                        sug["near"], sug["near_most"]))
         if extra:
-            print("|  | | | volcano: %s | | | | | |" % extra)
+            print("|  | | | volcano: %s | | | | | | |" % extra)
 
     print()
     print("| survey | per km² | suggested inner radius by seed (m) | field radius by seed (m) | "
@@ -288,6 +308,20 @@ def main():
         print("| %s | %g | %s | %s | %.2f, %.2f |" % (
             kind, per, ", ".join("%g" % i for i in inners), ", ".join("%g" % f for f in fields),
             max(inners) / min(inners), max(fields) / min(fields)))
+
+    for name, pairs in volcano_tables:
+        print()
+        print("%s: at every judged pair, the Bouguer anomaly within 10 km of the summit less that "
+              "15 to 25 km from it (mGal)" % name)
+        print()
+        print("| radii, field radius (m) | field | one density | true | stations within 10 km "
+              "with a value | outside rock range | near values outside |")
+        print("|---|---|---|---|---|---|---|")
+        for (inner, outer, field), result, shape in pairs:
+            f_shape, t_shape, r_shape, n_summit, n_all = shape
+            print("| %s/%s, %s%s | %.1f | %.1f | %.1f | %d of %d | %d | %d |" % (
+                inner, outer, field, " (suggested)" if result["suggested"] else "", f_shape,
+                r_shape, t_shape, n_summit, n_all, result["outside"], result["near"]))
 
 
 if __name__ == "__main__":

@@ -165,7 +165,10 @@ OptionTable CliOptionTable(CliOptions& o) {
                                     "the densities rocks can have, in g/cm3 with '.' as the\n"
                                     "decimal point (default 1.5,3.4): a field value beyond is\n"
                                     "no density, its rho_field and bouguer_field left empty\n"
-                                    "and field_note \"outside rock range\"",
+                                    "and field_note \"outside rock range\"; a station more than\n"
+                                    "20 % of whose trusted estimates lie beyond takes the\n"
+                                    "reference density (field_note \"near values outside rock\n"
+                                    "range\")",
                                     o.rockLow, o.rockHigh));
 
   AddGisOptions(table, o.gis);

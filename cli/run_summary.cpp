@@ -1,6 +1,7 @@
 #include "cli/run_summary.h"
 
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -146,6 +147,15 @@ std::string FieldSummary(const ResultField& field, double radiusM) {
               " stations with a field outside the rock range " +
               RangeText(field.rockLow, field.rockHigh) +
               ", left empty (field_note \"outside rock range\"): " + kWhatNoRockMeans;
+    }
+    if (field.nearOutsideRockRange > 0) {
+      text += "; " + std::to_string(field.nearOutsideRockRange) +
+              " stations take the reference density, more than " +
+              std::to_string(std::lround(kMaxOutsideRockShare * 100)) +
+              " % of the trusted estimates within the radius lying outside the rock range " +
+              RangeText(field.rockLow, field.rockHigh) +
+              " (field_note \"near values outside rock range\"): the estimates within the range "
+              "beside them follow the same anomaly, not the rock";
     }
   }
   if (field.referenceDensity) {

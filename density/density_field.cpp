@@ -48,8 +48,9 @@ std::vector<NeighbourRow> SortedSources(const std::vector<FieldEstimate>& truste
 
 class FieldWorker {
  public:
-  FieldWorker(const PointIndex& index, double radiusM, FieldMethod method)
-      : index_(index), radiusM_(radiusM), method_(method) {}
+  FieldWorker(const PointIndex& index, double radiusM, FieldMethod method,
+              const std::optional<RockRange>& rockRange)
+      : index_(index), radiusM_(radiusM), method_(method), rockRange_(rockRange) {}
 
   FieldValue At(const FieldStation& station) {
     index_.Rectangle(station.x - radiusM_, station.x + radiusM_, station.y - radiusM_,
@@ -62,6 +63,7 @@ class FieldWorker {
     taken_.clear();
     exactTaken_.clear();
     std::int32_t count = 0;
+    std::int32_t outside = 0;
     double plainTotal = 0;  // sum of 1/se^2, for the floor of the standard error
     for (const NeighbourRow* row : window_.Rows()) {
       const double dx = row->x - station.x;
@@ -71,6 +73,7 @@ class FieldWorker {
       ++count;
       // The estimate that the row carries (SortedSources).
       const double d = row->nte;
+      if (rockRange_ && !rockRange_->Holds(d)) ++outside;
       const double sourceWeight = row->faa;
       const double weight = sourceWeight * (kernel ? std::exp(kernelScale * squared) : 1.0);
       plainTotal += sourceWeight;
@@ -79,6 +82,7 @@ class FieldWorker {
     }
     FieldValue value;
     value.n = count;
+    value.outside = outside;
     if (count == 0) return value;
     // Estimates without any error outweigh all others: their own plain median, error zero.
     if (!exactTaken_.empty()) {
@@ -115,6 +119,7 @@ class FieldWorker {
   const PointIndex& index_;
   double radiusM_;
   FieldMethod method_;
+  std::optional<RockRange> rockRange_;
   WindowRows window_;
   std::vector<WeightedEstimate> taken_;
   std::vector<WeightedEstimate> selected_;
@@ -230,6 +235,25 @@ std::vector<bool> LopsidedWindows(const std::vector<FieldEstimate>& trusted,
   return std::vector<bool>(lopsided.begin(), lopsided.end());
 }
 
+// The standard error of the weighted median of every estimate of `rows` (SortedSources), by the
+// rule of a station's local value (FieldWorker::At): 0 where an estimate has se 0.
+double WholeFieldSe(const std::vector<NeighbourRow>& rows) {
+  double total = 0;
+  double weightedSum = 0;
+  for (const NeighbourRow& row : rows) {
+    if (row.pom != 0) return 0;
+    total += row.faa;
+    weightedSum += row.faa * row.nte;
+  }
+  const double mean = weightedSum / total;
+  double scatter = 0;
+  for (const NeighbourRow& row : rows) {
+    const double r = row.faa * (row.nte - mean);
+    scatter += r * r;
+  }
+  return std::max(1.2533141373155003 * std::sqrt(scatter) / total, 1.0 / std::sqrt(total));
+}
+
 }  // namespace
 
 std::vector<FieldEstimate> BalancedEstimates(const std::vector<FieldEstimate>& trusted,
@@ -266,13 +290,16 @@ DensityField ComputeDensityField(const std::vector<FieldEstimate>& trusted,
   }
   field.estimatesUsed = kept.size();
   if (kept.empty()) return field;
-  PointIndexBuild build = PointIndex::FromRows(SortedSources(kept), settings.radiusM);
+  std::vector<NeighbourRow> sources = SortedSources(kept);
+  const bool nearOutsideRule = settings.shrinkTo && settings.rockRange;
+  if (nearOutsideRule) field.referenceSe = WholeFieldSe(sources);
+  PointIndexBuild build = PointIndex::FromRows(std::move(sources), settings.radiusM);
   if (!build.index)
     throw std::invalid_argument("density field: an estimate with non-finite (x, y)");
   const PointIndex& index = *build.index;
   ForEachInParallel(
       SweepOrder(stations, settings.radiusM), settings.threads,
-      [&] { return FieldWorker(index, settings.radiusM, settings.method); },
+      [&] { return FieldWorker(index, settings.radiusM, settings.method, settings.rockRange); },
       [&](FieldWorker& worker, std::size_t i) { field.values[i] = worker.At(stations[i]); },
       settings.stop);
   if (settings.shrinkTo) {
@@ -292,6 +319,16 @@ DensityField ComputeDensityField(const std::vector<FieldEstimate>& trusted,
       field.values[of[k]].se = shrunk.values[k].se;
     }
     field.shrinkage = shrunk.figures;
+  }
+  if (nearOutsideRule) {
+    for (FieldValue& value : field.values) {
+      if (!value.rho || !settings.rockRange->Holds(*value.rho)) continue;
+      if (!(value.outside > settings.maxOutsideShare * value.n)) continue;
+      value.rho = *settings.shrinkTo;
+      value.se = field.referenceSe;
+      value.nearOutside = true;
+      ++field.nearOutside;
+    }
   }
   return field;
 }

@@ -42,6 +42,11 @@ struct FieldValue {
   std::optional<double> rho;
   std::optional<double> se;
   std::int32_t n = 0;  // the trusted estimates within the radius
+  // With FieldSettings::rockRange: of them, those whose d lies outside the rock range.
+  std::int32_t outside = 0;
+  // The station took the reference density (FieldSettings::rockRange) because a share of its
+  // estimates above FieldSettings::maxOutsideShare lies outside the rock range.
+  bool nearOutside = false;
 };
 
 // How the estimates within the radius are combined; kWeightedMedian is the field's method, the
@@ -59,6 +64,22 @@ enum class FieldMethod {
 // its centroid at 0.42 of the radius. Chosen by measurement (docs/field.md): 0.1 left the fewest
 // stations off their true density on the synthetic surveys, 0.15, 0.2 and 0.3 more.
 inline constexpr double kMaxWindowOffset = 0.1;
+
+// The share of a station's trusted estimates within the radius whose d lies outside the rock range
+// above which its field is the reference density (FieldSettings::rockRange). Chosen by
+// measurement (docs/field.md): a window that straddles a contact between rock units gives d
+// outside the range on both sides of it, so that at 5 % and 10 % stations along the contacts of
+// the synthetic two-domain surveys took the reference and, at 5 %, cost them the field's accuracy
+// away from the contact; at 20 % the two-domain surveys keep it, and over a dense body under high
+// ground the summit keeps its gravity high.
+inline constexpr double kMaxOutsideRockShare = 0.2;
+
+// The densities rocks can have, in g/cm3, both bounds included.
+struct RockRange {
+  double low = 0;
+  double high = 0;
+  bool Holds(double density) const { return density >= low && density <= high; }
+};
 
 // A station at which the field is wanted.
 struct FieldStation {
@@ -81,6 +102,16 @@ struct FieldSettings {
   // the local values demonstrably vary (density/field_shrinkage.h), with L = radiusM + the
   // window radius (or radiusM where that is 0). Nothing keeps the local values.
   std::optional<double> shrinkTo;
+  // With shrinkTo: trusted d outside this range say that the anomaly there follows the relief
+  // (a dense body under the high ground, a regional field not removed, terrain missing from nte),
+  // so the estimates within the range beside them are the tail of the same effect, not rock. A
+  // station whose field value lies within the range but more than maxOutsideShare of whose
+  // estimates within the radius lie outside it takes the reference density, with the reference's
+  // standard error (DensityField::referenceSe), and FieldValue::nearOutside. The shrinkage is
+  // worked out before, from every station, as without the range; a value outside the range is
+  // left as it is, for the caller to leave out.
+  std::optional<RockRange> rockRange;
+  double maxOutsideShare = kMaxOutsideRockShare;
   // The estimates are those of balanced windows already (BalancedEstimates): none is left out
   // again, and windowRadiusM only sets L.
   bool balanced = false;
@@ -100,6 +131,13 @@ struct DensityField {
   std::size_t estimatesUsed = 0;    // trusted estimates the field was made from
   std::size_t lopsidedLeftOut = 0;  // trusted estimates left out for their lopsided window
   std::optional<ShrinkageFigures> shrinkage;  // with shrinkTo, where it could be worked out
+  // With shrinkTo and rockRange: the stations that took the reference for their estimates
+  // outside the rock range, and the reference's standard error they carry: that of the weighted
+  // median of every estimate of the field (the estimates used, one per position), by the rule of
+  // a station's local value (1.2533 times the weighted mean's from the scatter, at least
+  // 1/sqrt(sum w); 0 where an estimate has se 0).
+  std::size_t nearOutside = 0;
+  std::optional<double> referenceSe;
 };
 
 // The field at every station of `stations`, from the estimates `trusted` within settings.radiusM

@@ -36,6 +36,7 @@ FieldColumns ColumnsOf(const FieldValue& value, const PointRecord& p,
   } else {
     columns.rho = value.rho;
     columns.rhoSe = value.se;
+    if (value.nearOutside) columns.note = FieldNote::kNearOutsideRockRange;
   }
   const auto anomaly = [&](double density) -> std::optional<double> {
     const double a = BouguerAnomaly(p.faa, p.pom, p.nte, density);
@@ -88,7 +89,10 @@ ResultField ComputeLeanResultField(const std::vector<double>& x, const std::vect
     fieldSettings.windowRadiusM = settings.outerRadiusM;
     fieldSettings.threads = settings.threads;
     fieldSettings.stop = settings.stop;
-    if (settings.shrink) fieldSettings.shrinkTo = out.referenceDensity;
+    if (settings.shrink) {
+      fieldSettings.shrinkTo = out.referenceDensity;
+      fieldSettings.rockRange = RockRange{settings.rockLow, settings.rockHigh};
+    }
     field = ComputeDensityField(trusted, stations, fieldSettings);
   }
   out.lopsidedLeftOut = field.lopsidedLeftOut;
@@ -100,6 +104,7 @@ ResultField ComputeLeanResultField(const std::vector<double>& x, const std::vect
       ++out.outsideRockRange;
     } else {
       ++out.withValue;
+      if (value.nearOutside) ++out.nearOutsideRockRange;
     }
   }
   out.values = std::move(field.values);

@@ -21,7 +21,9 @@ struct ResultFieldSettings {
   // (the summary's), or their median where no estimate has an se(d).
   std::optional<double> referenceDensity;
   // The densities rocks can have: a field value outside [rockLow, rockHigh] is written as no
-  // density (FieldNote::kOutsideRockRange).
+  // density (FieldNote::kOutsideRockRange); with the shrinkage, a station more than
+  // kMaxOutsideRockShare of whose estimates lie outside it takes the reference density
+  // (FieldNote::kNearOutsideRockRange, FieldSettings::rockRange).
   double rockLow = kRockDensityLow;
   double rockHigh = kRockDensityHigh;
   bool shrink = true;  // the field shrunk toward the reference (density/field_shrinkage.h)
@@ -41,6 +43,7 @@ struct ResultField {
   std::size_t trusted = 0;          // trusted estimates
   std::size_t lopsidedLeftOut = 0;  // of them, left out for a lopsided window
   std::size_t withValue = 0;        // stations with a field value
+  std::size_t nearOutsideRockRange = 0;  // of them, the reference for estimates outside the range
   std::size_t noTrustedEstimate = 0;  // stations without a trusted estimate within the radius
   std::size_t outsideRockRange = 0;   // stations whose field value lies outside the rock range
   double rockLow = kRockDensityLow;

@@ -7,7 +7,7 @@
 // The density field's columns of a row of the companion's CSV (named in results/result_format.h):
 // the station's local density, its standard error and the count of trusted estimates it comes
 // from, the Bouguer anomaly with the survey's reference density and with the local density, and
-// a note saying why the local density is empty. Each value is absent where its field is empty;
+// a note saying why the local density is empty or is the reference. Each value is absent where its field is empty;
 // an anomaly beyond the range of a double is too.
 
 // The densities that rocks near the surface can have, in g/cm3: from dry porous sediment to the
@@ -17,20 +17,27 @@
 inline constexpr double kRockDensityLow = 1.5;
 inline constexpr double kRockDensityHigh = 3.4;
 
-// Why a station has no field value (field_note); kNone where it has one.
+// Why a station has no field value, or why its value is the reference density (field_note); kNone
+// where it has a value of its own.
 enum class FieldNote : std::uint8_t {
   kNone,
   kNoTrustedEstimate,  // no trusted estimate within the radius
   kOutsideRockRange,   // the field's value lies outside the rock range
+  // The value is the reference density: too many of the trusted estimates within the radius lie
+  // outside the rock range (density/density_field.h, FieldSettings::rockRange).
+  kNearOutsideRockRange,
 };
 
-// The note's text in the CSV: "", "no trusted estimate", "outside rock range".
+// The note's text in the CSV: "", "no trusted estimate", "outside rock range", "near values
+// outside rock range".
 constexpr std::string_view FieldNoteText(FieldNote note) {
   switch (note) {
     case FieldNote::kNoTrustedEstimate:
       return "no trusted estimate";
     case FieldNote::kOutsideRockRange:
       return "outside rock range";
+    case FieldNote::kNearOutsideRockRange:
+      return "near values outside rock range";
     case FieldNote::kNone:
       break;
   }
@@ -45,7 +52,8 @@ struct FieldColumns {
   std::int32_t n = 0;           // the trusted estimates within the radius; 0 where there are none
   std::optional<double> bouguerReference;  // mGal; absent when there is no reference density
   std::optional<double> bouguerField;      // mGal; absent where rho is
-  FieldNote note = FieldNote::kNone;       // kNone exactly where rho is present
+  // kNone or kNearOutsideRockRange exactly where rho is present
+  FieldNote note = FieldNote::kNone;
 };
 
 // The Bouguer anomaly in mGal at a station with these values for a reduction density of

@@ -174,7 +174,8 @@ bool ParseOptionalDouble(std::string_view text, std::optional<double>& value) {
 // The note of a field_note column, or nothing for a text that is none.
 std::optional<FieldNote> ParseFieldNote(std::string_view text) {
   for (const FieldNote note :
-       {FieldNote::kNone, FieldNote::kNoTrustedEstimate, FieldNote::kOutsideRockRange}) {
+       {FieldNote::kNone, FieldNote::kNoTrustedEstimate, FieldNote::kOutsideRockRange,
+        FieldNote::kNearOutsideRockRange}) {
     if (text == FieldNoteText(note)) return note;
   }
   return std::nullopt;
@@ -196,10 +197,12 @@ bool ParseFieldColumns(const std::string_view* fields, bool withNote, FieldColum
     field.note = has ? FieldNote::kNone : FieldNote::kNoTrustedEstimate;
   }
   // An empty value has a note saying why: no estimate within the radius (n 0), or a value outside
-  // the rock range (n above 0).
-  const bool noteFits = has ? field.note == FieldNote::kNone
-                            : (field.note == FieldNote::kNoTrustedEstimate) == (field.n == 0) &&
-                                  field.note != FieldNote::kNone;
+  // the rock range (n above 0). A value has none, or says that it is the reference for the
+  // estimates outside the rock range within the radius (n above 0).
+  const bool noteFits =
+      has ? field.note == FieldNote::kNone || field.note == FieldNote::kNearOutsideRockRange
+          : (field.note == FieldNote::kNoTrustedEstimate) == (field.n == 0) &&
+                field.note != FieldNote::kNone && field.note != FieldNote::kNearOutsideRockRange;
   return field.rhoSe.has_value() == has && (has || !field.bouguerField) && noteFits &&
          (!has || field.n > 0) && field.n >= 0 && !(field.rhoSe && *field.rhoSe < 0);
 }

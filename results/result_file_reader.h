@@ -49,9 +49,9 @@ class ResultFileReadError : public std::runtime_error {
 //   undefined sets DiskRingResult::undefined. The station's name is not kept. A CSV of a run with a
 //   density field has rho_field,rho_field_se,rho_field_n,bouguer_reference,bouguer_field and
 //   field_note after status (files written before field_note lack it): rho_field and
-//   rho_field_se empty together, exactly where field_note is not empty, "no trusted estimate"
-//   exactly where rho_field_n is 0 and "outside rock range" where it is not, and bouguer_field
-//   empty where they are; rho_field_se not negative; the anomalies empty or numbers.
+//   rho_field_se empty together, exactly where field_note is empty or "near values outside rock
+//   range"; where empty, "no trusted estimate" exactly where rho_field_n is 0 and "outside rock
+//   range" where it is not, and bouguer_field empty too; rho_field_se not negative; the anomalies empty or numbers.
 // Lines end at LF or CR LF. The last line counts only when its line end was written: a file cut
 // short by a stopped run reads up to its last complete line. Numbers use '.' whatever the locale.
 // Throws ResultFileReadError: "Error by opening file <path>: <cause>", or "<path>, line <N>: not a

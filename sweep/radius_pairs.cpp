@@ -1,5 +1,6 @@
 #include "sweep/radius_pairs.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -94,18 +95,14 @@ std::string MakeRadiusPairs(const std::vector<double>& inner,
 std::vector<double> DefaultInnerRadii(double spacingM) {
   std::vector<double> radii;
   if (!(spacingM > 0) || !std::isfinite(spacingM)) return radii;
-  for (const double multiple : kDefaultInnerMultiples) {
-    const double raw = multiple * spacingM;
-    const double unit = std::pow(10.0, std::floor(std::log10(raw)) - 1);
-    const double rounded = std::round(raw / unit) * unit;
-    // std::round of a value like 37.000000001 * 100 leaves digits beyond the two; the text of
-    // two digits read back is the radius a user would type.
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, rounded,
-                                            std::chars_format::general, 2);
-    double value = rounded;
-    if (error == std::errc()) std::from_chars(text, end, value);
-    if (value > 0 && (radii.empty() || value > radii.back())) radii.push_back(value);
+  // The ladder's step nearest in log to the first radius wanted; ldexp makes each radius
+  // exactly (a power of 2 times the base), so two surveys agree on the same step bit for bit.
+  const double steps = std::log2(kFirstInnerSpacings * spacingM / kLadderBaseM);
+  if (!std::isfinite(steps)) return radii;
+  const int first = static_cast<int>(std::clamp(std::floor(steps + 0.5), -2000.0, 2000.0));
+  for (int i = 0; i < kDefaultInnerCount; ++i) {
+    const double value = std::ldexp(kLadderBaseM, first + i);
+    if (value > 0 && std::isfinite(value) && value <= kMaxRadiusM) radii.push_back(value);
   }
   return radii;
 }

@@ -28,12 +28,21 @@ std::string MakeRadiusPairs(const std::vector<double>& inner,
                             const std::optional<std::vector<double>>& outer, double ratio,
                             std::vector<RadiusPair>& pairs);
 
-// The multiples of the station spacing that a sweep without --inner tries as inner radii.
-inline constexpr double kDefaultInnerMultiples[] = {1.5, 3, 6, 12, 24};
+// The inner radii that a sweep without --inner tries lie on one ladder shared by every survey,
+// kLadderBaseM times a power of 2 (..., 250, 500, 1000, 2000, ... m), so that two surveys of the
+// same station density try the same radii and one step of the sweep is exactly a factor 2
+// whatever each survey's own spacing. The first is the ladder's value nearest in log to
+// kFirstInnerSpacings station spacings (a disk of 1.5 spacings holds some seven stations on an
+// even survey), the larger of two at a tie; then kDefaultInnerCount doubling radii in all.
+inline constexpr double kLadderBaseM = 1000;
+inline constexpr double kFirstInnerSpacings = 1.5;
+inline constexpr int kDefaultInnerCount = 5;
 
-// The inner radii of a sweep without --inner: kDefaultInnerMultiples times `spacingM`, each
-// rounded to two significant digits (so a spacing of 2 437 m gives 3 700, 7 300, 15 000, 29 000 and
-// 58 000 m), strictly ascending. Empty when the spacing is not a positive finite number.
+// The inner radii of a sweep without --inner for a station spacing of `spacingM` (a spacing of
+// 2 437 m, 1.5 spacings 3 656 m, gives 4 000, 8 000, 16 000, 32 000 and 64 000 m; one of 100 m
+// gives 125, 250, 500, 1 000 and 2 000 m): ascending, each finite, above 0 and at most
+// kMaxRadiusM (options/option_ranges.h); those beyond are dropped. Empty when the spacing is not
+// a positive finite number.
 std::vector<double> DefaultInnerRadii(double spacingM);
 
 // A radius as the sweep's texts show it, on the terminal and in --table: the shortest text that

@@ -101,12 +101,17 @@ struct Judged {
   double se = 0;
 };
 
-// `rho` holds the field's density at each of judged.fieldStations.
+// `rho` holds the field's density at each of judged.fieldStations; a judged station whose place
+// `kept` marks 0 is not judged (its field is the reference by the rock range, and the anomaly it
+// keeps there is what the rule keeps, not the field's error), though it is a neighbour as any.
 std::optional<Judged> Roughness(const std::vector<PointRecord>& points,
                                 const JudgedStations& judged, const std::vector<double>& rho,
-                                double squareM) {
+                                const std::vector<char>& kept, double squareM) {
   std::map<std::pair<long long, long long>, Square> squares;
+  std::size_t judgedCount = 0;
   for (std::size_t k = 0; k < judged.station.size(); ++k) {
+    if (!kept[judged.slot[k]]) continue;
+    ++judgedCount;
     double b = 0;
     double nte = 0;
     for (std::uint32_t m = judged.start[k]; m < judged.start[k + 1]; ++m) {
@@ -140,7 +145,7 @@ std::optional<Judged> Roughness(const std::vector<PointRecord>& points,
   const double count = static_cast<double>(parts.size());
   double scatter = 0;
   for (const double part : parts) scatter += (part - sum / count) * (part - sum / count);
-  const double stations = static_cast<double>(judged.station.size());
+  const double stations = static_cast<double>(judgedCount);
   // The squares taken as independent: the standard error of their sum is sqrt(J) times their
   // sample standard deviation (0 for a single square).
   const double se = parts.size() > 1 ? std::sqrt(count * scatter / (count - 1)) / stations : 0;
@@ -167,6 +172,9 @@ PairCriterion EvaluatePairCriterion(const std::vector<PointRecord>& points,
                                     const std::vector<FieldEstimate>& trusted, double reference,
                                     double outerM, double rockLow, double rockHigh) {
   if (judged.station.empty()) return {};
+  // A reference no rock has would be the field wherever the field follows no local value: such a
+  // pair has no field to judge.
+  if (!(reference >= rockLow && reference <= rockHigh)) return {};
   std::vector<FieldStation> stations;
   stations.reserve(points.size());
   for (const PointRecord& p : points) stations.push_back({p.x, p.y});
@@ -178,6 +186,7 @@ PairCriterion EvaluatePairCriterion(const std::vector<PointRecord>& points,
   targets.reserve(judged.fieldStations.size());
   for (const std::uint32_t i : judged.fieldStations) targets.push_back(stations[i]);
   std::vector<double> rho(targets.size());
+  std::vector<char> kept(targets.size());
   std::vector<PairCriterion> tried;  // in the order of kFieldRadiusFactors, ascending
   for (const double factor : kFieldRadiusFactors) {
     FieldSettings settings;
@@ -185,13 +194,15 @@ PairCriterion EvaluatePairCriterion(const std::vector<PointRecord>& points,
     settings.windowRadiusM = outerM;
     settings.balanced = true;
     settings.shrinkTo = reference;
+    settings.rockRange = RockRange{rockLow, rockHigh};
     const DensityField field = ComputeDensityField(balanced, targets, settings);
     for (std::size_t k = 0; k < targets.size(); ++k) {
       const std::optional<double>& value = field.values[k].rho;
       rho[k] = value && *value >= rockLow && *value <= rockHigh ? *value : reference;
+      kept[k] = !field.values[k].nearOutside;
     }
     if (const std::optional<Judged> judgedField =
-            Roughness(points, judged, rho, settings.radiusM)) {
+            Roughness(points, judged, rho, kept, settings.radiusM)) {
       tried.push_back({judgedField->value, judgedField->se, settings.radiusM});
     }
   }

@@ -67,7 +67,12 @@ PairCriterion OneStandardErrorChoice(const std::vector<PairCriterion>& tried);
 // field floors it, density/result_field.h) with the run's outer radius `outerM`, shrunk toward
 // `reference`, at each field radius of kFieldRadiusFactors, chosen among them by
 // OneStandardErrorChoice: its value, standard error and radius. Field values outside
-// [rockLow, rockHigh] count as the reference.
+// [rockLow, rockHigh] count as the reference, and so do those of stations near estimates outside
+// it, as in the companion's field (FieldSettings::rockRange); those are neighbours as any but are
+// not judged themselves: their field is the reference so that the anomaly that follows the
+// relief there stays in the Bouguer anomaly, which the criterion would count as the field's error.
+// Nothing for a reference outside [rockLow, rockHigh]: the field would be no rock's density
+// wherever it is the reference.
 PairCriterion EvaluatePairCriterion(const std::vector<PointRecord>& points,
                                     const JudgedStations& judged,
                                     const std::vector<FieldEstimate>& trusted, double reference,

@@ -25,8 +25,9 @@ OptionTable MakeTable(SweepOptions& options) {
   return {
       RadiusListOption(
           "--inner",
-          "inner radii in metres, ascending, comma-separated (default: 1.5, 3, 6, 12 and 24\n"
-          "times the survey's station spacing, to two digits); radii at most 20000000",
+          "inner radii in metres, ascending, comma-separated (default: five doubling radii\n"
+          "of 1000 m times a power of 2, from the one nearest 1.5 times the survey's station\n"
+          "spacing); radii at most 20000000",
           options.inner),
       RadiusListOption("--outer", "outer radii in metres, one for each inner radius and above it",
                        options.outer),

@@ -105,4 +105,29 @@ TEST(SummaryLine, AddsTheSurveyWideFigures) {
             SummaryLine("out.dat", 1, {2.5}, false));
 }
 
+// The field's part of the summary counts the stations left empty and those that took the
+// reference near trusted d outside the rock range, each with its note; neither when none.
+TEST(FieldSummary, CountsTheStationsOfEachNote) {
+  ResultField field;
+  field.stations = 100;
+  field.trusted = 80;
+  field.withValue = 90;
+  field.referenceDensity = 2.67;
+  const std::string plain = FieldSummary(field, 5000);
+  EXPECT_EQ(plain.find("rock range"), std::string::npos) << plain;
+  field.withValue = 85;
+  field.outsideRockRange = 5;
+  field.nearOutsideRockRange = 12;
+  const std::string noted = FieldSummary(field, 5000);
+  EXPECT_NE(noted.find("; 5 stations with a field outside the rock range 1.5 to 3.4 g/cm3, left "
+                       "empty (field_note \"outside rock range\")"),
+            std::string::npos)
+      << noted;
+  EXPECT_NE(noted.find("; 12 stations take the reference density, more than 20 % of the trusted "
+                       "estimates within the radius lying outside the rock range 1.5 to 3.4 "
+                       "g/cm3 (field_note \"near values outside rock range\")"),
+            std::string::npos)
+      << noted;
+}
+
 }  // namespace

@@ -167,4 +167,71 @@ TEST(DensityField, LeavesOutEstimatesOfLopsidedWindows) {
   }
 }
 
+// The grid of 41 x 41 estimates with noise 0.1 about 2.67 (a field radius of 5 km, shrunk toward
+// 2.67) and, where `patch`, a dense body beneath its centre whose anomaly follows the relief: d
+// 3.7 within 4 km of it, no rock's density, and 3.1 from 4 to 7 km, within the rock range but
+// raised by the same body.
+struct PatchCase {
+  const char* name;
+  bool patch;
+};
+
+TEST(DensityField, StationsNearValuesOutsideTheRockRangeTakeTheReference) {
+  const PatchCase cases[] = {{"a dense body", true}, {"no estimate outside the range", false}};
+  for (const PatchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double centre = kSide / 2;
+    GridSurvey survey = MakeGrid(kSide, kSpacing, kNoise, [](double) { return 2.67; });
+    for (FieldEstimate& e : survey.estimates) {
+      const double r = std::hypot(e.x - centre, e.y - centre);
+      if (c.patch && r <= 4000) e.d += 1.03;
+      if (c.patch && r > 4000 && r <= 7000) e.d += 0.43;
+    }
+    FieldSettings plain = Within(5000);
+    plain.shrinkTo = 2.67;
+    FieldSettings ruled = plain;
+    ruled.rockRange = RockRange{1.5, 3.4};
+    const DensityField before = ComputeDensityField(survey.estimates, survey.stations, plain);
+    const DensityField field = ComputeDensityField(survey.estimates, survey.stations, ruled);
+    ASSERT_TRUE(field.referenceSe);
+    EXPECT_GT(*field.referenceSe, 0);
+    EXPECT_LT(*field.referenceSe, 0.01);
+    std::size_t near = 0;
+    for (std::size_t i = 0; i < survey.stations.size(); ++i) {
+      const FieldValue& value = field.values[i];
+      const FieldValue& old = before.values[i];
+      const double r = std::hypot(survey.stations[i].x - centre, survey.stations[i].y - centre);
+      SCOPED_TRACE(r);
+      ASSERT_TRUE(value.rho && old.rho);
+      if (!c.patch || r > 12000 + 1e-9) {
+        // No estimate outside the range lies within the radius: the field stays as it was.
+        EXPECT_EQ(value.outside, 0);
+      }
+      const bool inRange = *old.rho >= 1.5 && *old.rho <= 3.4;
+      if (c.patch && r >= 4000 && r <= 5000) {
+        // Beside the body: raised by it, within the range before, and the reference now.
+        EXPECT_TRUE(inRange);
+        EXPECT_GT(*old.rho, 2.75);
+      }
+      const bool expectNear = inRange && value.outside > kMaxOutsideRockShare * value.n;
+      EXPECT_EQ(value.nearOutside, expectNear);
+      if (expectNear) {
+        ++near;
+        EXPECT_EQ(*value.rho, 2.67);
+        EXPECT_EQ(value.se, field.referenceSe);
+      } else {
+        // A value outside the range is left as it is, for the caller to leave out, and so is
+        // every value far enough from the estimates outside the range.
+        EXPECT_EQ(*value.rho, *old.rho);
+        EXPECT_EQ(value.se, old.se);
+      }
+      if (c.patch && r >= 4000 && r <= 5000) {
+        EXPECT_TRUE(value.nearOutside);
+      }
+    }
+    EXPECT_EQ(field.nearOutside, near);
+    EXPECT_EQ(near > 0, c.patch);
+  }
+}
+
 }  // namespace

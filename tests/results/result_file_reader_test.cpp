@@ -404,14 +404,19 @@ TEST(ReadResultText, RejectsFieldColumnsThatDisagree) {
                             ",rho_field,rho_field_se,rho_field_n,bouguer_reference,bouguer_field,"
                             "field_note\r\n" +
                             start + "2.5,0.1,12,3,4,\r\n" + start + ",,0,3,,no trusted estimate\r\n" +
-                            start + ",,12,3,,outside rock range\r\n";
+                            start + ",,12,3,,outside rock range\r\n" + start +
+                            "2.67,0.01,12,3,4,near values outside rock range\r\n";
   const ResultTable table = ReadResultText(noted, "out.csv");
-  ASSERT_EQ(table.records.size(), 3u);
+  ASSERT_EQ(table.records.size(), 4u);
   EXPECT_EQ(table.records[2].field->note, FieldNote::kOutsideRockRange);
+  EXPECT_EQ(table.records[3].field->note, FieldNote::kNearOutsideRockRange);
+  EXPECT_EQ(table.records[3].field->rho, 2.67);
   const std::string notedRows[] = {
       "2.5,0.1,12,3,4,outside rock range",  // a value with a note
       ",,12,3,,no trusted estimate",        // estimates and that note
       ",,0,3,,outside rock range",          // no estimate and that note
+      ",,12,3,,near values outside rock range",  // the reference's note without the value
+      "2.67,0.01,0,3,4,near values outside rock range",  // the reference without estimates
       ",,12,3,,",                           // no value and no note
       ",,12,3,,out of range",               // a note of no kind
   };

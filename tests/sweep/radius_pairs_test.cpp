@@ -70,11 +70,37 @@ TEST(MakeRadiusPairs, PairsInnerWithOuterOrTheRatio) {
             "--outer gives 1 radii for 2 inner radii");
 }
 
-TEST(DefaultInnerRadii, TakesMultiplesOfTheSpacingToTwoDigits) {
-  EXPECT_EQ(DefaultInnerRadii(2437), (std::vector<double>{3700, 7300, 15000, 29000, 58000}));
-  EXPECT_EQ(DefaultInnerRadii(100), (std::vector<double>{150, 300, 600, 1200, 2400}));
-  EXPECT_TRUE(DefaultInnerRadii(0).empty());
-  EXPECT_TRUE(DefaultInnerRadii(NAN).empty());
+struct LadderCase {
+  double spacingM;
+  std::vector<double> radii;
+};
+
+TEST(DefaultInnerRadii, TakesDoublingRadiiOfOneLadderFromOneAndAHalfSpacings) {
+  const LadderCase cases[] = {
+      {2437, {4000, 8000, 16000, 32000, 64000}},
+      {100, {125, 250, 500, 1000, 2000}},
+      // Surveys whose spacings differ by a hair either side of a step of the ladder share four
+      // radii: 1.5 spacings 352.5 m lies nearer 250 m in log, 355.5 m nearer 500 m.
+      {235, {250, 500, 1000, 2000, 4000}},
+      {237, {500, 1000, 2000, 4000, 8000}},
+      // Radii beyond the largest a radius may be are dropped.
+      {4e6, {8192000, 16384000}},
+      {2e7, {}},
+      {0, {}},
+      {-5, {}},
+      {NAN, {}},
+      {INFINITY, {}},
+  };
+  for (const LadderCase& c : cases) {
+    EXPECT_EQ(DefaultInnerRadii(c.spacingM), c.radii) << c.spacingM;
+  }
+  // Tiny spacings give exact fractions of a metre that read back from their text.
+  const std::vector<double> tiny = DefaultInnerRadii(0.01);
+  ASSERT_FALSE(tiny.empty());
+  EXPECT_EQ(tiny.front(), std::ldexp(1000.0, -16));
+  std::vector<double> back;
+  EXPECT_EQ(ParseRadiusList("--inner", RadiusText(tiny.front()), back), "");
+  EXPECT_EQ(back.front(), tiny.front());
 }
 
 }  // namespace

@@ -93,4 +93,44 @@ TEST(OneStandardErrorChoice, TakesTheFirstSettingWithinOneStandardErrorOfTheLeas
   EXPECT_FALSE(OneStandardErrorChoice({}).value);
 }
 
+// The east of the grid holds a dense body whose anomaly follows the relief (faa = 3.2 nte there),
+// and two fifths of its estimates lie beyond the rock range: its field is the reference, 2.67, so
+// that the anomaly stays in the Bouguer anomaly. The criterion judges the stations whose field is
+// a density of their own, not the anomaly that the rule keeps on purpose: it stays near 0, where
+// judging the east with the reference would count the whole body as the field's error.
+TEST(SweepCriterion, DoesNotJudgeStationsNearValuesOutsideTheRockRange) {
+  const double bodyFromX = 3500;
+  std::vector<PointRecord> points;
+  std::vector<FieldEstimate> trusted;
+  std::vector<FieldEstimate> reference;
+  std::uint64_t state = 11;
+  const auto noise = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+  };
+  for (int i = 0; i < 2500; ++i) {
+    PointRecord p;
+    p.x = 100.0 * (i % 50);
+    p.y = 100.0 * (i / 50);
+    p.point = i + 1;
+    const double height = 500 + 120 * std::sin(p.x / 170) * std::cos(p.y / 230) + 60 * noise();
+    p.nte = 0.04193 * height;
+    const bool body = p.x >= bodyFromX;
+    p.faa = (body ? 3.2 : 2.67) * p.nte + 0.02 * noise();
+    points.push_back(p);
+    trusted.push_back({p.x, p.y, body ? (i % 5 <= 1 ? 3.7 : 3.2) : 2.67, 0.01});
+    reference.push_back({p.x, p.y, 2.67, 0.01});
+  }
+  const JudgedStations judged = FindJudgedStations(points, 200);
+  const PairCriterion ruled =
+      EvaluatePairCriterion(points, judged, trusted, 2.67, 500, 1.5, 3.4);
+  const PairCriterion everywhere =
+      EvaluatePairCriterion(points, judged, reference, 2.67, 500, 1.5, 3.4);
+  ASSERT_TRUE(ruled.value && everywhere.value);
+  EXPECT_LT(std::fabs(*ruled.value), 0.01 * *everywhere.value);
+  // A pair whose reference no rock has has no field to judge.
+  EXPECT_FALSE(EvaluatePairCriterion(points, judged, reference, 3.6, 500, 1.5, 3.4).value);
+  EXPECT_FALSE(EvaluatePairCriterion(points, judged, reference, 1.4, 500, 1.5, 3.4).value);
+}
+
 }  // namespace
