@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <utility>
@@ -187,10 +188,14 @@ PairCriterion EvaluatePairCriterion(const std::vector<PointRecord>& points,
   for (const std::uint32_t i : judged.fieldStations) targets.push_back(stations[i]);
   std::vector<double> rho(targets.size());
   std::vector<char> kept(targets.size());
-  std::vector<PairCriterion> tried;  // in the order of kFieldRadiusFactors, ascending
-  for (const double factor : kFieldRadiusFactors) {
+  // The largest field radius first: of fields the criterion cannot tell apart, the smoothest.
+  // With the smaller first, one station density's seeds took field radii a factor 4 apart where
+  // the criterion of the two barely differed (docs/sweep.md).
+  std::vector<PairCriterion> tried;
+  for (auto factor = std::rbegin(kFieldRadiusFactors); factor != std::rend(kFieldRadiusFactors);
+       ++factor) {
     FieldSettings settings;
-    settings.radiusM = factor * outerM;
+    settings.radiusM = *factor * outerM;
     settings.windowRadiusM = outerM;
     settings.balanced = true;
     settings.shrinkTo = reference;

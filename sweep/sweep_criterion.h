@@ -57,16 +57,18 @@ struct PairCriterion {
   double fieldRadiusM = 0;      // the field radius that gave it
 };
 
-// The one-standard-error rule over settings in ascending order of their radii: the first whose
-// value lies within one standard error of the least value (value <= least + se of the least),
-// so that of settings the criterion cannot tell apart the one of the smallest radii is taken
-// rather than whichever the noise puts lowest. Nothing where no setting has a value.
+// The one-standard-error rule over settings in the order of preference, the simplest first: the
+// first whose value lies within one standard error of the least value (value <= least + se of
+// the least), so that of settings the criterion cannot tell apart the simplest is taken rather
+// than whichever the noise puts lowest. Nothing where no setting has a value.
 PairCriterion OneStandardErrorChoice(const std::vector<PairCriterion>& tried);
 
 // The criterion of the field made from `trusted` (each se already floored as the companion's
 // field floors it, density/result_field.h) with the run's outer radius `outerM`, shrunk toward
 // `reference`, at each field radius of kFieldRadiusFactors, chosen among them by
-// OneStandardErrorChoice: its value, standard error and radius. Field values outside
+// OneStandardErrorChoice with the largest field radius first, the smoothest field (the one
+// nearest the reference, with the fewest local values of its own): its value, standard error
+// and radius. Field values outside
 // [rockLow, rockHigh] count as the reference, and so do those of stations near estimates outside
 // it, as in the companion's field (FieldSettings::rockRange); those are neighbours as any but are
 // not judged themselves: their field is the reference so that the anomaly that follows the

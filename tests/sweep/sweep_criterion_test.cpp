@@ -40,7 +40,8 @@ TEST(SweepCriterion, TheTrueDensityLeavesTheLeastRoughness) {
     const PairCriterion c =
         EvaluatePairCriterion(points, judged, trusted, density, 500, 1.5, 3.4);
     ASSERT_TRUE(c.value);
-    EXPECT_TRUE(c.fieldRadiusM == 500 || c.fieldRadiusM == 1000);
+    // Both field radii give the same uniform field: the smoother, the larger, is taken.
+    EXPECT_EQ(c.fieldRadiusM, 1000);
     EXPECT_GE(c.se, 0);
     criteria.push_back(*c.value);
     errors.push_back(c.se);
