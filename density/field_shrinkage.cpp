@@ -25,14 +25,8 @@ constexpr double kLowerQuartileOfAbsDifference = 1.4142135623730951 * 0.31863936
 constexpr double kNoiseTrim = 2.5;
 constexpr double kTrimmedVariance = 0.911256;
 
-}  // namespace
-
-ShrinkResult ShrinkTowardReference(const std::vector<LocalValue>& local, double reference,
-                                   double pairDistanceM) {
-  ShrinkResult result;
-  result.values.resize(local.size());
-  for (std::size_t i = 0; i < local.size(); ++i) result.values[i] = {local[i].m, local[i].se};
-  // One per position.
+// The indices of `local` one per position (the first of each), in the order of (x, y).
+std::vector<std::size_t> DistinctPositions(const std::vector<LocalValue>& local) {
   std::vector<std::size_t> distinct(local.size());
   for (std::size_t i = 0; i < distinct.size(); ++i) distinct[i] = i;
   std::sort(distinct.begin(), distinct.end(), [&](std::size_t a, std::size_t b) {
@@ -45,12 +39,15 @@ ShrinkResult ShrinkTowardReference(const std::vector<LocalValue>& local, double 
                                return local[a].x == local[b].x && local[a].y == local[b].y;
                              }),
                  distinct.end());
-  const std::size_t n = distinct.size();
-  if (n < 2) return result;
+  return distinct;
+}
 
-  ShrinkageFigures figures;
-  figures.pairDistanceM = pairDistanceM;
-  // The noise from pairs of far stations.
+// |m_a - m_b| of pairs of far stations, drawn from the field's own seed: those L to 2 L apart,
+// else every pair beyond L, else the most distant quarter of those drawn (kShrinkMinPairs).
+std::vector<double> FarDifferences(const std::vector<LocalValue>& local,
+                                   const std::vector<std::size_t>& distinct,
+                                   double pairDistanceM) {
+  const std::size_t n = distinct.size();
   const double near = pairDistanceM * pairDistanceM;
   const double far = 4 * near;
   std::vector<double> differences;
@@ -82,14 +79,18 @@ ShrinkResult ShrinkTowardReference(const std::vector<LocalValue>& local, double 
       differences.push_back(drawn[k].second);
     }
   }
-  if (differences.empty()) return result;
-  figures.noisePairs = differences.size();
-  figures.noiseSd = Quantile(differences, 0.25) / kLowerQuartileOfAbsDifference;
+  return differences;
+}
+
+// The noise sd sigma of the local values from the far pairs' differences (not empty): a first
+// sigma from their lower quartile, then trimmed step by step.
+double NoiseSd(std::vector<double>& differences) {
+  double sigma = Quantile(differences, 0.25) / kLowerQuartileOfAbsDifference;
   // Pairs that straddle a contact differ by the step as well: trimmed away step by step, each
   // step keeping the differences within kNoiseTrim noise sd of pure noise (sqrt(2) sigma) and
   // taking sigma from their mean square, corrected for the trim. Pure noise is a fixed point.
-  for (int step = 0; step < 50 && figures.noiseSd > 0; ++step) {
-    const double limit = kNoiseTrim * std::sqrt(2.0) * figures.noiseSd;
+  for (int step = 0; step < 50 && sigma > 0; ++step) {
+    const double limit = kNoiseTrim * std::sqrt(2.0) * sigma;
     double squares = 0;
     std::size_t kept = 0;
     for (const double d : differences) {
@@ -100,36 +101,34 @@ ShrinkResult ShrinkTowardReference(const std::vector<LocalValue>& local, double 
     }
     if (kept == 0) break;
     const double next = std::sqrt(squares / static_cast<double>(kept) / 2 / kTrimmedVariance);
-    const bool settled = std::fabs(next - figures.noiseSd) <= 1e-9 * figures.noiseSd;
-    figures.noiseSd = next;
+    const bool settled = std::fabs(next - sigma) <= 1e-9 * sigma;
+    sigma = next;
     if (settled) break;
   }
+  return sigma;
+}
 
-  std::vector<double> standardErrors;
-  standardErrors.reserve(n);
-  for (const std::size_t i : distinct) standardErrors.push_back(local[i].se);
-  const double medianSe = Quantile(standardErrors, 0.5);
-  figures.seScale = medianSe > 0 ? std::max(1.0, figures.noiseSd / medianSe) : 1.0;
-  // A station's noise: its se scaled, or the measured noise where no se says more.
-  const auto noise = [&](const LocalValue& v) {
-    return medianSe > 0 ? figures.seScale * v.se : figures.noiseSd;
-  };
-
-  // The patches of independent noise.
+// K, the patches of independent noise: the occupied squares of side L / 2.
+std::size_t NoisePatches(const std::vector<LocalValue>& local,
+                         const std::vector<std::size_t>& distinct, double pairDistanceM) {
   const double cell = pairDistanceM / 2;
   std::set<std::pair<long long, long long>> cells;
   for (const std::size_t i : distinct) {
     cells.emplace(static_cast<long long>(std::floor(local[i].x / cell)),
                   static_cast<long long>(std::floor(local[i].y / cell)));
   }
-  figures.patches = cells.size();
-  const double patches = static_cast<double>(figures.patches);
-  figures.acceptAbove = 1 + 1.96 * std::sqrt(2 / patches);
+  return cells.size();
+}
 
-  // tau^2 by the moments of the weighted deviations (DerSimonian and Laird, the reference
-  // taken as known, in its positive part): Q = sum w (m - ref)^2 with w = 1 / s^2, so that
-  // stations whose value is poorly known (few estimates, near the edges) count as little as they
-  // should.
+// tau^2 by the moments of the weighted deviations (DerSimonian and Laird, the reference taken as
+// known, in its positive part), with figures.meanZ2 and figures.varies; `noise` gives a
+// station's s.
+template <typename Noise>
+double BetweenVariance(const std::vector<LocalValue>& local,
+                       const std::vector<std::size_t>& distinct, double reference,
+                       const Noise& noise, ShrinkageFigures& figures) {
+  // Q = sum w (m - ref)^2 with w = 1 / s^2, so that stations whose value is poorly known (few
+  // estimates, near the edges) count as little as they should.
   double q = 0;
   double sumW = 0;
   double sumW2 = 0;
@@ -147,23 +146,55 @@ ShrinkResult ShrinkTowardReference(const std::vector<LocalValue>& local, double 
       ++counted;
     }
   }
-  double tau2 = 0;
-  if (counted > 0) {
-    figures.meanZ2 = q / static_cast<double>(counted);
-    const double spread = sumW - sumW2 / sumW;
-    // The excess of Q over what the noise allows (n times acceptAbove, not n alone: the noise
-    // of neighbouring stations is shared, so Q / n scatters by sqrt(2 / K) about 1, not by
-    // sqrt(2 / n)), by the moments, and 0 where there is none. tau^2 grows from 0 as Q passes
-    // that allowance, so that a survey near it (a few stations more or less) gets nearly the same
-    // field on either side rather than the reference on one and the local values on the other.
-    const double allowed = figures.acceptAbove * static_cast<double>(counted);
-    const double moment = spread > 0 ? (q - allowed) / spread : 0;
-    figures.varies = moment > 0;
-    if (figures.varies) tau2 = moment;
-  } else {
+  if (counted == 0) {
     figures.varies = excess > 0;
-    if (figures.varies) tau2 = excess / static_cast<double>(n);
+    return figures.varies ? excess / static_cast<double>(distinct.size()) : 0;
   }
+  figures.meanZ2 = q / static_cast<double>(counted);
+  const double spread = sumW - sumW2 / sumW;
+  // The excess of Q over what the noise allows (n times acceptAbove, not n alone: the noise of
+  // neighbouring stations is shared, so Q / n scatters by sqrt(2 / K) about 1, not by
+  // sqrt(2 / n)), by the moments, and 0 where there is none. tau^2 grows from 0 as Q passes that
+  // allowance, so that a survey near it (a few stations more or less) gets nearly the same field
+  // on either side rather than the reference on one and the local values on the other.
+  const double allowed = figures.acceptAbove * static_cast<double>(counted);
+  const double moment = spread > 0 ? (q - allowed) / spread : 0;
+  figures.varies = moment > 0;
+  return figures.varies ? moment : 0;
+}
+
+}  // namespace
+
+ShrinkResult ShrinkTowardReference(const std::vector<LocalValue>& local, double reference,
+                                   double pairDistanceM) {
+  ShrinkResult result;
+  result.values.resize(local.size());
+  for (std::size_t i = 0; i < local.size(); ++i) result.values[i] = {local[i].m, local[i].se};
+  const std::vector<std::size_t> distinct = DistinctPositions(local);
+  const std::size_t n = distinct.size();
+  if (n < 2) return result;
+
+  ShrinkageFigures figures;
+  figures.pairDistanceM = pairDistanceM;
+  std::vector<double> differences = FarDifferences(local, distinct, pairDistanceM);
+  if (differences.empty()) return result;
+  figures.noisePairs = differences.size();
+  figures.noiseSd = NoiseSd(differences);
+
+  std::vector<double> standardErrors;
+  standardErrors.reserve(n);
+  for (const std::size_t i : distinct) standardErrors.push_back(local[i].se);
+  const double medianSe = Quantile(standardErrors, 0.5);
+  figures.seScale = medianSe > 0 ? std::max(1.0, figures.noiseSd / medianSe) : 1.0;
+  // A station's noise: its se scaled, or the measured noise where no se says more.
+  const auto noise = [&](const LocalValue& v) {
+    return medianSe > 0 ? figures.seScale * v.se : figures.noiseSd;
+  };
+
+  figures.patches = NoisePatches(local, distinct, pairDistanceM);
+  const double patches = static_cast<double>(figures.patches);
+  figures.acceptAbove = 1 + 1.96 * std::sqrt(2 / patches);
+  const double tau2 = BetweenVariance(local, distinct, reference, noise, figures);
   figures.betweenSd = std::sqrt(tau2);
   const double choice = 2 / std::max(patches - 2, 1.0);
 
