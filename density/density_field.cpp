@@ -46,6 +46,35 @@ std::vector<NeighbourRow> SortedSources(const std::vector<FieldEstimate>& truste
   return rows;
 }
 
+// sqrt(pi / 2): the weighted median's loss of efficiency against the weighted mean.
+constexpr double kMedianEfficiency = 1.2533141373155003;
+
+// The weighted mean of some values and the root of their weighted scatter about it,
+// sqrt(sum (w (d - mean))^2), whose share of sum w is the mean's standard error; summed in the
+// order of `items`.
+struct WeightedScatter {
+  double total = 0;  // sum w
+  double mean = 0;
+  double root = 0;
+};
+template <typename Items, typename Weight, typename Value>
+WeightedScatter WeightedMeanScatter(const Items& items, Weight weightOf, Value valueOf) {
+  WeightedScatter spread;
+  double weightedSum = 0;
+  for (const auto& item : items) {
+    spread.total += weightOf(item);
+    weightedSum += weightOf(item) * valueOf(item);
+  }
+  spread.mean = weightedSum / spread.total;
+  double scatter = 0;
+  for (const auto& item : items) {
+    const double r = weightOf(item) * (valueOf(item) - spread.mean);
+    scatter += r * r;
+  }
+  spread.root = std::sqrt(scatter);
+  return spread;
+}
+
 class FieldWorker {
  public:
   FieldWorker(const PointIndex& index, double radiusM, FieldMethod method,
@@ -90,27 +119,18 @@ class FieldWorker {
       value.se = 0;
       return value;
     }
-    double total = 0;
-    double weightedSum = 0;
-    for (const WeightedEstimate& t : taken_) {
-      total += t.weight;
-      weightedSum += t.weight * t.d;
-    }
-    const double mean = weightedSum / total;
-    double scatter = 0;
-    for (const WeightedEstimate& t : taken_) {
-      const double r = t.weight * (t.d - mean);
-      scatter += r * r;
-    }
-    double se = std::sqrt(scatter) / total;
+    const WeightedScatter spread = WeightedMeanScatter(
+        taken_, [](const WeightedEstimate& t) { return t.weight; },
+        [](const WeightedEstimate& t) { return t.d; });
+    double se = spread.root / spread.total;
     const bool median =
         method_ == FieldMethod::kWeightedMedian || method_ == FieldMethod::kKernelMedian;
-    if (median) se *= 1.2533141373155003;  // sqrt(pi / 2)
+    if (median) se *= kMedianEfficiency;
     value.se = std::max(se, 1.0 / std::sqrt(plainTotal));
     if (median) {
-      value.rho = FieldMedian(taken_, total, selected_);
+      value.rho = FieldMedian(taken_, spread.total, selected_);
     } else {
-      value.rho = mean;
+      value.rho = spread.mean;
     }
     return value;
   }
@@ -238,20 +258,13 @@ std::vector<bool> LopsidedWindows(const std::vector<FieldEstimate>& trusted,
 // The standard error of the weighted median of every estimate of `rows` (SortedSources), by the
 // rule of a station's local value (FieldWorker::At): 0 where an estimate has se 0.
 double WholeFieldSe(const std::vector<NeighbourRow>& rows) {
-  double total = 0;
-  double weightedSum = 0;
   for (const NeighbourRow& row : rows) {
     if (row.pom != 0) return 0;
-    total += row.faa;
-    weightedSum += row.faa * row.nte;
   }
-  const double mean = weightedSum / total;
-  double scatter = 0;
-  for (const NeighbourRow& row : rows) {
-    const double r = row.faa * (row.nte - mean);
-    scatter += r * r;
-  }
-  return std::max(1.2533141373155003 * std::sqrt(scatter) / total, 1.0 / std::sqrt(total));
+  const WeightedScatter spread = WeightedMeanScatter(
+      rows, [](const NeighbourRow& row) { return row.faa; },
+      [](const NeighbourRow& row) { return row.nte; });
+  return std::max(kMedianEfficiency * spread.root / spread.total, 1.0 / std::sqrt(spread.total));
 }
 
 }  // namespace

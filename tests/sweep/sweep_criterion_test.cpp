@@ -10,12 +10,12 @@
 
 namespace {
 
-// A 50 x 50 grid of stations 100 m apart over rough relief, the anomaly 2.67 nte plus a little
-// noise, and every station's estimate of d the same. The criterion is about 0 for the true
-// density and grows with the error of a wrong one.
-TEST(SweepCriterion, TheTrueDensityLeavesTheLeastRoughness) {
+// A 50 x 50 grid of stations 100 m apart over rough relief, the anomaly densityAt(station) nte
+// plus a little noise, from the noise's seed.
+template <typename DensityAt>
+std::vector<PointRecord> RoughGrid(std::uint64_t seed, const DensityAt& densityAt) {
   std::vector<PointRecord> points;
-  std::uint64_t state = 7;
+  std::uint64_t state = seed;
   const auto noise = [&] {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     return static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
@@ -27,9 +27,17 @@ TEST(SweepCriterion, TheTrueDensityLeavesTheLeastRoughness) {
     p.point = i + 1;
     const double height = 500 + 120 * std::sin(p.x / 170) * std::cos(p.y / 230) + 60 * noise();
     p.nte = 0.04193 * height;
-    p.faa = 2.67 * p.nte + 0.02 * noise();
+    p.faa = densityAt(p) * p.nte + 0.02 * noise();
     points.push_back(p);
   }
+  return points;
+}
+
+// A 50 x 50 grid of stations 100 m apart over rough relief, the anomaly 2.67 nte plus a little
+// noise, and every station's estimate of d the same. The criterion is about 0 for the true
+// density and grows with the error of a wrong one.
+TEST(SweepCriterion, TheTrueDensityLeavesTheLeastRoughness) {
+  const std::vector<PointRecord> points = RoughGrid(7, [](const PointRecord&) { return 2.67; });
   const JudgedStations judged = FindJudgedStations(points, 200);
   ASSERT_EQ(judged.station.size(), points.size());
   std::vector<double> criteria;
@@ -101,24 +109,13 @@ TEST(OneStandardErrorChoice, TakesTheFirstSettingWithinOneStandardErrorOfTheLeas
 // judging the east with the reference would count the whole body as the field's error.
 TEST(SweepCriterion, DoesNotJudgeStationsNearValuesOutsideTheRockRange) {
   const double bodyFromX = 3500;
-  std::vector<PointRecord> points;
+  const std::vector<PointRecord> points =
+      RoughGrid(11, [&](const PointRecord& p) { return p.x >= bodyFromX ? 3.2 : 2.67; });
   std::vector<FieldEstimate> trusted;
   std::vector<FieldEstimate> reference;
-  std::uint64_t state = 11;
-  const auto noise = [&] {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
-  };
-  for (int i = 0; i < 2500; ++i) {
-    PointRecord p;
-    p.x = 100.0 * (i % 50);
-    p.y = 100.0 * (i / 50);
-    p.point = i + 1;
-    const double height = 500 + 120 * std::sin(p.x / 170) * std::cos(p.y / 230) + 60 * noise();
-    p.nte = 0.04193 * height;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const PointRecord& p = points[i];
     const bool body = p.x >= bodyFromX;
-    p.faa = (body ? 3.2 : 2.67) * p.nte + 0.02 * noise();
-    points.push_back(p);
     trusted.push_back({p.x, p.y, body ? (i % 5 <= 1 ? 3.7 : 3.2) : 2.67, 0.01});
     reference.push_back({p.x, p.y, 2.67, 0.01});
   }
