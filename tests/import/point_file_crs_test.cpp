@@ -9,23 +9,12 @@
 
 #include "crs/crs.h"
 #include "import/import_run.h"
+#include "tests/import/import_with_report.h"
 #include "tests/test_files.h"
 
 namespace {
 
 const std::string kNamed = std::string(TOVREL_TEST_DATA) + "/import_quoted_names.csv";
-
-// The import's run with its report kept; the exit status.
-int Import(const std::vector<std::string>& arguments, std::string& report) {
-  std::FILE* const err = std::tmpfile();
-  const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-  const int status = RunImport(views, stdout, err);
-  std::rewind(err);
-  char buffer[4096];
-  report.assign(buffer, std::fread(buffer, 1, sizeof buffer, err));
-  std::fclose(err);
-  return status;
-}
 
 TEST(WritePointFileCrs, PutsTheCrsOfThePointFileBesideIt) {
   const TestFolder folder("import_crs");
@@ -49,7 +38,7 @@ TEST(WritePointFileCrs, PutsTheCrsOfThePointFileBesideIt) {
     arguments.insert(arguments.end(), geographic.begin(), geographic.end());
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     std::string report;
-    ASSERT_EQ(Import(arguments, report), 0) << report;
+    ASSERT_EQ(ImportWithReport(arguments, report), 0) << report;
     const std::optional<Crs> written = ReadCrsSidecar(points);
     ASSERT_TRUE(written.has_value()) << report;
     EXPECT_TRUE(EquivalentCrs(*written, ParseCrsOption(c.crs)));
@@ -60,9 +49,9 @@ TEST(WritePointFileCrs, PutsTheCrsOfThePointFileBesideIt) {
 
   // Plane coordinates copied as they are: the CRS of --crs-from.
   std::string report;
-  ASSERT_EQ(Import({kNamed, points, "--x", "longitude", "--y", "latitude", "--faa", "latitude",
-                    "--nte", "latitude", "--crs-from", "EPSG:32734"},
-                   report),
+  ASSERT_EQ(ImportWithReport({kNamed, points, "--x", "longitude", "--y", "latitude", "--faa",
+                              "latitude", "--nte", "latitude", "--crs-from", "EPSG:32734"},
+                             report),
             0)
       << report;
   EXPECT_TRUE(EquivalentCrs(*ReadCrsSidecar(points), ParseCrsOption("EPSG:32734")));

@@ -11,27 +11,13 @@
 #include "crs/crs.h"
 #include "import/import_run.h"
 #include "import/station_import.h"
+#include "tests/import/import_with_report.h"
 #include "tests/test_files.h"
 
 namespace {
 
 const std::string kSurvey =
     std::string(TOVREL_TEST_DATA) + "/../../examples/southern-africa-gravity.csv";
-
-// The import's run with its report kept; the exit status.
-int Import(const std::vector<std::string>& arguments, std::string& report) {
-  std::FILE* const err = std::tmpfile();
-  const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-  const int status = RunImport(views, stdout, err);
-  std::rewind(err);
-  report.clear();
-  char buffer[4096];
-  for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, err)) > 0;) {
-    report.append(buffer, count);
-  }
-  std::fclose(err);
-  return status;
-}
 
 TEST(SpanOfLongitudes, TakesTheSmallestArcThatHoldsThemAll) {
   const struct {
@@ -85,7 +71,7 @@ TEST(SurveyCrs, RefusesUtmForTheWideSurveyAndMakesItsOwnTransverseMercator) {
     std::vector<std::string> arguments = {kSurvey, points};
     arguments.insert(arguments.end(), columns.begin(), columns.end());
     arguments.push_back(std::move(crsTo));
-    return Import(arguments, report);
+    return ImportWithReport(arguments, report);
   };
   std::string report;
   EXPECT_EQ(import("utm", report), kImportExitBadUsage);

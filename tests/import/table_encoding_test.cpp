@@ -9,6 +9,7 @@
 
 #include "import/import_run.h"
 #include "import/table_reader.h"
+#include "tests/import/import_with_report.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -104,21 +105,6 @@ TEST(DecodeTableBytes, RefusesBytesThatCannotBeTheEncoding) {
   }
 }
 
-// The import's run with its report kept; the exit status.
-int Import(const std::vector<std::string>& arguments, std::string& report) {
-  std::FILE* const err = std::tmpfile();
-  const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-  const int status = RunImport(views, stdout, err);
-  std::rewind(err);
-  report.clear();
-  char buffer[4096];
-  for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, err)) > 0;) {
-    report.append(buffer, count);
-  }
-  std::fclose(err);
-  return status;
-}
-
 // A spreadsheet's CSV in Windows-1252, with umlauts and degree signs in its column names and
 // station names: its columns are found by their names as a user types them (in UTF-8), and the
 // report, the point file and the station map are UTF-8.
@@ -156,7 +142,7 @@ TEST(DecodeTableBytes, ImportsASpreadsheetsWindows1252Table) {
     std::vector<std::string> arguments = options;
     if (c.encoding != nullptr) arguments.insert(arguments.end(), {"--encoding", c.encoding});
     std::string report;
-    ASSERT_EQ(Import(arguments, report), kImportExitDone) << report;
+    ASSERT_EQ(ImportWithReport(arguments, report), kImportExitDone) << report;
     EXPECT_EQ(report.find("tovrel-density-import: " + kWindows1252Table +
                           " is not UTF-8 (byte 0xE4 on line 1); read as Windows-1252, in which "
                           "it is 'ä' (--encoding utf-8 or windows-1252 names the encoding "
@@ -172,14 +158,14 @@ TEST(DecodeTableBytes, ImportsASpreadsheetsWindows1252Table) {
   arguments.insert(arguments.end(), {"--encoding", "utf-8"});
   std::remove(points.c_str());
   std::string report;
-  EXPECT_EQ(Import(arguments, report), kImportExitError);
+  EXPECT_EQ(ImportWithReport(arguments, report), kImportExitError);
   EXPECT_EQ(report, "tovrel-density-import: " + kWindows1252Table +
                         ": not UTF-8 (--encoding utf-8): byte 0xE4 on line 1 does not begin or "
                         "continue a character of UTF-8; --encoding windows-1252 reads a table "
                         "saved as Windows-1252\n");
   EXPECT_FALSE(std::filesystem::exists(points));
   arguments.back() = "latin-9";
-  EXPECT_EQ(Import(arguments, report), kImportExitBadUsage);
+  EXPECT_EQ(ImportWithReport(arguments, report), kImportExitBadUsage);
   EXPECT_NE(report.find("--encoding takes 'utf-8' or 'windows-1252', not 'latin-9'"),
             std::string::npos)
       << report;
